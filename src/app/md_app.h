@@ -1,0 +1,29 @@
+// The whole state of the running viewer and its creation step.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "app/estatisticas.h"
+#include "shell/app.h"
+
+class MdApp : public shell::App {
+ public:
+  std::string conteudo;               // the Markdown text shown
+  std::filesystem::path caminho;      // the README, fixed at creation
+  Estatisticas estatisticas;          // always the counts of conteudo
+  bool tema_escuro = true;            // true while the dark palette is in force
+
+  void update(ui::Context& gui) override;
+
+  // Reads caminho again: the text first, then its counts.
+  void recarregar();
+};
+
+// The creation step the shell calls once before the first frame: the README
+// beside the executable. Never fails: an unreadable README becomes the error
+// document.
+std::unique_ptr<MdApp> novo(shell::CreationContext& contexto);
+// The same for a README elsewhere (the tests' own files).
+std::unique_ptr<MdApp> novo(shell::CreationContext& contexto, std::filesystem::path caminho);

@@ -1,0 +1,23 @@
+// Process entry: the window options, the icon, the shell, the exit status.
+#include <cstdio>
+
+#include "app/icone.h"
+#include "app/md_app.h"
+#include "shell/run.h"
+
+int main() {
+  // Arguments are ignored: every start looks the same.
+  shell::WindowOptions opcoes;
+  opcoes.with_inner_size({1024.0f, 680.0f}).with_min_inner_size({480.0f, 320.0f});
+  if (auto icone = carregar_icone()) opcoes.with_icon(std::move(icone));
+
+  const auto erro = shell::run("Leitor de README - orvalen", std::move(opcoes),
+                               [](shell::CreationContext& contexto) -> std::unique_ptr<shell::App> {
+                                 return novo(contexto);
+                               });
+  if (erro) {
+    std::fprintf(stderr, "Error: %s\n", erro->diagnostic.c_str());
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,194 @@
+#include "shell/run.h"
+
+#include <GLFW/glfw3.h>
+#include <imgui_impl_glfw.h>
+#include <imgui_impl_opengl3.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "ui/context.h"
+
+// Not in the backend's header, but exported by it.
+ImGuiKey ImGui_ImplGlfw_KeyToImGuiKey(int keycode, int scancode);
+
+namespace shell {
+namespace {
+
+constexpr SizePt default_inner_size{800.0f, 600.0f};
+// After input, frames keep coming this long so that tooltips, hover effects
+// and other timed changes finish; then the loop blocks again.
+constexpr double settle_s = 1.0;
+constexpr double settle_frame_s = 1.0 / 60.0;
+
+std::string last_glfw_error;
+
+void on_glfw_error(int, const char* description) {
+  last_glfw_error = description ? description : "unknown GLFW error";
+  std::replace(last_glfw_error.begin(), last_glfw_error.end(), '\n', ' ');
+}
+
+RunError glfw_failure(const char* what) {
+  return RunError{last_glfw_error.empty() ? std::string(what) : last_glfw_error};
+}
+
+// Per-window state the GLFW callbacks reach through the user pointer.
+struct Loop {
+  ui::Context* gui = nullptr;
+  float scale = 1.0f;  // pixels per point
+  double busy_until_s = 0.0;
+
+  void touched() { busy_until_s = glfwGetTime() + settle_s; }
+};
+
+Loop& loop_of(GLFWwindow* window) { return *static_cast<Loop*>(glfwGetWindowUserPointer(window)); }
+
+// The backend's callbacks think in pixels; the program thinks in points.
+void install_callbacks(GLFWwindow* window) {
+  glfwSetCursorPosCallback(window, [](GLFWwindow* w, double x, double y) {
+    Loop& loop = loop_of(w);
+    loop.touched();
+    ImGui_ImplGlfw_CursorPosCallback(w, x / loop.scale, y / loop.scale);
+  });
+  glfwSetMouseButtonCallback(window, [](GLFWwindow* w, int button, int action, int mods) {
+    loop_of(w).touched();
+    ImGui_ImplGlfw_MouseButtonCallback(w, button, action, mods);
+  });
+  glfwSetScrollCallback(window, [](GLFWwindow* w, double dx, double dy) {
+    loop_of(w).touched();
+    ImGui_ImplGlfw_ScrollCallback(w, dx, dy);
+  });
+  glfwSetKeyCallback(window, [](GLFWwindow* w, int key, int scancode, int action, int mods) {
+    Loop& loop = loop_of(w);
+    loop.touched();
+    if (action == GLFW_PRESS || action == GLFW_REPEAT)
+      loop.gui->add_key_down(ImGui_ImplGlfw_KeyToImGuiKey(key, scancode));
+    ImGui_ImplGlfw_KeyCallback(w, key, scancode, action, mods);
+  });
+  glfwSetCharCallback(window, [](GLFWwindow* w, unsigned int c) {
+    loop_of(w).touched();
+    ImGui_ImplGlfw_CharCallback(w, c);
+  });
+  glfwSetWindowFocusCallback(window, [](GLFWwindow* w, int focused) {
+    loop_of(w).touched();
+    ImGui_ImplGlfw_WindowFocusCallback(w, focused);
+  });
+  glfwSetCursorEnterCallback(window, [](GLFWwindow* w, int entered) {
+    loop_of(w).touched();
+    ImGui_ImplGlfw_CursorEnterCallback(w, entered);
+  });
+  glfwSetWindowRefreshCallback(window, [](GLFWwindow* w) { loop_of(w).touched(); });
+  glfwSetFramebufferSizeCallback(window, [](GLFWwindow* w, int, int) { loop_of(w).touched(); });
+  glfwSetWindowContentScaleCallback(window, [](GLFWwindow* w, float x, float) {
+    Loop& loop = loop_of(w);
+    loop.scale = x > 0.0f ? x : 1.0f;
+    loop.touched();
+  });
+  glfwSetMonitorCallback(ImGui_ImplGlfw_MonitorCallback);
+}
+
+int to_px(float pt, float scale) { return static_cast<int>(std::lround(pt * scale)); }
+
+void draw_frame(GLFWwindow* window, ui::Context& gui, App& app, float scale) {
+  ImGui_ImplOpenGL3_NewFrame();
+  ImGui_ImplGlfw_NewFrame();
+  // The backend reports the window in pixels; lay out in points and let the
+  // renderer and the fonts use the scale as framebuffer density.
+  int fb_w = 0, fb_h = 0;
+  glfwGetFramebufferSize(window, &fb_w, &fb_h);
+  ImGuiIO& io = ImGui::GetIO();
+  io.DisplaySize = ImVec2(static_cast<float>(fb_w) / scale, static_cast<float>(fb_h) / scale);
+  io.DisplayFramebufferScale = ImVec2(scale, scale);
+
+  gui.begin_frame();
+  app.update(gui);
+  gui.end_frame();
+
+  glViewport(0, 0, fb_w, fb_h);
+  glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT);
+  ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+  glfwSwapBuffers(window);
+}
+
+std::optional<RunError> run_window(GLFWwindow* window, const AppCreator& create) {
+  Loop loop;
+  float scale_y = 1.0f;
+  glfwGetWindowContentScale(window, &loop.scale, &scale_y);
+  if (loop.scale <= 0.0f) loop.scale = 1.0f;
+
+  ui::Context gui;
+  loop.gui = &gui;
+  glfwSetWindowUserPointer(window, &loop);
+  if (!ImGui_ImplGlfw_InitForOpenGL(window, false)) return RunError{"cannot set up the GLFW backend"};
+  install_callbacks(window);
+  if (!ImGui_ImplOpenGL3_Init("#version 330 core")) {
+    ImGui_ImplGlfw_Shutdown();
+    return RunError{"cannot set up the OpenGL renderer"};
+  }
+
+  {
+    CreationContext creation{gui};
+    std::unique_ptr<App> app = create(creation);
+    loop.touched();
+    while (!glfwWindowShouldClose(window)) {
+      const double now = glfwGetTime();
+      draw_frame(window, gui, *app, loop.scale);
+      if (now < loop.busy_until_s)
+        glfwWaitEventsTimeout(settle_frame_s);
+      else
+        glfwWaitEvents();
+    }
+    // The program's state goes before the context it drew into.
+  }
+
+  ImGui_ImplOpenGL3_Shutdown();
+  ImGui_ImplGlfw_Shutdown();
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<RunError> run(const std::string& app_name, WindowOptions options, const AppCreator& create) {
+  glfwSetErrorCallback(on_glfw_error);
+  if (!glfwInit()) return glfw_failure("cannot initialise GLFW");
+
+  glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
+  glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
+  glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
+  glfwWindowHint(GLFW_OPENGL_FORWARD_COMPAT, GLFW_TRUE);
+  // Sizes are in points: GLFW multiplies them by the monitor's content scale.
+  glfwWindowHint(GLFW_SCALE_TO_MONITOR, GLFW_TRUE);
+
+  const SizePt size = options.inner_size.value_or(default_inner_size);
+  const std::string& title = options.title ? *options.title : app_name;
+  GLFWwindow* window = glfwCreateWindow(to_px(size.width, 1.0f), to_px(size.height, 1.0f), title.c_str(),
+                                        nullptr, nullptr);
+  if (!window) {
+    RunError error = glfw_failure("cannot create the window");
+    glfwTerminate();
+    return error;
+  }
+
+  float scale = 1.0f, scale_y = 1.0f;
+  glfwGetWindowContentScale(window, &scale, &scale_y);
+  if (options.min_inner_size)
+    glfwSetWindowSizeLimits(window, to_px(options.min_inner_size->width, scale),
+                            to_px(options.min_inner_size->height, scale), GLFW_DONT_CARE, GLFW_DONT_CARE);
+  if (options.icon) {
+    GLFWimage image{static_cast<int>(options.icon->width), static_cast<int>(options.icon->height),
+                    const_cast<unsigned char*>(options.icon->rgba.data())};
+    glfwSetWindowIcon(window, 1, &image);
+  }
+  glfwMakeContextCurrent(window);
+  glfwSwapInterval(1);
+
+  std::optional<RunError> result = run_window(window, create);
+  glfwDestroyWindow(window);
+  glfwTerminate();
+  return result;
+}
+
+void request_frame() { glfwPostEmptyEvent(); }
+
+}  // namespace shell

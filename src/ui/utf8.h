@@ -1,0 +1,29 @@
+// UTF-8 decoding shared by the layers: strict validation, scalar-value
+// iteration and the lossy display form (U+FFFD for each bad sequence).
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace ui::utf8 {
+
+// The code point given back for a byte sequence that is not valid UTF-8.
+inline constexpr char32_t replacement = U'\uFFFD';
+
+// Decodes one scalar value at `pos` and advances `pos` past it. An invalid
+// sequence yields `replacement` and advances past its maximal subpart (the
+// longest prefix that could still have begun a valid sequence, at least one
+// byte), so every bad sequence counts once, as decoders in the wild do.
+char32_t decode(std::string_view text, std::size_t& pos);
+
+// True when the whole text is well-formed UTF-8: no overlong forms, no
+// encoded surrogates, nothing above U+10FFFF, no truncated last sequence.
+bool valid(std::string_view text);
+
+// The text with every invalid sequence replaced by U+FFFD.
+std::string lossy(std::string_view bytes);
+
+void append(std::string& out, char32_t code_point);
+
+}  // namespace ui::utf8
