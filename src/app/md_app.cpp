@@ -1,18 +1,50 @@
 #include "app/md_app.h"
 
+#include "app/barra_inferior.h"
 #include "app/caminho.h"
 #include "app/carregamento.h"
+#include "app/documento.h"
+#include "app/paleta.h"
+#include "ui/panels.h"
+
+namespace {
+
+const ui::Margin margem_barra{12.0f, 12.0f, 5.0f, 5.0f};
+constexpr float altura_minima_barra_pt = 20.0f;
+const ui::Margin margem_documento{20.0f, 20.0f, 18.0f, 18.0f};
+
+}  // namespace
 
 void MdApp::recarregar() {
   conteudo = carregar_arquivo(caminho);
   estatisticas = contar_estatisticas(conteudo);
 }
 
-void MdApp::update(ui::Context&) {}
+void MdApp::update(ui::Context& gui) {
+  // Before any panel, so this frame already shows the new text and counts.
+  if (gui.key_went_down(ImGuiKey_F5)) recarregar();
+
+  const ui::Visuals& visuais = gui.style().visuals;
+  const ui::Color32 cor_fraca = visuais.weak_text_color();
+  const ui::Color32 fundo_barra = visuais.faint_bg_color;
+
+  ui::bottom_panel(gui, {"barra_inferior", {margem_barra, fundo_barra}, altura_minima_barra_pt, true},
+                   [&](const ui::Area& area) { desenhar_barra_inferior(area, *this, gui, cor_fraca); });
+
+  ui::central_panel(gui, [&](const ui::Area&) {
+    ui::vertical_scroll_area(gui, "painel_documento", [&](const ui::Area&) {
+      ui::frame(gui, {margem_documento, ui::transparent}, [&](const ui::Area& documento) {
+        ui::set_min_width(documento.width());
+        desenhar_documento(gui, documento, conteudo);
+      });
+    });
+  });
+}
 
 std::unique_ptr<MdApp> novo(shell::CreationContext& contexto) { return novo(contexto, caminho_readme()); }
 
-std::unique_ptr<MdApp> novo(shell::CreationContext&, std::filesystem::path caminho) {
+std::unique_ptr<MdApp> novo(shell::CreationContext& contexto, std::filesystem::path caminho) {
+  aplicar_paleta(contexto.gui, true);
   auto app = std::make_unique<MdApp>();
   app->caminho = std::move(caminho);
   app->recarregar();

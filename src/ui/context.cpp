@@ -3,33 +3,119 @@
 #include <algorithm>
 
 namespace ui {
+namespace {
+
+bool contains(const std::vector<ImGuiKey>& keys, ImGuiKey key) {
+  return std::find(keys.begin(), keys.end(), key) != keys.end();
+}
+
+ImVec2 vec(Vec2 v) { return ImVec2(v.x, v.y); }
+
+}  // namespace
 
 Context::Context() : imgui_(ImGui::CreateContext()) {
   ImGuiIO& io = ImGui::GetIO();
   // Nothing is ever written to disk: no imgui.ini, no log.
   io.IniFilename = nullptr;
   io.LogFilename = nullptr;
+  dark_.visuals = Visuals::dark();
+  light_.visuals = Visuals::light();
+  fonts_.load(*io.Fonts);
+  io.FontDefault = fonts_.get({});
 }
 
 Context::~Context() { ImGui::DestroyContext(imgui_); }
 
+Theme Context::theme() const {
+  switch (preference_) {
+    case ThemePreference::dark: return Theme::dark;
+    case ThemePreference::light: return Theme::light;
+    case ThemePreference::system: break;
+  }
+  return system_theme_;
+}
+
+void Context::set_visuals(const Visuals& visuals) { style_mut().visuals = visuals; }
+
+void Context::edit_style(const std::function<void(Style&)>& edit) { edit(style_mut()); }
+
 void Context::add_key_down(ImGuiKey key) {
-  if (!key_went_down_in(pending_keys_, key)) pending_keys_.push_back(key);
+  if (!contains(pending_keys_, key)) pending_keys_.push_back(key);
 }
 
-bool Context::key_went_down(ImGuiKey key) const { return key_went_down_in(frame_keys_, key); }
+bool Context::key_went_down(ImGuiKey key) const { return contains(frame_keys_, key); }
 
-bool Context::key_went_down_in(const std::vector<ImGuiKey>& keys, ImGuiKey key) {
-  return std::find(keys.begin(), keys.end(), key) != keys.end();
-}
+float& Context::memory(ImGuiID id, float initial) { return memory_.try_emplace(id, initial).first->second; }
 
 void Context::begin_frame() {
   ImGui::SetCurrentContext(imgui_);
   frame_keys_.swap(pending_keys_);
   pending_keys_.clear();
+  trace_.clear();
+  apply_to_imgui();
   ImGui::NewFrame();
+  free_area_ = Area{ImVec2(0.0f, 0.0f), ImGui::GetIO().DisplaySize};
 }
 
 void Context::end_frame() { ImGui::Render(); }
+
+// Dear ImGui's own widgets (scroll bars, check boxes, tooltips, tables)
+// draw from ImGuiStyle; the program's widgets read the Style directly.
+void Context::apply_to_imgui() const {
+  const Style& s = style();
+  const Visuals& v = s.visuals;
+  ImGuiStyle& st = ImGui::GetStyle();
+  st.ItemSpacing = vec(s.spacing.item_spacing);
+  st.ItemInnerSpacing = ImVec2(s.spacing.item_spacing.x * 0.5f, s.spacing.item_spacing.y * 0.5f);
+  st.FramePadding = vec(s.spacing.button_padding);
+  st.WindowPadding = ImVec2(s.spacing.menu_margin.left, s.spacing.menu_margin.top);
+  st.IndentSpacing = s.spacing.indent;
+  st.ScrollbarSize = s.spacing.scroll_bar_width_pt;
+  st.FrameRounding = v.widgets.inactive.rounding;
+  st.GrabRounding = v.widgets.inactive.rounding;
+  st.ChildRounding = v.widgets.noninteractive.rounding;
+  st.PopupRounding = v.widgets.noninteractive.rounding;
+  st.WindowRounding = v.widgets.noninteractive.rounding;
+  st.ScrollbarRounding = v.widgets.inactive.rounding;
+  st.WindowBorderSize = v.window_stroke.width;
+  st.PopupBorderSize = v.window_stroke.width;
+  st.ChildBorderSize = 0.0f;
+  st.FrameBorderSize = 0.0f;
+  st.SeparatorTextBorderSize = v.widgets.noninteractive.bg_stroke.width;
+  st.FontSizeBase = s.font_of(text_style::body, FontId{}).size;
+
+  ImVec4* c = st.Colors;
+  c[ImGuiCol_Text] = v.text_color().to_imgui_vec4();
+  c[ImGuiCol_TextDisabled] = v.weak_text_color().to_imgui_vec4();
+  c[ImGuiCol_WindowBg] = v.panel_fill.to_imgui_vec4();
+  c[ImGuiCol_ChildBg] = transparent.to_imgui_vec4();
+  c[ImGuiCol_PopupBg] = v.window_fill.to_imgui_vec4();
+  c[ImGuiCol_Border] = v.window_stroke.color.to_imgui_vec4();
+  c[ImGuiCol_BorderShadow] = transparent.to_imgui_vec4();
+  c[ImGuiCol_FrameBg] = v.widgets.inactive.bg_fill.to_imgui_vec4();
+  c[ImGuiCol_FrameBgHovered] = v.widgets.hovered.bg_fill.to_imgui_vec4();
+  c[ImGuiCol_FrameBgActive] = v.widgets.active.bg_fill.to_imgui_vec4();
+  c[ImGuiCol_CheckMark] = v.widgets.inactive.fg_stroke.color.to_imgui_vec4();
+  c[ImGuiCol_Button] = v.widgets.inactive.weak_bg_fill.to_imgui_vec4();
+  c[ImGuiCol_ButtonHovered] = v.widgets.hovered.weak_bg_fill.to_imgui_vec4();
+  c[ImGuiCol_ButtonActive] = v.widgets.active.weak_bg_fill.to_imgui_vec4();
+  c[ImGuiCol_Header] = v.selection.bg_fill.to_imgui_vec4();
+  c[ImGuiCol_HeaderHovered] = v.widgets.hovered.bg_fill.to_imgui_vec4();
+  c[ImGuiCol_HeaderActive] = v.widgets.active.bg_fill.to_imgui_vec4();
+  c[ImGuiCol_Separator] = v.widgets.noninteractive.bg_stroke.color.to_imgui_vec4();
+  c[ImGuiCol_SeparatorHovered] = v.widgets.hovered.bg_stroke.color.to_imgui_vec4();
+  c[ImGuiCol_SeparatorActive] = v.widgets.active.bg_stroke.color.to_imgui_vec4();
+  c[ImGuiCol_ScrollbarBg] = Color32::at_opacity(v.extreme_bg_color, v.scroll_bar_track_opacity).to_imgui_vec4();
+  c[ImGuiCol_ScrollbarGrab] = v.widgets.inactive.bg_fill.to_imgui_vec4();
+  c[ImGuiCol_ScrollbarGrabHovered] = v.widgets.hovered.bg_fill.to_imgui_vec4();
+  c[ImGuiCol_ScrollbarGrabActive] = v.widgets.active.bg_fill.to_imgui_vec4();
+  c[ImGuiCol_TextSelectedBg] = v.selection.bg_fill.to_imgui_vec4();
+  c[ImGuiCol_TableHeaderBg] = v.faint_bg_color.to_imgui_vec4();
+  c[ImGuiCol_TableBorderStrong] = v.widgets.noninteractive.bg_stroke.color.to_imgui_vec4();
+  c[ImGuiCol_TableBorderLight] = v.widgets.noninteractive.bg_stroke.color.to_imgui_vec4();
+  c[ImGuiCol_TableRowBg] = transparent.to_imgui_vec4();
+  c[ImGuiCol_TableRowBgAlt] = v.faint_bg_color.to_imgui_vec4();
+  c[ImGuiCol_NavCursor] = v.selection.stroke.color.to_imgui_vec4();
+}
 
 }  // namespace ui

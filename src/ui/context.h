@@ -1,12 +1,24 @@
-// The GUI context: owns the Dear ImGui context and everything the program's
-// widgets keep between frames. One per window; all calls on the GUI thread.
+// The GUI context: owns the Dear ImGui context, the two styles (one per
+// theme) with the preference that picks one, the fonts, and everything the
+// program's widgets keep between frames. One per window, GUI thread only.
 #pragma once
 
 #include <imgui.h>
 
+#include <functional>
+#include <map>
+#include <string>
 #include <vector>
 
+#include "ui/area.h"
+#include "ui/fonts.h"
+#include "ui/style.h"
+#include "ui/trace.h"
+
 namespace ui {
+
+enum class Theme { dark, light };
+enum class ThemePreference { dark, light, system };
 
 class Context {
  public:
@@ -17,6 +29,25 @@ class Context {
 
   ImGuiContext* imgui() const { return imgui_; }
 
+  // --- Theme and style ------------------------------------------------------
+  ThemePreference theme_preference() const { return preference_; }
+  void set_theme_preference(ThemePreference preference) { preference_ = preference; }
+  // What the desktop asks for; consulted only under ThemePreference::system.
+  void set_system_theme(Theme theme) { system_theme_ = theme; }
+  Theme theme() const;
+
+  // The style of the theme in force, and the other one.
+  const Style& style() const { return style_of(theme()); }
+  const Style& style_of(Theme theme) const { return theme == Theme::dark ? dark_ : light_; }
+  // Replaces all visuals of the style in force.
+  void set_visuals(const Visuals& visuals);
+  // Edits the style in force in place.
+  void edit_style(const std::function<void(Style&)>& edit);
+
+  const Fonts& fonts() const { return fonts_; }
+  ImFont* font(FontFace face) const { return fonts_.get(face); }
+
+  // --- Input ----------------------------------------------------------------
   // Records a key-down event as the system delivered it, auto-repeats
   // included. Dear ImGui folds repeats into a held key and repeats at its
   // own rate; the program wants the system's rate.
@@ -24,16 +55,37 @@ class Context {
   // True when this frame's input held at least one key-down event for key.
   bool key_went_down(ImGuiKey key) const;
 
-  // A frame: the input gathered since the previous one becomes this frame's.
+  // --- Frames ---------------------------------------------------------------
+  // A frame: the input gathered since the previous one becomes this frame's,
+  // and the style in force is handed to Dear ImGui.
   void begin_frame();
   void end_frame();
 
- private:
-  ImGuiContext* imgui_;
-  static bool key_went_down_in(const std::vector<ImGuiKey>& keys, ImGuiKey key);
+  // The part of the window no edge panel has taken yet in this frame.
+  Area& free_area() { return free_area_; }
 
+  // Heights and other measurements widgets remember from the last frame.
+  float& memory(ImGuiID id, float initial);
+
+  // What was laid out, for tests and diagnostics; off unless enabled.
+  Trace& trace() { return trace_; }
+  const Trace& trace() const { return trace_; }
+
+ private:
+  Style& style_mut() { return theme() == Theme::dark ? dark_ : light_; }
+  void apply_to_imgui() const;
+
+  ImGuiContext* imgui_;
+  Style dark_;
+  Style light_;
+  ThemePreference preference_ = ThemePreference::system;
+  Theme system_theme_ = Theme::dark;
+  Fonts fonts_;
   std::vector<ImGuiKey> pending_keys_;
   std::vector<ImGuiKey> frame_keys_;
+  std::map<ImGuiID, float> memory_;
+  Area free_area_;
+  Trace trace_;
 };
 
 }  // namespace ui

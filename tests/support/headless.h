@@ -15,6 +15,7 @@ class Headless {
   explicit Headless(ImVec2 display_size_pt = ImVec2(1024.0f, 680.0f));
 
   ui::Context& gui() { return gui_; }
+  const ui::Context& gui() const { return gui_; }
   shell::CreationContext& creation() { return creation_; }
 
   // One frame: the pending input is consumed, body builds the window.

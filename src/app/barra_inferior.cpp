@@ -1,0 +1,61 @@
+#include "app/barra_inferior.h"
+
+#include "app/caminho.h"
+#include "app/md_app.h"
+#include "app/paleta.h"
+#include "ui/widgets.h"
+
+namespace {
+
+constexpr float tamanho_texto_pt = 11.5f;
+constexpr float tamanho_recarregar_pt = 12.0f;
+// Width a separator takes in the row; the line runs down its middle.
+constexpr float largura_separador_pt = 6.0f;
+
+}  // namespace
+
+std::string linha_de_estatisticas(const Estatisticas& e) {
+  return std::to_string(e.palavras) + " palavras \u00B7 " + std::to_string(e.caracteres) + " caracteres \u00B7 " +
+         std::to_string(e.linhas) + " linhas";
+}
+
+void desenhar_barra_inferior(const ui::Area& area, MdApp& app, ui::Context& contexto, ui::Color32 cor_fraca) {
+  const ui::Style& estilo = contexto.style();
+  const auto familia = [&](const std::string& text_style) {
+    return ui::FontFace{estilo.font_of(text_style, ui::FontId{}).family};
+  };
+  const ui::TextLook rotulo{contexto.font(familia(ui::text_style::body)), tamanho_texto_pt, cor_fraca};
+  const ui::TextLook botao{contexto.font(familia(ui::text_style::button)), tamanho_texto_pt, cor_fraca};
+  const ui::TextLook botao_recarregar{botao.font, tamanho_recarregar_pt, cor_fraca};
+
+  ui::Row linha(area.min, area.width(), estilo.spacing.interact_size.y, estilo.spacing.item_spacing.x);
+  const auto rotulo_a_esquerda = [&](const std::string& texto) {
+    ui::label_at(contexto, linha.place_left(ui::text_extent(rotulo, texto)), rotulo, texto);
+  };
+  rotulo_a_esquerda("README.md");
+  rotulo_a_esquerda(forma_de_exibicao(app.caminho));
+
+  // From the right end leftwards: theme, reload, separator, counts.
+  const std::string tema = app.tema_escuro ? "\u2600" : "\U0001F319";
+  const ui::Response botao_tema =
+      ui::text_button_at(contexto, "tema", linha.place_right(ui::text_extent(botao, tema)), botao, tema);
+  ui::tooltip(contexto, botao_tema, "Alternar Tema Claro/Escuro");
+  if (botao_tema.clicked) {
+    app.tema_escuro = !app.tema_escuro;
+    aplicar_paleta(contexto, app.tema_escuro);
+  }
+
+  const std::string recarregar = "\u21BB";
+  const ui::Response botao_recarga = ui::text_button_at(
+      contexto, "recarregar", linha.place_right(ui::text_extent(botao_recarregar, recarregar)), botao_recarregar,
+      recarregar);
+  ui::tooltip(contexto, botao_recarga, "Recarregar README.md (F5)");
+  if (botao_recarga.clicked) app.recarregar();
+
+  const ImVec2 separador = linha.place_right(ImVec2(largura_separador_pt, 0.0f));
+  ui::vertical_separator_at(contexto, separador.x + largura_separador_pt / 2, linha.top(), linha.bottom());
+
+  const std::string contagens = linha_de_estatisticas(app.estatisticas);
+  ui::label_at(contexto, linha.place_right(ui::text_extent(rotulo, contagens)), rotulo, contagens);
+  linha.finish();
+}

@@ -1,0 +1,37 @@
+// Colour emoji for Dear ImGui from bitmap-only colour fonts (CBDT/CBLC, such
+// as Noto Color Emoji), which its FreeType loader renders blank: the font's
+// fixed bitmap strike is area-averaged down to whatever size is asked for.
+#pragma once
+
+#include <imgui.h>
+
+#include <vector>
+
+struct ImFontLoader;
+
+namespace ui {
+
+// Loader for one font source: set it as ImFontConfig::FontLoader, alone or
+// with MergeMode behind other fonts. Codepoints the font's cmap lacks are
+// left to the next source. Glyphs are coloured (not tinted by text colour)
+// and sized as FreeType sizes an outline font: the strike's ascender to
+// descender span becomes the requested size.
+const ImFontLoader* color_bitmap_font_loader();
+
+// Straight-alpha RGBA pixels (IM_COL32 layout), rows packed top to bottom.
+struct ColorBitmap {
+  int x = 0;  // left column, pixels right of the pen
+  int y = 0;  // top row, pixels below the baseline (negative above it)
+  int width = 0;
+  int height = 0;
+  std::vector<ImU32> pixels;
+};
+
+// Scales a premultiplied BGRA bitmap whose top-left pixel sits at (x, y) on
+// its own pixel grid by scale, onto the whole-pixel grid: every pixel is the
+// average over its exact footprint, outside counting as transparent. Averaged
+// premultiplied, so colour does not bleed darker into the antialiased edge.
+ColorBitmap resample_premultiplied_bgra(const unsigned char* bgra, int width, int height, int pitch,
+                                        int x, int y, float scale);
+
+}  // namespace ui

@@ -1,0 +1,133 @@
+#include "ui/panels.h"
+
+#include <imgui_internal.h>
+
+#include <algorithm>
+#include <string>
+
+namespace ui {
+namespace {
+
+constexpr ImGuiWindowFlags panel_flags =
+    ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
+    ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoScrollWithMouse |
+    ImGuiWindowFlags_NoFocusOnAppearing;
+
+// Opens a borderless window over `area`, padded by the margin so that the
+// content region is the inside of the frame, and paints its fill.
+void begin_panel_window(std::string_view id, const Area& area, const FrameLook& frame) {
+  const Margin& m = frame.inner_margin;
+  // Dear ImGui pads windows symmetrically on each axis.
+  IM_ASSERT(m.left == m.right && m.top == m.bottom);
+  ImGui::SetNextWindowPos(area.min);
+  ImGui::SetNextWindowSize(ImVec2(area.width(), area.height()));
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(m.left, m.top));
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowMinSize, ImVec2(0.0f, 0.0f));
+  const std::string name(id);
+  ImGui::Begin(name.c_str(), nullptr, panel_flags);
+  ImGui::PopStyleVar(4);
+  if (frame.fill.a != 0) ImGui::GetWindowDrawList()->AddRectFilled(area.min, area.max, frame.fill.to_imgui());
+}
+
+Area inside(const Area& area, const Margin& m) {
+  return Area{ImVec2(area.min.x + m.left, area.min.y + m.top), ImVec2(area.max.x - m.right, area.max.y - m.bottom)};
+}
+
+}  // namespace
+
+void bottom_panel(Context& ctx, const BottomPanel& panel, const std::function<void(const Area&)>& contents) {
+  const Margin& m = panel.frame.inner_margin;
+  const ImGuiID id = ImHashStr(panel.id.data(), panel.id.size());
+  float& height = ctx.memory(id, panel.min_inner_height_pt + m.top + m.bottom);
+  Area& free = ctx.free_area();
+  const Area area{ImVec2(free.min.x, free.max.y - height), free.max};
+  free.max.y = area.min.y;
+
+  begin_panel_window(panel.id, area, panel.frame);
+  const Area inner = inside(area, m);
+  ImGui::SetCursorScreenPos(inner.min);
+  contents(inner);
+  const float used = ImGui::GetCurrentWindow()->DC.CursorMaxPos.y - inner.min.y;
+  height = std::max(panel.min_inner_height_pt, used) + m.top + m.bottom;
+  if (panel.separator) {
+    const Stroke& stroke = ctx.style().visuals.widgets.noninteractive.bg_stroke;
+    ImGui::GetWindowDrawList()->AddLine(area.min, ImVec2(area.max.x, area.min.y), stroke.color.to_imgui(),
+                                        stroke.width);
+  }
+  ctx.trace().add({"panel", std::string(panel.id), area.min, area.max, 0.0f, nullptr, panel.frame.fill});
+  ImGui::End();
+}
+
+void central_panel(Context& ctx, const std::function<void(const Area&)>& contents) {
+  central_panel(ctx, FrameLook{Margin::same(8.0f), ctx.style().visuals.panel_fill}, contents);
+}
+
+void central_panel(Context& ctx, const FrameLook& frame, const std::function<void(const Area&)>& contents) {
+  const Area area = ctx.free_area();
+  begin_panel_window("##central_panel", area, frame);
+  const Area inner = inside(area, frame.inner_margin);
+  ImGui::SetCursorScreenPos(inner.min);
+  contents(inner);
+  ctx.trace().add({"panel", "central", area.min, area.max, 0.0f, nullptr, frame.fill});
+  ImGui::End();
+}
+
+void vertical_scroll_area(Context& ctx, std::string_view id, const std::function<void(const Area&)>& contents) {
+  const ImVec2 size = ImGui::GetContentRegionAvail();
+  const std::string name(id);
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0.0f, 0.0f));
+  const bool visible = ImGui::BeginChild(name.c_str(), size, ImGuiChildFlags_None, ImGuiWindowFlags_NoBackground);
+  ImGui::PopStyleVar();
+  if (visible) {
+    const ImVec2 origin = ImGui::GetCursorScreenPos();
+    const ImVec2 avail = ImGui::GetContentRegionAvail();
+    contents(Area{origin, ImVec2(origin.x + avail.x, origin.y + avail.y)});
+
+    // Dragging the content itself scrolls, as on a touch screen; a drag that
+    // began on a widget (the scroll bar, a selection) belongs to the widget.
+    ImGuiWindow* window = ImGui::GetCurrentWindow();
+    const ImGuiIO& io = ImGui::GetIO();
+    if (ImGui::IsMouseDragging(ImGuiMouseButton_Left) && !ImGui::IsAnyItemActive() &&
+        window->InnerRect.Contains(io.MouseClickedPos[ImGuiMouseButton_Left]) &&
+        ImGui::IsWindowHovered(ImGuiHoveredFlags_AllowWhenBlockedByActiveItem))
+      ImGui::SetScrollY(ImGui::GetScrollY() - io.MouseDelta.y);
+    ctx.trace().add({"scroll_area", name, window->InnerRect.Min, window->InnerRect.Max, 0.0f, nullptr, transparent});
+  }
+  ImGui::EndChild();
+}
+
+void set_min_width(float width_pt) {
+  ImGuiWindow* window = ImGui::GetCurrentWindow();
+  window->DC.CursorMaxPos.x = std::max(window->DC.CursorMaxPos.x, window->DC.CursorPos.x + width_pt);
+}
+
+void frame(Context& ctx, const FrameLook& look, const std::function<void(const Area&)>& contents) {
+  const Margin& m = look.inner_margin;
+  const ImVec2 start = ImGui::GetCursorScreenPos();
+  const float width = ImGui::GetContentRegionAvail().x;
+  ImDrawList* draw_list = ImGui::GetWindowDrawList();
+  // The fill goes under the contents but its height is known only after
+  // them: draw the contents on a channel above it.
+  ImDrawListSplitter splitter;
+  splitter.Split(draw_list, 2);
+  splitter.SetCurrentChannel(draw_list, 1);
+  const Area inner{ImVec2(start.x + m.left, start.y + m.top), ImVec2(start.x + width - m.right, start.y + m.top)};
+  ImGui::SetCursorScreenPos(inner.min);
+  ImGui::BeginGroup();
+  ImGui::PushItemWidth(inner.width());
+  contents(inner);
+  ImGui::PopItemWidth();
+  ImGui::EndGroup();
+  const float contents_bottom = std::max(ImGui::GetItemRectMax().y, inner.min.y);
+  const ImVec2 end(start.x + width, contents_bottom + m.bottom);
+  splitter.SetCurrentChannel(draw_list, 0);
+  if (look.fill.a != 0) draw_list->AddRectFilled(start, end, look.fill.to_imgui());
+  splitter.Merge(draw_list);
+  ImGui::SetCursorScreenPos(start);
+  ImGui::Dummy(ImVec2(width, end.y - start.y));
+  ctx.trace().add({"frame", "", start, end, 0.0f, nullptr, look.fill});
+}
+
+}  // namespace ui

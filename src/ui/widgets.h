@@ -1,0 +1,63 @@
+// The few widgets the program draws itself: labels and frameless buttons at
+// an exact text size and colour, tooltips, a separator, and a row layout
+// that fills from both ends.
+#pragma once
+
+#include <imgui.h>
+
+#include <string_view>
+
+#include "ui/color.h"
+#include "ui/context.h"
+
+namespace ui {
+
+struct TextLook {
+  ImFont* font = nullptr;
+  float size_pt = 12.0f;
+  Color32 color;
+};
+
+struct Response {
+  ImVec2 min, max;
+  bool hovered = false;
+  bool clicked = false;  // primary button released over the widget
+};
+
+ImVec2 text_extent(const TextLook& look, std::string_view text);
+
+// A one-line label with its top-left corner at pos.
+void label_at(Context& ctx, ImVec2 pos, const TextLook& look, std::string_view text);
+
+// A button that is only its text: no frame, no fill, no padding, and the
+// text keeps its colour while hovered or pressed.
+Response text_button_at(Context& ctx, std::string_view id, ImVec2 pos, const TextLook& look, std::string_view text);
+
+// Shows text in a tooltip at the pointer while it rests on the widget; the
+// inner margin is the style's menu margin.
+void tooltip(Context& ctx, const Response& widget, std::string_view text);
+
+// A vertical line across [top, bottom] at x, in the non-interactive stroke.
+void vertical_separator_at(Context& ctx, float x, float top, float bottom);
+
+// Places items of known size in one row of fixed height, from the left end
+// and from the right end, each centred vertically, `spacing` apart.
+class Row {
+ public:
+  Row(ImVec2 origin, float width, float height, float spacing);
+
+  ImVec2 place_left(ImVec2 size);
+  ImVec2 place_right(ImVec2 size);
+  float top() const { return origin_.y; }
+  float bottom() const { return origin_.y + height_; }
+  // Reserves the row's box in the enclosing layout.
+  void finish() const;
+
+ private:
+  ImVec2 origin_;
+  float width_, height_, spacing_;
+  float left_ = 0.0f, right_ = 0.0f;  // used widths from each end
+  bool any_left_ = false, any_right_ = false;
+};
+
+}  // namespace ui

@@ -1,0 +1,44 @@
+#include "support/app_fixture.h"
+
+void AppFixture::open(const std::string& readme, const std::string& name) {
+  readme_path = dir.write(name, readme);
+  h.gui().trace().enable(true);
+  app = novo(h.creation(), readme_path);
+  frame();
+  frame();
+}
+
+const ui::TracedItem* AppFixture::find(const std::string& kind, const std::string& text) const {
+  for (const ui::TracedItem& it : h.gui().trace().items())
+    if (it.kind == kind && it.text == text) return &it;
+  return nullptr;
+}
+
+const ui::TracedItem& AppFixture::item(const std::string& kind, const std::string& text) const {
+  static const ui::TracedItem none{};
+  const ui::TracedItem* found = find(kind, text);
+  EXPECT_NE(found, nullptr) << "no " << kind << " \"" << text << "\" was laid out";
+  return found ? *found : none;
+}
+
+std::vector<ui::TracedItem> AppFixture::items(const std::string& kind) const {
+  std::vector<ui::TracedItem> found;
+  for (const ui::TracedItem& it : h.gui().trace().items())
+    if (it.kind == kind) found.push_back(it);
+  return found;
+}
+
+void AppFixture::hover(const ui::TracedItem& target) {
+  h.mouse_move(ImVec2((target.min.x + target.max.x) / 2, (target.min.y + target.max.y) / 2));
+  frame();
+}
+
+void AppFixture::click(const ui::TracedItem& target) {
+  const ImVec2 centre((target.min.x + target.max.x) / 2, (target.min.y + target.max.y) / 2);
+  h.mouse_move(centre);
+  frame();
+  h.mouse_button(ImGuiMouseButton_Left, true);
+  frame();
+  h.mouse_button(ImGuiMouseButton_Left, false);
+  frame();
+}

@@ -1,0 +1,35 @@
+// A viewer on a README of the test's own, run headless with its layout
+// traced, plus the gestures the tests use on it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "app/md_app.h"
+#include "support/headless.h"
+#include "support/temp_dir.h"
+
+class AppFixture : public testing::Test {
+ protected:
+  // Writes the README, creates the app and runs two frames, so panels that
+  // size themselves from the previous frame have settled.
+  void open(const std::string& readme, const std::string& name = "README.md");
+  void frame() { h.frame(*app); }
+
+  // The traced item of that kind whose text is `text`; fails the test when
+  // there is none.
+  const ui::TracedItem& item(const std::string& kind, const std::string& text) const;
+  const ui::TracedItem* find(const std::string& kind, const std::string& text) const;
+  std::vector<ui::TracedItem> items(const std::string& kind) const;
+
+  // Press and release of the primary button over the centre of a traced item.
+  void click(const ui::TracedItem& target);
+  void hover(const ui::TracedItem& target);
+
+  TempDir dir;
+  std::filesystem::path readme_path;
+  Headless h;
+  std::unique_ptr<MdApp> app;
+};

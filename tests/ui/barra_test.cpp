@@ -1,0 +1,159 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "app/barra_inferior.h"
+#include "app/carregamento.h"
+#include "support/app_fixture.h"
+
+namespace {
+
+class Barra : public AppFixture {
+ protected:
+  std::string contagens() const { return linha_de_estatisticas(app->estatisticas); }
+};
+
+TEST(LinhaDeEstatisticas, IsAlwaysPluralAndUngrouped) {
+  EXPECT_EQ(linha_de_estatisticas({0, 0, 0}), "0 palavras \u00B7 0 caracteres \u00B7 0 linhas");
+  EXPECT_EQ(linha_de_estatisticas({1, 1, 1}), "1 palavras \u00B7 1 caracteres \u00B7 1 linhas");
+  EXPECT_EQ(linha_de_estatisticas({1234, 1234567, 12}), "1234 palavras \u00B7 1234567 caracteres \u00B7 12 linhas");
+}
+
+TEST_F(Barra, ReadsLeftToRightNamePathCountsSeparatorReloadTheme) {
+  open("");
+  std::vector<ui::TracedItem> row;
+  for (const ui::TracedItem& it : h.gui().trace().items())
+    if (it.kind == "label" || it.kind == "button" || it.kind == "separator") row.push_back(it);
+  std::sort(row.begin(), row.end(), [](const auto& a, const auto& b) { return a.min.x < b.min.x; });
+  std::vector<std::string> textos;
+  for (const auto& it : row) textos.push_back(it.kind == "separator" ? "|" : it.text);
+  EXPECT_EQ(textos, (std::vector<std::string>{"README.md", readme_path.string(),
+                                              "0 palavras \u00B7 0 caracteres \u00B7 0 linhas", "|", "\u21BB",
+                                              "\u2600"}));
+  // Items sit 10 points apart; the theme glyph ends at the bar's right margin.
+  EXPECT_FLOAT_EQ(row[1].min.x - row[0].max.x, 10.0f);
+  EXPECT_FLOAT_EQ(row.back().max.x, 1024.0f - 12.0f);
+  EXPECT_FLOAT_EQ(row.back().min.x - row[row.size() - 2].max.x, 10.0f);
+}
+
+TEST_F(Barra, TextsUseTheirSizesAndTheWeakColour) {
+  open("a");
+  const ui::Color32 fraca{83, 83, 83, 255};
+  for (const std::string& texto : {std::string("README.md"), readme_path.string(), contagens()}) {
+    EXPECT_FLOAT_EQ(item("label", texto).font_size_pt, 11.5f) << texto;
+    EXPECT_EQ(item("label", texto).color, fraca);
+  }
+  EXPECT_FLOAT_EQ(item("button", "\u2600").font_size_pt, 11.5f);
+  EXPECT_FLOAT_EQ(item("button", "\u21BB").font_size_pt, 12.0f);
+  // 11.5-point text is really 11.5 points tall, not rounded to 12.
+  EXPECT_FLOAT_EQ(item("label", "README.md").max.y - item("label", "README.md").min.y, 11.5f);
+}
+
+TEST_F(Barra, IsFortyTwoPointsHighAcrossTheBottom) {
+  open("a");
+  const ui::TracedItem& barra = item("panel", "barra_inferior");
+  EXPECT_FLOAT_EQ(barra.min.x, 0.0f);
+  EXPECT_FLOAT_EQ(barra.max.x, 1024.0f);
+  EXPECT_FLOAT_EQ(barra.max.y, 680.0f);
+  EXPECT_FLOAT_EQ(barra.max.y - barra.min.y, 42.0f);
+  EXPECT_FLOAT_EQ(item("panel", "central").max.y, barra.min.y);
+  // Row items are centred on the row, which starts below the 5-point margin.
+  const ui::TracedItem& nome = item("label", "README.md");
+  EXPECT_FLOAT_EQ((nome.min.y + nome.max.y) / 2, barra.min.y + 5.0f + 16.0f);
+}
+
+TEST_F(Barra, HoveredGlyphsKeepTheirColourAndShowTooltips) {
+  open("a");
+  struct Caso {
+    std::string glifo, dica;
+  };
+  for (const Caso& c : {Caso{"\u2600", "Alternar Tema Claro/Escuro"}, Caso{"\u21BB", "Recarregar README.md (F5)"}}) {
+    hover(item("button", c.glifo));
+    for (int i = 0; i < 40; ++i) frame();  // the tooltip waits for the pointer to rest
+    EXPECT_EQ(item("button", c.glifo).color, (ui::Color32{83, 83, 83, 255}));
+    EXPECT_NE(find("tooltip", c.dica), nullptr) << c.dica;
+  }
+}
+
+TEST_F(Barra, ReloadButtonReadsTheFileAgainInTheSameFrame) {
+  open("um");
+  dir.write("README.md", "um dois tres");
+  click(item("button", "\u21BB"));
+  EXPECT_EQ(app->conteudo, "um dois tres");
+  EXPECT_NE(find("label", "3 palavras \u00B7 12 caracteres \u00B7 1 linhas"), nullptr);
+}
+
+TEST_F(Barra, ReloadAfterDeletingShowsTheErrorDocumentThenTheFileAgain) {
+  open("um");
+  std::filesystem::remove(readme_path);
+  click(item("button", "\u21BB"));
+  EXPECT_EQ(app->conteudo, carregar_arquivo(readme_path));
+  EXPECT_NE(find("label", contagens()), nullptr);
+  dir.write("README.md", "de volta");
+  click(item("button", "\u21BB"));
+  EXPECT_EQ(app->conteudo, "de volta");
+  EXPECT_NE(find("label", "2 palavras \u00B7 8 caracteres \u00B7 1 linhas"), nullptr);
+}
+
+TEST_F(Barra, PathWithInvalidBytesIsShownLossilyAndStillRead) {
+  open("lido pelo caminho real", "READ\xE9ME.md");
+  EXPECT_NE(find("label", (dir.path() / "READ\uFFFDME.md").string()), nullptr);
+  EXPECT_EQ(app->conteudo, "lido pelo caminho real");
+}
+
+class TeclaF5 : public AppFixture, public testing::WithParamInterface<ImGuiKeyChord> {};
+
+TEST_P(TeclaF5, ReloadsWithAnyModifierAndShowsTheNewCountsInTheSameFrame) {
+  open("antes");
+  dir.write("README.md", "depois de editar");
+  h.key_down(ImGuiKey_F5, GetParam());
+  frame();
+  EXPECT_EQ(app->conteudo, "depois de editar");
+  EXPECT_NE(find("label", "3 palavras \u00B7 16 caracteres \u00B7 1 linhas"), nullptr);
+  h.key_up(ImGuiKey_F5);
+  frame();
+}
+
+INSTANTIATE_TEST_SUITE_P(Modifiers, TeclaF5,
+                         testing::Values(0, ImGuiMod_Ctrl, ImGuiMod_Shift, ImGuiMod_Alt,
+                                         ImGuiMod_Ctrl | ImGuiMod_Shift));
+
+TEST_F(Barra, SeveralF5PressesInOneFrameReloadOnce) {
+  open("antes");
+  dir.write("README.md", "primeira");
+  h.key_down(ImGuiKey_F5);
+  h.key_up(ImGuiKey_F5);
+  h.key_down(ImGuiKey_F5);
+  frame();
+  EXPECT_EQ(app->conteudo, "primeira");
+  // Nothing of those presses is left over for the next frame.
+  dir.write("README.md", "segunda");
+  frame();
+  EXPECT_EQ(app->conteudo, "primeira");
+}
+
+TEST_F(Barra, EveryAutoRepeatKeyDownReloads) {
+  open("0");
+  for (const char* texto : {"1", "2", "3"}) {
+    dir.write("README.md", texto);
+    h.key_down(ImGuiKey_F5);  // held: the system repeats the key-down
+    frame();
+    EXPECT_EQ(app->conteudo, texto);
+  }
+}
+
+TEST_F(Barra, ReloadButtonAndF5LeaveTheSameState) {
+  open("x");
+  dir.write("README.md", "# T\u00EDtulo\n\ncorpo\n");
+  click(item("button", "\u21BB"));
+  const std::string pelo_botao = app->conteudo;
+  const Estatisticas contagem_botao = app->estatisticas;
+  app->conteudo.clear();
+  app->estatisticas = {};
+  h.key_down(ImGuiKey_F5);
+  frame();
+  EXPECT_EQ(app->conteudo, pelo_botao);
+  EXPECT_EQ(app->estatisticas, contagem_botao);
+}
+
+}  // namespace
