@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "shell/open_link.h"
 #include "ui/context.h"
 
 // Not in the backend's header, but exported by it.
@@ -119,6 +120,8 @@ std::optional<RunError> run_window(GLFWwindow* window, const AppCreator& create)
 
   ui::Context gui;
   loop.gui = &gui;
+  gui.set_frame_requester(request_frame);
+  gui.set_link_opener([](std::string_view destination) { open_link(destination); });
   glfwSetWindowUserPointer(window, &loop);
   if (!ImGui_ImplGlfw_InitForOpenGL(window, false)) return RunError{"cannot set up the GLFW backend"};
   install_callbacks(window);
@@ -134,6 +137,7 @@ std::optional<RunError> run_window(GLFWwindow* window, const AppCreator& create)
     while (!glfwWindowShouldClose(window)) {
       const double now = glfwGetTime();
       draw_frame(window, gui, *app, loop.scale);
+      reap_link_openers();
       if (now < loop.busy_until_s)
         glfwWaitEventsTimeout(settle_frame_s);
       else

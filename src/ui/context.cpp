@@ -47,6 +47,14 @@ bool Context::key_went_down(ImGuiKey key) const { return contains(frame_keys_, k
 
 float& Context::memory(ImGuiID id, float initial) { return memory_.try_emplace(id, initial).first->second; }
 
+void Context::request_frame() const {
+  if (frame_requester_) frame_requester_();
+}
+
+void Context::open_link(std::string_view destination) const {
+  if (link_opener_) link_opener_(destination);
+}
+
 void Context::begin_frame() {
   ImGui::SetCurrentContext(imgui_);
   frame_keys_.swap(pending_keys_);

@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ui/area.h"
@@ -55,6 +56,15 @@ class Context {
   // True when this frame's input held at least one key-down event for key.
   bool key_went_down(ImGuiKey key) const;
 
+  // --- Services of the window shell -----------------------------------------
+  // Asks for one more frame; safe to call from any thread (background loads
+  // call it when their result is ready). Without a shell it does nothing.
+  void request_frame() const;
+  void set_frame_requester(std::function<void()> requester) { frame_requester_ = std::move(requester); }
+  // Hands a link destination to the system's browser, exactly as written.
+  void open_link(std::string_view destination) const;
+  void set_link_opener(std::function<void(std::string_view)> opener) { link_opener_ = std::move(opener); }
+
   // --- Frames ---------------------------------------------------------------
   // A frame: the input gathered since the previous one becomes this frame's,
   // and the style in force is handed to Dear ImGui.
@@ -86,6 +96,8 @@ class Context {
   std::map<ImGuiID, float> memory_;
   Area free_area_;
   Trace trace_;
+  std::function<void()> frame_requester_;
+  std::function<void(std::string_view)> link_opener_;
 };
 
 }  // namespace ui
