@@ -35,9 +35,15 @@ Theme Context::theme() const {
   return system_theme_;
 }
 
-void Context::set_visuals(const Visuals& visuals) { style_mut().visuals = visuals; }
+void Context::set_visuals(const Visuals& visuals) {
+  style_mut().visuals = visuals;
+  style_generation_ += 2;
+}
 
-void Context::edit_style(const std::function<void(Style&)>& edit) { edit(style_mut()); }
+void Context::edit_style(const std::function<void(Style&)>& edit) {
+  edit(style_mut());
+  style_generation_ += 2;
+}
 
 void Context::add_key_down(ImGuiKey key) {
   if (!contains(pending_keys_, key)) pending_keys_.push_back(key);

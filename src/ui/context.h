@@ -5,6 +5,7 @@
 
 #include <imgui.h>
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
@@ -44,6 +45,10 @@ class Context {
   void set_visuals(const Visuals& visuals);
   // Edits the style in force in place.
   void edit_style(const std::function<void(Style&)>& edit);
+
+  // Changes whenever a style is edited or the theme changes, so laid-out
+  // content can be kept until then.
+  std::uint64_t style_generation() const { return style_generation_ + (theme() == Theme::dark ? 0 : 1); }
 
   const Fonts& fonts() const { return fonts_; }
   ImFont* font(FontFace face) const { return fonts_.get(face); }
@@ -95,6 +100,7 @@ class Context {
   std::vector<ImGuiKey> frame_keys_;
   std::map<ImGuiID, float> memory_;
   Area free_area_;
+  std::uint64_t style_generation_ = 0;  // even; the theme adds 0 or 1
   Trace trace_;
   std::function<void()> frame_requester_;
   std::function<void(std::string_view)> link_opener_;

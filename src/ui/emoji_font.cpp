@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <new>
 
@@ -90,11 +91,9 @@ bool font_src_init(ImFontAtlas*, ImFontConfig* src) {
   IM_ASSERT(src->FontLoaderData == nullptr);
   auto data = std::make_unique<SourceData>();
   if (FT_Init_FreeType(&data->library) != 0) return false;
-  // The face reads FontData in place; the atlas keeps it alive as long as
-  // the source.
-  if (FT_New_Memory_Face(data->library, static_cast<const FT_Byte*>(src->FontData),
-                         src->FontDataSize, static_cast<FT_Long>(src->FontNo), &data->face) != 0)
-    return false;
+  // FontData holds the file's path (add_color_bitmap_font).
+  const std::string path(static_cast<const char*>(src->FontData), static_cast<std::size_t>(src->FontDataSize));
+  if (FT_New_Face(data->library, path.c_str(), static_cast<FT_Long>(src->FontNo), &data->face) != 0) return false;
   FT_Face face = data->face;
   if (!FT_HAS_FIXED_SIZES(face) || face->num_fixed_sizes < 1) return false;
   if (FT_Select_Charmap(face, FT_ENCODING_UNICODE) != 0) return false;
@@ -299,6 +298,15 @@ const ImFontLoader* color_bitmap_font_loader() {
     return l;
   }();
   return &loader;
+}
+
+ImFont* add_color_bitmap_font(ImFontAtlas& atlas, const std::string& path, ImFontConfig config) {
+  config.FontLoader = color_bitmap_font_loader();
+  config.FontDataSize = static_cast<int>(path.size());
+  config.FontData = IM_ALLOC(path.size());
+  std::memcpy(config.FontData, path.data(), path.size());
+  config.FontDataOwnedByAtlas = true;
+  return atlas.AddFont(&config);
 }
 
 }  // namespace ui

@@ -5,18 +5,26 @@
 
 #include <imgui.h>
 
+#include <string>
 #include <vector>
 
 struct ImFontLoader;
 
 namespace ui {
 
-// Loader for one font source: set it as ImFontConfig::FontLoader, alone or
-// with MergeMode behind other fonts. Codepoints the font's cmap lacks are
+// Loader for one font source, alone or with MergeMode behind other fonts;
+// add sources with add_color_bitmap_font, not directly. Codepoints the font's cmap lacks are
 // left to the next source. Glyphs are coloured (not tinted by text colour)
 // and sized as FreeType sizes an outline font: the strike's ascender to
 // descender span becomes the requested size.
 const ImFontLoader* color_bitmap_font_loader();
+
+// Adds the colour bitmap font at `path` to the atlas with `config` (merge
+// mode, destination font...). The source holds only the path: FreeType maps
+// the file itself, so a 10 MB emoji font merged behind several fonts is
+// neither read nor copied once per font, which costs a visible part of a
+// second at start-up.
+ImFont* add_color_bitmap_font(ImFontAtlas& atlas, const std::string& path, ImFontConfig config);
 
 // Straight-alpha RGBA pixels (IM_COL32 layout), rows packed top to bottom.
 struct ColorBitmap {

@@ -2,7 +2,6 @@
 
 #include <fontconfig/fontconfig.h>
 
-#include <fstream>
 
 #include "ui/emoji_font.h"
 
@@ -28,64 +27,34 @@ std::optional<std::string> find_font_file(const std::string& pattern, const std:
   return file;
 }
 
-const std::vector<char>* Fonts::file_data(const std::string& path) {
-  for (const auto& [name, bytes] : files_)
-    if (name == path) return &bytes;
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  const std::streamsize size = in.tellg();
-  if (!in || size <= 0) return nullptr;
-  std::vector<char> bytes(static_cast<std::size_t>(size));
-  in.seekg(0);
-  if (!in.read(bytes.data(), size)) return nullptr;
-  files_.emplace_back(path, std::move(bytes));
-  return &files_.back().second;
-}
-
-ImFont* Fonts::add_family_member(ImFontAtlas& atlas, const std::optional<std::string>& main_file) {
-  const std::vector<char>* main = main_file ? file_data(*main_file) : nullptr;
-  if (!main) return nullptr;
-  ImFontConfig cfg;
-  // The atlas must not free bytes it shares with other fonts.
-  cfg.FontDataOwnedByAtlas = false;
-  ImFont* font = atlas.AddFontFromMemoryTTF(const_cast<char*>(main->data()), static_cast<int>(main->size()),
-                                            0.0f, &cfg);
+ImFont* Fonts::add_with_fallbacks(ImFontAtlas& atlas, const std::optional<std::string>& main_file) const {
+  if (!main_file) return nullptr;
+  ImFont* font = atlas.AddFontFromFileTTF(main_file->c_str(), 0.0f);
   if (!font) return nullptr;
-  auto merge = [&](const std::optional<std::string>& file, const ImFontLoader* loader) {
-    const std::vector<char>* bytes = file ? file_data(*file) : nullptr;
-    if (!bytes) return;
-    ImFontConfig fallback;
-    fallback.MergeMode = true;
-    fallback.DstFont = font;
-    fallback.FontDataOwnedByAtlas = false;
-    fallback.FontLoader = loader;
-    atlas.AddFontFromMemoryTTF(const_cast<char*>(bytes->data()), static_cast<int>(bytes->size()), 0.0f,
-                               &fallback);
-  };
-  merge(emoji_file_, color_bitmap_font_loader());
-  merge(symbol_file_, nullptr);
+  ImFontConfig fallback;
+  fallback.MergeMode = true;
+  fallback.DstFont = font;
+  if (emoji_file_) add_color_bitmap_font(atlas, *emoji_file_, fallback);
+  if (symbol_file_) atlas.AddFontFromFileTTF(symbol_file_->c_str(), 0.0f, &fallback);
   return font;
 }
 
 void Fonts::load(ImFontAtlas& atlas) {
   emoji_file_ = find_font_file("Noto Color Emoji", "Noto Color Emoji");
   symbol_file_ = find_font_file("Symbola", "Symbola");
-  regular_ = add_family_member(atlas, find_font_file("DejaVu Sans:style=Book", "DejaVu Sans"));
+  regular_ = add_with_fallbacks(atlas, find_font_file("DejaVu Sans:style=Book", "DejaVu Sans"));
   if (!regular_) {
-    regular_ = atlas.AddFontDefault();
-    bold_ = italic_ = bold_italic_ = monospace_ = regular_;
+    regular_ = italic_ = monospace_ = atlas.AddFontDefault();
     return;
   }
-  auto or_regular = [&](ImFont* f) { return f ? f : regular_; };
-  bold_ = or_regular(add_family_member(atlas, find_font_file("DejaVu Sans:style=Bold", "DejaVu Sans")));
-  italic_ = or_regular(add_family_member(atlas, find_font_file("DejaVu Sans:style=Oblique", "DejaVu Sans")));
-  bold_italic_ =
-      or_regular(add_family_member(atlas, find_font_file("DejaVu Sans:style=Bold Oblique", "DejaVu Sans")));
-  monospace_ = or_regular(add_family_member(atlas, find_font_file("DejaVu Sans Mono:style=Book", "DejaVu Sans Mono")));
+  italic_ = add_with_fallbacks(atlas, find_font_file("DejaVu Sans:style=Oblique", "DejaVu Sans"));
+  if (!italic_) italic_ = regular_;
+  monospace_ = add_with_fallbacks(atlas, find_font_file("DejaVu Sans Mono:style=Book", "DejaVu Sans Mono"));
+  if (!monospace_) monospace_ = regular_;
 }
 
 ImFont* Fonts::get(FontFace face) const {
   if (face.family == FontFamily::monospace) return monospace_;
-  if (face.bold) return face.italic ? bold_italic_ : bold_;
   return face.italic ? italic_ : regular_;
 }
 

@@ -49,9 +49,8 @@ ImFont* add_text_font(float size) {
   ImFont* font = atlas->AddFontFromFileTTF(dejavu.c_str(), size);
   ImFontConfig merged;
   merged.MergeMode = true;
-  merged.FontLoader = ui::color_bitmap_font_loader();
-  EXPECT_NE(atlas->AddFontFromFileTTF(emoji.c_str(), size, &merged), nullptr);
-  merged.FontLoader = nullptr;
+  merged.SizePixels = size;
+  EXPECT_NE(ui::add_color_bitmap_font(*atlas, emoji, merged), nullptr);
   EXPECT_NE(atlas->AddFontFromFileTTF(symbola.c_str(), size, &merged), nullptr);
   return font;
 }
