@@ -3,8 +3,11 @@
 
 #include <string_view>
 
+#include "markdown/view.h"
 #include "ui/area.h"
 #include "ui/context.h"
 
-// Draws the text into the area's width, in the body style.
-void desenhar_documento(ui::Context& contexto, const ui::Area& area, std::string_view conteudo);
+// Renders the text as Markdown into the area's width; the view made anew
+// each frame with its default options, the cache kept by the caller.
+void desenhar_documento(ui::Context& contexto, const ui::Area& area, std::string_view conteudo,
+                        markdown::ViewCache& cache);

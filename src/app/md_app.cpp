@@ -35,7 +35,7 @@ void MdApp::update(ui::Context& gui) {
     ui::vertical_scroll_area(gui, "painel_documento", [&](const ui::Area&) {
       ui::frame(gui, {margem_documento, ui::transparent}, [&](const ui::Area& documento) {
         ui::set_min_width(documento.width());
-        desenhar_documento(gui, documento, conteudo);
+        desenhar_documento(gui, documento, conteudo, cache_markdown);
       });
     });
   });

@@ -6,12 +6,14 @@
 #include <string>
 
 #include "app/estatisticas.h"
+#include "markdown/view.h"
 #include "shell/app.h"
 
 class MdApp : public shell::App {
  public:
   std::string conteudo;               // the Markdown text shown
   std::filesystem::path caminho;      // the README, fixed at creation
+  markdown::ViewCache cache_markdown;  // the view's own; never replaced or cleared
   Estatisticas estatisticas;          // always the counts of conteudo
   bool tema_escuro = true;            // true while the dark palette is in force
 

@@ -1,0 +1,667 @@
+#include "markdown/layout.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cfloat>
+
+#include "ui/text.h"
+#include "ui/utf8.h"
+
+namespace markdown {
+namespace {
+
+// Fraction of a font's size above its baseline (DejaVu's ascender share),
+// used to set runs of different sizes on one baseline.
+constexpr float ascent_ratio = 0.8f;
+constexpr float line_height_ratio = 1.3f;
+// Nesting deeper than this is laid out at this depth's indentation: a
+// 10,000-deep quote would otherwise leave no width for its text.
+constexpr int max_visual_depth = 24;
+constexpr float quote_indent_pt = 10.0f;
+constexpr float quote_bar_width_pt = 3.0f;
+constexpr float quote_bar_inset_pt = 5.0f;
+constexpr float alert_icon_gap_pt = 3.0f;
+constexpr float code_padding_pt = 6.0f;
+constexpr float table_margin_pt = 6.0f;
+constexpr float table_cell_padding_pt = 8.0f;
+constexpr float heading_factors[] = {1.0f, 0.835f, 0.668f, 0.501f, 0.334f, 0.167f};
+
+struct Alert {
+  std::string_view marker, icon, title;
+  ui::Color32 color;
+};
+
+const std::array<Alert, 5> alerts{{
+    {"[!NOTE]", "\u2755", "Note", ui::Color32::rgb(10, 80, 210)},
+    {"[!TIP]", "\U0001F4A1", "Tip", ui::Color32::rgb(0, 130, 20)},
+    {"[!IMPORTANT]", "\U0001F4AC", "Important", ui::Color32::rgb(150, 30, 140)},
+    {"[!WARNING]", "\u26A0", "Warning", ui::Color32::rgb(200, 120, 0)},
+    {"[!CAUTION]", "\U0001F534", "Caution", ui::Color32::rgb(220, 0, 0)},
+}};
+
+Op make_op(OpKind kind, ImVec2 min = ImVec2(), ImVec2 max = ImVec2()) {
+  Op op;
+  op.kind = kind;
+  op.min = min;
+  op.max = max;
+  return op;
+}
+
+Op text_op(ImVec2 min, ImVec2 max, std::string_view text, ImFont* font, float size, ImU32 color) {
+  Op op = make_op(OpKind::text, min, max);
+  op.text = text;
+  op.font = font;
+  op.size = size;
+  op.color = color;
+  return op;
+}
+
+float measure(ImFont* font, float size, std::string_view text) { return ui::text_size(font, size, text).x; }
+
+// How a stretch of inline text looks.
+struct Look {
+  ImFont* font = nullptr;
+  float size = 0.0f;
+  ImU32 color = 0;
+  std::uint16_t style = style_none;
+  Index link = no_index;
+  bool superscript = false;
+
+  bool same(const Look& o) const {
+    return font == o.font && size == o.size && color == o.color && style == o.style && link == o.link &&
+           superscript == o.superscript;
+  }
+};
+
+struct Piece {
+  std::string_view text;
+  Look look;
+  float x = 0.0f;
+  float width = 0.0f;
+};
+
+// Fills lines left to right and wraps at the width; each finished line
+// becomes ops set on a common baseline.
+class LineBuilder {
+ public:
+  LineBuilder(std::vector<Op>& ops, const LayoutStyle& style, float x0, float width, float& y)
+      : ops_(ops), style_(style), x0_(x0), width_(std::max(width, 1.0f)), y_(y) {}
+
+  void add_text(std::string_view text, const Look& look) {
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+      // A chunk is a word and the spaces after it, so spaces stay attached
+      // to the end of a line rather than starting the next one.
+      std::size_t word_end = text.find(' ', pos);
+      if (word_end == std::string_view::npos) word_end = text.size();
+      std::size_t chunk_end = text.find_first_not_of(' ', word_end);
+      if (chunk_end == std::string_view::npos) chunk_end = text.size();
+      add_chunk(text.substr(pos, chunk_end - pos), word_end - pos, look);
+      pos = chunk_end;
+    }
+  }
+
+  // Adds text that must keep its line breaks and spaces (code).
+  void add_preformatted(std::string_view text, const Look& look) {
+    std::size_t pos = 0;
+    while (pos <= text.size()) {
+      std::size_t nl = text.find('\n', pos);
+      if (nl == std::string_view::npos) nl = text.size();
+      add_broken(text.substr(pos, nl - pos), look);
+      if (nl == text.size()) break;
+      new_line(look.size);
+      pos = nl + 1;
+    }
+  }
+
+  void new_line(float min_size) {
+    flush(min_size);
+  }
+
+  // Ends the paragraph; returns whether anything was laid out.
+  void finish(float min_size) {
+    if (!pieces_.empty()) flush(min_size);
+  }
+
+  float cursor_x() const { return cursor_; }
+
+ private:
+  void add_chunk(std::string_view chunk, std::size_t word_length, const Look& look) {
+    const std::string_view word = chunk.substr(0, word_length);
+    const float word_width = measure(look.font, look.size, word);
+    if (cursor_ + word_width > width_ && !pieces_.empty()) flush(look.size);
+    if (pieces_.empty()) {
+      // Spaces that a wrap left at the start of a line are dropped.
+      if (word.empty()) return;
+      if (word_width > width_) {
+        add_broken(word, look);
+        place(chunk.substr(word_length), look);
+        return;
+      }
+    }
+    place(chunk, look);
+  }
+
+  // Places text character by character, wrapping wherever it must: words
+  // longer than a line, and code.
+  void add_broken(std::string_view text, const Look& look) {
+    std::size_t start = 0, pos = 0;
+    float run_width = 0.0f;
+    while (pos < text.size()) {
+      std::size_t next = pos;
+      ui::utf8::decode(text, next);
+      const float w = measure(look.font, look.size, text.substr(pos, next - pos));
+      if (cursor_ + run_width + w > width_ && (run_width > 0.0f || !pieces_.empty())) {
+        place(text.substr(start, pos - start), look);
+        flush(look.size);
+        start = pos;
+        run_width = 0.0f;
+      }
+      run_width += w;
+      pos = next;
+    }
+    place(text.substr(start), look);
+  }
+
+  void place(std::string_view text, const Look& look) {
+    if (text.empty()) return;
+    const float w = measure(look.font, look.size, text);
+    // Neighbouring text of the same look becomes one piece, one op.
+    if (!pieces_.empty() && pieces_.back().look.same(look) &&
+        pieces_.back().text.data() + pieces_.back().text.size() == text.data()) {
+      Piece& last = pieces_.back();
+      last.text = std::string_view(last.text.data(), last.text.size() + text.size());
+      last.width = measure(look.font, look.size, last.text);
+      cursor_ = last.x + last.width;
+      return;
+    }
+    pieces_.push_back(Piece{text, look, cursor_, w});
+    cursor_ += w;
+  }
+
+  void flush(float min_size) {
+    float max_size = min_size;
+    for (const Piece& p : pieces_)
+      if (!p.look.superscript) max_size = std::max(max_size, p.look.size);
+    const float line_height = max_size * line_height_ratio;
+    const float baseline = y_ + (line_height - max_size) / 2 + max_size * ascent_ratio;
+    for (const Piece& p : pieces_) {
+      const float top = p.look.superscript ? y_ : baseline - p.look.size * ascent_ratio;
+      const ImVec2 min(x0_ + p.x, top);
+      const ImVec2 max(x0_ + p.x + p.width, top + p.look.size);
+      if (p.look.style & style_code) {
+        Op bg = make_op(OpKind::rect_fill, ImVec2(min.x - 1.0f, min.y), ImVec2(max.x + 1.0f, max.y));
+        bg.color = style_.code_bg.to_imgui();
+        bg.rounding = 2.0f;
+        ops_.push_back(bg);
+      }
+      ops_.push_back(text_op(min, max, p.text, p.look.font, p.look.size, p.look.color));
+      if (p.look.style & style_strikethrough) {
+        const float mid = top + p.look.size * 0.55f;
+        Op strike = make_op(OpKind::line, ImVec2(min.x, mid), ImVec2(max.x, mid));
+        strike.color = p.look.color;
+        strike.thickness = 1.0f;
+        ops_.push_back(strike);
+      }
+      if (p.look.link != no_index) {
+        Op area = make_op(OpKind::link_area, min, max);
+        area.ref = p.look.link;
+        area.color = p.look.color;
+        ops_.push_back(area);
+      }
+    }
+    pieces_.clear();
+    cursor_ = 0.0f;
+    y_ += line_height;
+  }
+
+  std::vector<Op>& ops_;
+  const LayoutStyle& style_;
+  float x0_, width_;
+  float& y_;
+  float cursor_ = 0.0f;
+  std::vector<Piece> pieces_;
+};
+
+// The first line of a block quote's first paragraph, when it is exactly an
+// alert marker (in any case): the alert, and the run where the body starts.
+struct AlertMatch {
+  const Alert* alert = nullptr;
+  Index body_runs_begin = 0;
+};
+
+AlertMatch match_alert(const Document& doc, Index quote) {
+  const Index first = quote + 1;
+  if (first >= doc.blocks[quote].end || doc.blocks[first].parent != quote ||
+      doc.blocks[first].kind != BlockKind::paragraph)
+    return {};
+  const Block& para = doc.blocks[first];
+  std::string line;
+  Index r = para.runs_begin;
+  for (; r < para.runs_end; ++r) {
+    const Run& run = doc.runs[r];
+    if (run.kind == RunKind::soft_break || run.kind == RunKind::hard_break) break;
+    if (run.kind != RunKind::text) return {};
+    line += doc.slice(run.text);
+  }
+  std::transform(line.begin(), line.end(), line.begin(), [](char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); });
+  for (const Alert& a : alerts)
+    if (line == a.marker) return {&a, r < para.runs_end ? r + 1 : r};
+  return {};
+}
+
+// Open containers while walking a top-level block's subtree.
+struct Container {
+  Index block = 0;
+  float x = 0.0f;
+  float width = 0.0f;
+  float start_y = 0.0f;
+  bool has_child = false;
+  std::uint32_t counter = 0;  // ordered lists: the next item's number
+  int list_level = 0;         // lists: 0 for an outermost list
+  ui::Color32 bar_color;      // block quotes
+  ImU32 text_color = 0;       // the colour inherited by text inside
+};
+
+class BlockLayouter {
+ public:
+  BlockLayouter(const Document& doc, float width, const LayoutStyle& style, StringArena& arena)
+      : doc_(doc), width_(width), style_(style), arena_(arena),
+        indent_cell_(measure(style.regular, style.body_pt, "    ")) {}
+
+  LaidBlock run(Index top) {
+    for (Index i = top; i < doc_.blocks[top].end; ++i) {
+      while (!stack_.empty() && i >= doc_.blocks[stack_.back().block].end) close();
+      i = open(i);
+    }
+    while (!stack_.empty()) close();
+    std::stable_sort(out_.ops.begin(), out_.ops.end(), [](const Op& a, const Op& b) { return a.min.y < b.min.y; });
+    out_.height = y_;
+    return std::move(out_);
+  }
+
+ private:
+  float x() const { return stack_.empty() ? 0.0f : stack_.back().x; }
+  float width() const { return stack_.empty() ? width_ : stack_.back().width; }
+  ImU32 text_color() const { return stack_.empty() ? style_.text.to_imgui() : stack_.back().text_color; }
+  int depth() const { return static_cast<int>(stack_.size()); }
+
+  // Space before a block that follows a sibling.
+  void gap_before() {
+    if (stack_.empty()) return;
+    Container& c = stack_.back();
+    if (c.has_child) y_ += tight_parent(c.block) ? 2.0f : block_gap(style_);
+    c.has_child = true;
+  }
+
+  bool tight_parent(Index container) const {
+    const Block& b = doc_.blocks[container];
+    if (b.kind == BlockKind::list_item && b.parent != no_index) return doc_.blocks[b.parent].tight;
+    if (b.kind == BlockKind::list || b.kind == BlockKind::definition_list) return b.tight;
+    if (b.kind == BlockKind::definition_description && b.parent != no_index) return doc_.blocks[b.parent].tight;
+    return false;
+  }
+
+  void push(Index block, float indent) {
+    Container c;
+    c.block = block;
+    // Past the deepest indentation shown, children keep their parent's box.
+    const float step = depth() < max_visual_depth ? indent : 0.0f;
+    c.x = x() + step;
+    c.width = std::max(width() - step, 1.0f);
+    c.start_y = y_;
+    c.text_color = text_color();
+    stack_.push_back(c);
+  }
+
+  Look base_look(float size, bool strong) const {
+    Look look;
+    look.font = style_.regular;
+    look.size = size;
+    look.color = strong ? style_.strong.to_imgui() : text_color();
+    return look;
+  }
+
+  void lay_out_runs(Index runs_begin, Index runs_end, const Look& base) {
+    LineBuilder lines(out_.ops, style_, x(), width(), y_);
+    for (Index r = runs_begin; r < runs_end; ++r) {
+      const Run& run = doc_.runs[r];
+      Look look = base;
+      look.style = run.style;
+      look.link = (run.style & style_link) ? run.link : no_index;
+      look.font = style_.face(run.style & style_emphasis);
+      if (run.style & style_code) {
+        look.font = style_.monospace;
+        look.size = style_.monospace_pt * base.size / style_.body_pt;
+      }
+      if (run.style & style_strong) look.color = style_.strong.to_imgui();
+      if (look.link != no_index) look.color = style_.hyperlink.to_imgui();
+      switch (run.kind) {
+        case RunKind::text:
+          lines.add_text(doc_.slice(run.text), look);
+          break;
+        case RunKind::soft_break:
+          lines.add_text(" ", look);
+          break;
+        case RunKind::hard_break:
+          lines.new_line(base.size);
+          break;
+        case RunKind::image:
+          // Images arrive with the image loader; until then their alt text.
+          lines.add_text(doc_.slice(run.text), look);
+          break;
+        case RunKind::footnote_ref: {
+          Look label = look;
+          label.size = style_.small_pt;
+          label.color = style_.strong.to_imgui();
+          label.superscript = true;
+          lines.add_text(doc_.slice(run.text), label);
+          break;
+        }
+        case RunKind::html_inline:
+          break;
+      }
+    }
+    lines.finish(base.size);
+  }
+
+  void add_text_op(std::string_view text, ImFont* font, float size, ImVec2 pos, ImU32 color) {
+    const float w = measure(font, size, text);
+    out_.ops.push_back(text_op(pos, ImVec2(pos.x + w, pos.y + size), text, font, size, color));
+  }
+
+  std::string_view keep(std::string s) { return arena_.emplace_back(std::move(s)); }
+
+  // Lays out block i; returns the index of the last block it consumed.
+  Index open(Index i) {
+    const Block& b = doc_.blocks[i];
+    switch (b.kind) {
+      case BlockKind::document:
+      case BlockKind::html_block:
+      case BlockKind::table_row:
+      case BlockKind::table_cell:
+        return i;
+      case BlockKind::paragraph: {
+        gap_before();
+        Index begin = b.runs_begin;
+        if (alert_paragraph_ == i) begin = alert_body_begin_;
+        lay_out_runs(begin, b.runs_end, base_look(style_.body_pt, false));
+        return i;
+      }
+      case BlockKind::heading: {
+        gap_before();
+        if (stack_.empty() && i > 0) y_ += style_.body_pt * 0.4f;
+        const int level = std::clamp<int>(b.level, 1, 6);
+        lay_out_runs(b.runs_begin, b.runs_end, base_look(style_.heading_size(level), level <= 4));
+        return i;
+      }
+      case BlockKind::definition_term: {
+        gap_before();
+        lay_out_runs(b.runs_begin, b.runs_end, base_look(style_.body_pt, true));
+        return i;
+      }
+      case BlockKind::code_block:
+        gap_before();
+        lay_out_code(b);
+        return i;
+      case BlockKind::thematic_break: {
+        gap_before();
+        const float mid = y_ + style_.body_pt * 0.5f;
+        Op rule = make_op(OpKind::line, ImVec2(x(), mid), ImVec2(x() + width(), mid));
+        rule.color = style_.noninteractive_stroke.color.to_imgui();
+        rule.thickness = style_.noninteractive_stroke.width;
+        out_.ops.push_back(rule);
+        y_ += style_.body_pt;
+        return i;
+      }
+      case BlockKind::block_quote:
+        open_quote(i);
+        return i;
+      case BlockKind::list: {
+        gap_before();
+        int level = 0;
+        for (const Container& c : stack_)
+          if (doc_.blocks[c.block].kind == BlockKind::list) ++level;
+        push(i, 0.0f);
+        stack_.back().counter = b.start;
+        stack_.back().list_level = level;
+        return i;
+      }
+      case BlockKind::list_item:
+        open_list_item(i);
+        return i;
+      case BlockKind::footnote_definition: {
+        gap_before();
+        const std::string_view label = keep(std::string(doc_.slice(b.info)) + ".");
+        add_text_op(label, style_.regular, style_.small_pt, ImVec2(x(), y_ + (style_.body_pt - style_.small_pt)), text_color());
+        push(i, indent_cell_);
+        return i;
+      }
+      case BlockKind::definition_list:
+        gap_before();
+        push(i, 0.0f);
+        return i;
+      case BlockKind::definition_description:
+        gap_before();
+        push(i, indent_cell_);
+        return i;
+      case BlockKind::table:
+        gap_before();
+        lay_out_table(i);
+        return b.end - 1;
+    }
+    return i;
+  }
+
+  void close() {
+    const Container c = stack_.back();
+    stack_.pop_back();
+    const Block& b = doc_.blocks[c.block];
+    if (b.kind == BlockKind::block_quote) {
+      const float bar_x = c.x - (depth() + 1 <= max_visual_depth ? quote_indent_pt : 0.0f);
+      Op bar = make_op(OpKind::rect_fill, ImVec2(bar_x, c.start_y + quote_bar_inset_pt),
+             ImVec2(bar_x + quote_bar_width_pt, std::max(y_ - quote_bar_inset_pt, c.start_y + quote_bar_inset_pt)));
+      bar.color = c.bar_color.to_imgui();
+      out_.ops.push_back(bar);
+    }
+  }
+
+  void open_quote(Index i) {
+    gap_before();
+    push(i, quote_indent_pt);
+    Container& c = stack_.back();
+    c.text_color = style_.weak.to_imgui();
+    c.bar_color = style_.weak;
+    const AlertMatch match = match_alert(doc_, i);
+    if (!match.alert) return;
+    c.bar_color = match.alert->color;
+    // The marker line gives way to the alert's icon and title.
+    const ImU32 color = match.alert->color.to_imgui();
+    const float line_height = style_.body_pt * line_height_ratio;
+    const float top = y_ + (line_height - style_.body_pt) / 2;
+    const std::string_view icon = match.alert->icon;
+    const float icon_width = measure(style_.regular, style_.body_pt, icon);
+    add_text_op(icon, style_.regular, style_.body_pt, ImVec2(x(), top), color);
+    add_text_op(match.alert->title, style_.regular, style_.body_pt,
+                ImVec2(x() + icon_width + alert_icon_gap_pt, top), color);
+    y_ += line_height;
+    alert_paragraph_ = i + 1;
+    alert_body_begin_ = match.body_runs_begin;
+  }
+
+  void open_list_item(Index i) {
+    const Block& item = doc_.blocks[i];
+    gap_before();
+    Container& list = stack_.back();
+    const ImU32 strong = style_.strong.to_imgui();
+    const float line_height = style_.body_pt * line_height_ratio;
+    const float mid = y_ + line_height / 2;
+    if (item.task != Task::none) {
+      const float box = style_.body_pt * 0.9f;
+      Op check = make_op(OpKind::checkbox, ImVec2(x(), mid - box / 2), ImVec2(x() + box, mid + box / 2));
+      check.flag = item.task == Task::checked;
+      out_.ops.push_back(check);
+    } else if (doc_.blocks[list.block].ordered) {
+      const std::string_view number = keep(std::to_string(list.counter) + ".");
+      add_text_op(number, style_.regular, style_.body_pt, ImVec2(x(), mid - style_.body_pt / 2), strong);
+    } else {
+      const float radius = style_.body_pt * 0.18f;
+      Op bullet = make_op(list.list_level == 0 ? OpKind::circle_fill : OpKind::circle_stroke,
+                          ImVec2(x() + radius + 2.0f, mid));
+      bullet.size = radius;
+      bullet.color = strong;
+      bullet.thickness = 1.0f;
+      out_.ops.push_back(bullet);
+    }
+    ++list.counter;
+    push(i, indent_cell_);
+  }
+
+  void lay_out_code(const Block& b) {
+    std::string_view code = doc_.slice(b.literal);
+    if (!code.empty() && code.back() == '\n') code.remove_suffix(1);
+    const float top = y_;
+    const std::size_t box_index = out_.ops.size();
+    out_.ops.push_back(make_op(OpKind::rect_fill));
+    out_.ops.push_back(make_op(OpKind::rect_stroke));
+    y_ += code_padding_pt;
+    Look look;
+    look.font = style_.monospace;
+    look.size = style_.monospace_pt;
+    look.color = style_.text.to_imgui();
+    {
+      LineBuilder lines(out_.ops, style_, x() + code_padding_pt, width() - 2 * code_padding_pt, y_);
+      lines.add_preformatted(code, look);
+      lines.finish(look.size);
+    }
+    y_ += code_padding_pt;
+    Op& fill = out_.ops[box_index];
+    fill.min = ImVec2(x(), top);
+    fill.max = ImVec2(x() + width(), y_);
+    fill.color = style_.extreme_bg.to_imgui();
+    fill.rounding = style_.noninteractive_rounding;
+    Op& stroke = out_.ops[box_index + 1];
+    stroke.min = fill.min;
+    stroke.max = fill.max;
+    stroke.color = style_.noninteractive_stroke.color.to_imgui();
+    stroke.thickness = style_.noninteractive_stroke.width;
+    stroke.rounding = style_.noninteractive_rounding;
+  }
+
+  void lay_out_table(Index table) {
+    const Block& t = doc_.blocks[table];
+    // Rows and their cells, in order.
+    std::vector<std::vector<Index>> rows;
+    for (Index i = table + 1; i < t.end; ++i) {
+      if (doc_.blocks[i].kind == BlockKind::table_row && doc_.blocks[i].parent == table) rows.emplace_back();
+      else if (doc_.blocks[i].kind == BlockKind::table_cell && !rows.empty()) rows.back().push_back(i);
+    }
+    std::size_t columns = 0;
+    for (const auto& row : rows) columns = std::max(columns, row.size());
+    // Natural width of each column: its widest cell on one line.
+    std::vector<float> col_width(columns, 0.0f);
+    for (const auto& row : rows)
+      for (std::size_t c = 0; c < row.size(); ++c) {
+        const Block& cell = doc_.blocks[row[c]];
+        float w = 0.0f;
+        for (Index r = cell.runs_begin; r < cell.runs_end; ++r) {
+          const Run& run = doc_.runs[r];
+          ImFont* font = run.style & style_code ? style_.monospace : style_.face(run.style & style_emphasis);
+          const float size = run.style & style_code ? style_.monospace_pt : style_.body_pt;
+          if (run.kind == RunKind::text || run.kind == RunKind::image) w += measure(font, size, doc_.slice(run.text));
+          if (run.kind == RunKind::soft_break) w += measure(font, size, " ");
+        }
+        col_width[c] = std::max(col_width[c], w);
+      }
+    const float top = y_;
+    const float clip_right = x() + width();
+    const std::size_t first_op = out_.ops.size();
+    const std::size_t frame_op = first_op;
+    out_.ops.push_back(make_op(OpKind::rect_stroke));
+    y_ += table_margin_pt;
+    const float line_height = style_.body_pt * line_height_ratio;
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+      const bool header = doc_.blocks[doc_.blocks[rows[r].empty() ? table : rows[r][0]].parent].header;
+      if (r % 2 == 1) {
+        Op stripe = make_op(OpKind::rect_fill, ImVec2(x() + table_margin_pt, y_), ImVec2(clip_right - table_margin_pt, y_ + line_height));
+        stripe.color = style_.faint_bg.to_imgui();
+        out_.ops.push_back(stripe);
+      }
+      float cx = x() + table_margin_pt;
+      for (std::size_t c = 0; c < rows[r].size(); ++c) {
+        const Block& cell = doc_.blocks[rows[r][c]];
+        const Align align = t.alignments_begin + c < t.alignments_end ? doc_.alignments[t.alignments_begin + c] : Align::none;
+        float row_y = y_;
+        std::vector<Op> cell_ops;
+        LineBuilder lines(cell_ops, style_, 0.0f, FLT_MAX / 4, row_y);
+        Look look = base_look(style_.body_pt, header);
+        for (Index ri = cell.runs_begin; ri < cell.runs_end; ++ri) {
+          const Run& run = doc_.runs[ri];
+          Look l = look;
+          l.style = run.style;
+          l.link = (run.style & style_link) ? run.link : no_index;
+          l.font = run.style & style_code ? style_.monospace : style_.face(run.style & style_emphasis);
+          if (run.style & style_code) l.size = style_.monospace_pt;
+          if (run.style & style_strong) l.color = style_.strong.to_imgui();
+          if (l.link != no_index) l.color = style_.hyperlink.to_imgui();
+          if (run.kind == RunKind::text || run.kind == RunKind::image) lines.add_text(doc_.slice(run.text), l);
+          if (run.kind == RunKind::soft_break) lines.add_text(" ", l);
+        }
+        const float used = lines.cursor_x();
+        lines.finish(style_.body_pt);
+        float shift = cx + table_cell_padding_pt / 2;
+        if (align == Align::right) shift += col_width[c] - used;
+        if (align == Align::center) shift += (col_width[c] - used) / 2;
+        for (Op op : cell_ops) {
+          op.min.x += shift;
+          op.max.x += shift;
+          op.clip_right = clip_right;  // wide tables are cut off, not scrolled
+          out_.ops.push_back(op);
+        }
+        cx += col_width[c] + table_cell_padding_pt;
+      }
+      y_ += line_height;
+    }
+    y_ += table_margin_pt;
+    Op& frame = out_.ops[frame_op];
+    frame.min = ImVec2(x(), top);
+    frame.max = ImVec2(clip_right, y_);
+    frame.color = style_.noninteractive_stroke.color.to_imgui();
+    frame.thickness = style_.noninteractive_stroke.width;
+    frame.rounding = style_.noninteractive_rounding;
+  }
+
+  const Document& doc_;
+  float width_;
+  const LayoutStyle& style_;
+  StringArena& arena_;
+  float indent_cell_;
+  float y_ = 0.0f;
+  std::vector<Container> stack_;
+  LaidBlock out_;
+  Index alert_paragraph_ = no_index;
+  Index alert_body_begin_ = 0;
+};
+
+}  // namespace
+
+float LayoutStyle::heading_size(int level) const {
+  return body_pt + (heading_pt - body_pt) * heading_factors[std::clamp(level, 1, 6) - 1];
+}
+
+
+float block_gap(const LayoutStyle& style) { return style.body_pt * 0.6f; }
+
+std::vector<Index> top_level_blocks(const Document& doc) {
+  std::vector<Index> tops;
+  if (doc.blocks.empty()) return tops;
+  for (Index i = 1; i < doc.blocks[0].end; i = doc.blocks[i].end) tops.push_back(i);
+  return tops;
+}
+
+LaidBlock lay_out_block(const Document& doc, Index top, float width, const LayoutStyle& style, StringArena& arena) {
+  return BlockLayouter(doc, width, style, arena).run(top);
+}
+
+}  // namespace markdown

@@ -1,0 +1,92 @@
+// Lays a parsed document out into drawing operations, one top-level block at
+// a time, so a frame can skip blocks outside the visible part and reuse a
+// block's layout while the width and the style stay the same. Every walk is
+// iterative: input nesting never becomes stack depth.
+#pragma once
+
+#include <imgui.h>
+
+#include <cfloat>
+#include <deque>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "markdown/model.h"
+#include "ui/color.h"
+#include "ui/fonts.h"
+
+namespace markdown {
+
+// Everything layout needs from the style in force, resolved once per frame.
+struct LayoutStyle {
+  ImFont* regular = nullptr;
+  ImFont* italic = nullptr;
+  ImFont* monospace = nullptr;
+  float body_pt = 14.0f;
+  float heading_pt = 32.0f;
+  float monospace_pt = 14.0f;
+  float small_pt = 10.0f;
+  ui::Color32 text;
+  ui::Color32 strong;
+  ui::Color32 weak;
+  ui::Color32 hyperlink;
+  ui::Color32 code_bg;
+  ui::Color32 extreme_bg;
+  ui::Stroke noninteractive_stroke;
+  float noninteractive_rounding = 2.0f;
+  ui::Color32 faint_bg;
+  ui::Color32 error;
+  bool dark = true;
+
+  // Heading sizes interpolate between Body and Heading.
+  float heading_size(int level) const;
+  ImFont* face(bool is_italic) const { return is_italic ? italic : regular; }
+};
+
+enum class OpKind : std::uint8_t {
+  text,          // text in font at size, colour
+  rect_fill,     // min..max filled with colour, rounding
+  rect_stroke,   // min..max outlined with colour, thickness, rounding
+  line,          // from min to max, colour, thickness
+  circle_fill,   // centre (min), radius (size), colour
+  circle_stroke, // centre (min), radius (size), colour, thickness
+  checkbox,      // min..max, checked in `flag`
+  link_area,     // hit box of a piece of link text; ref: the link
+};
+
+struct Op {
+  OpKind kind = OpKind::text;
+  ImVec2 min, max;  // relative to the block's top-left corner
+  std::string_view text;
+  ImFont* font = nullptr;
+  float size = 0.0f;
+  ImU32 color = 0;
+  float thickness = 0.0f;
+  float rounding = 0.0f;
+  Index ref = no_index;
+  bool flag = false;
+  float clip_right = FLT_MAX;  // x beyond which the op is cut off
+};
+
+// One top-level block, laid out: ops sorted by their top edge.
+struct LaidBlock {
+  std::vector<Op> ops;
+  float height = 0.0f;
+};
+
+// Strings made during layout (list numbers, alert titles) live here, so ops
+// can point at them; the deque keeps them in place as it grows.
+using StringArena = std::deque<std::string>;
+
+// Lays out the top-level block `top` (a child of the document root) at the
+// given width.
+LaidBlock lay_out_block(const Document& doc, Index top, float width, const LayoutStyle& style, StringArena& arena);
+
+// Top-level blocks in document order.
+std::vector<Index> top_level_blocks(const Document& doc);
+
+// Vertical gap between consecutive blocks.
+float block_gap(const LayoutStyle& style);
+
+}  // namespace markdown

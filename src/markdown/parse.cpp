@@ -1,0 +1,415 @@
+#include "markdown/parse.h"
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+extern "C" {
+#include <cmark-gfm-core-extensions.h>
+#include <cmark-gfm.h>
+// Footnote reference ordinals and definition counts have no accessor; the
+// node-type variables of tables and strikethrough live in these.
+#include <node.h>
+#include <strikethrough.h>
+#include <table.h>
+}
+
+#include "markdown/definition_list.h"
+
+namespace markdown {
+namespace {
+
+struct Extensions {
+  cmark_syntax_extension* definition_list;
+  cmark_syntax_extension* table;
+  cmark_syntax_extension* strikethrough;
+  cmark_syntax_extension* tasklist;
+};
+
+const Extensions& extensions() {
+  static const Extensions found = [] {
+    cmark_gfm_core_extensions_ensure_registered();
+    return Extensions{definition_list_extension(), cmark_find_syntax_extension("table"),
+                      cmark_find_syntax_extension("strikethrough"),
+                      cmark_find_syntax_extension("tasklist")};
+  }();
+  return found;
+}
+
+struct ParserDeleter {
+  void operator()(cmark_parser* p) const { cmark_parser_free(p); }
+};
+struct NodeDeleter {
+  void operator()(cmark_node* n) const { cmark_node_free(n); }
+};
+struct IterDeleter {
+  void operator()(cmark_iter* i) const { cmark_iter_free(i); }
+};
+
+std::unique_ptr<cmark_node, NodeDeleter> parse_tree(std::string_view markdown) {
+  const Extensions& ext = extensions();
+  // Raw HTML stays in the tree whatever the options: only cmark's renderers
+  // drop it, and they are not used.
+  std::unique_ptr<cmark_parser, ParserDeleter> parser(cmark_parser_new(CMARK_OPT_FOOTNOTES));
+  // Order matters: see definition_list.h.
+  cmark_parser_attach_syntax_extension(parser.get(), ext.definition_list);
+  cmark_parser_attach_syntax_extension(parser.get(), ext.table);
+  cmark_parser_attach_syntax_extension(parser.get(), ext.strikethrough);
+  cmark_parser_attach_syntax_extension(parser.get(), ext.tasklist);
+  cmark_parser_feed(parser.get(), markdown.data(), markdown.size());
+  return std::unique_ptr<cmark_node, NodeDeleter>(cmark_parser_finish(parser.get()));
+}
+
+std::string_view cut_to_limit(std::string_view markdown) {
+  if (markdown.size() <= max_input_bytes) return markdown;
+  const std::size_t line_end = markdown.rfind('\n', max_input_bytes - 1);
+  if (line_end != std::string_view::npos) return markdown.substr(0, line_end + 1);
+  std::size_t end = max_input_bytes;
+  while (end > 0 && (static_cast<unsigned char>(markdown[end]) & 0xC0) == 0x80) --end;
+  return markdown.substr(0, end);
+}
+
+std::string_view view(const char* s) { return s != nullptr ? std::string_view(s) : std::string_view(); }
+
+Align alignment(std::uint8_t a) {
+  switch (a) {
+    case 'l': return Align::left;
+    case 'c': return Align::center;
+    case 'r': return Align::right;
+    default: return Align::none;
+  }
+}
+
+// Walks cmark's tree once with its iterator, so no depth the input controls
+// ever reaches the call stack: the open blocks and the inline styles live in
+// vectors instead.
+class Builder {
+ public:
+  explicit Builder(Document& doc) : doc_(doc) {}
+
+  void build(cmark_node* root) {
+    std::unique_ptr<cmark_iter, IterDeleter> owned(cmark_iter_new(root));
+    cmark_iter* iter = owned.get();
+    cmark_event_type event;
+    while ((event = cmark_iter_next(iter)) != CMARK_EVENT_DONE) {
+      cmark_node* node = cmark_iter_get_node(iter);
+      if (image_ != nullptr) {
+        collect_alt_text(node, event);
+      } else if (event == CMARK_EVENT_ENTER) {
+        enter(node, iter);
+      } else {
+        leave(node);
+      }
+    }
+  }
+
+ private:
+  struct Style {
+    std::uint16_t style;
+    Index link;
+  };
+
+  static Index index(std::size_t n) { return static_cast<Index>(n); }
+
+  Span append(std::string_view s) {
+    const Index begin = index(doc_.text.size());
+    doc_.text.append(s);
+    return Span{begin, index(doc_.text.size())};
+  }
+
+  Index add_block(BlockKind kind) {
+    Block b;
+    b.kind = kind;
+    if (!open_.empty()) {
+      b.parent = open_.back();
+      b.depth = index(open_.size() - 1);
+    }
+    b.runs_begin = b.runs_end = index(doc_.runs.size());
+    b.end = index(doc_.blocks.size() + 1);
+    doc_.blocks.push_back(b);
+    return index(doc_.blocks.size() - 1);
+  }
+
+  void open_block(BlockKind kind) { open_.push_back(add_block(kind)); }
+
+  void open_text_block(BlockKind kind) {
+    open_block(kind);
+    styles_.assign(1, Style{style_none, no_index});
+  }
+
+  void close_block() {
+    Block& b = doc_.blocks[open_.back()];
+    b.end = index(doc_.blocks.size());
+    if (in_text_block()) b.runs_end = index(doc_.runs.size());
+    open_.pop_back();
+  }
+
+  bool in_text_block() const { return !styles_.empty(); }
+
+  Index add_link(cmark_node* node) {
+    Link link;
+    link.destination = append(view(cmark_node_get_url(node)));
+    link.title = append(view(cmark_node_get_title(node)));
+    doc_.links.push_back(link);
+    return index(doc_.links.size() - 1);
+  }
+
+  void add_run(Run run) { doc_.runs.push_back(run); }
+
+  // Neighbouring text in one style becomes one run: the view wants it whole
+  // (it recognises "[!NOTE]" at the start of a quote, for one). cmark joins
+  // text nodes only among siblings, so markup repeated inside itself
+  // (*a *b* c*) still leaves pieces in separate nodes. Code spans stay apart:
+  // each is drawn as its own box.
+  void add_text(std::string_view s, std::uint16_t style, Index link) {
+    if (s.empty()) return;
+    const Block& block = doc_.blocks[open_.back()];
+    if (doc_.runs.size() > block.runs_begin && (style & style_code) == 0) {
+      Run& last = doc_.runs.back();
+      if (last.kind == RunKind::text && last.style == style && last.link == link &&
+          last.text.end == doc_.text.size()) {
+        doc_.text.append(s);
+        last.text.end = index(doc_.text.size());
+        return;
+      }
+    }
+    Run run;
+    run.style = style;
+    run.link = link;
+    run.text = append(s);
+    add_run(run);
+  }
+
+  void enter(cmark_node* node, cmark_iter* iter) {
+    const cmark_node_type type = cmark_node_get_type(node);
+    switch (type) {
+      case CMARK_NODE_DOCUMENT: open_block(BlockKind::document); return;
+      case CMARK_NODE_BLOCK_QUOTE: open_block(BlockKind::block_quote); return;
+      case CMARK_NODE_LIST: {
+        open_block(BlockKind::list);
+        Block& b = doc_.blocks[open_.back()];
+        b.ordered = cmark_node_get_list_type(node) == CMARK_ORDERED_LIST;
+        if (b.ordered) b.start = static_cast<std::uint32_t>(cmark_node_get_list_start(node));
+        b.tight = cmark_node_get_list_tight(node) != 0;
+        return;
+      }
+      case CMARK_NODE_ITEM: {
+        open_block(BlockKind::list_item);
+        if (std::strcmp(cmark_node_get_type_string(node), "tasklist") == 0)
+          doc_.blocks[open_.back()].task =
+              cmark_gfm_extensions_get_tasklist_item_checked(node) ? Task::checked : Task::unchecked;
+        return;
+      }
+      case CMARK_NODE_CODE_BLOCK: {
+        Block& b = doc_.blocks[add_block(BlockKind::code_block)];
+        b.literal = append(view(cmark_node_get_literal(node)));
+        b.info = append(view(cmark_node_get_fence_info(node)));
+        int length = 0, offset = 0;
+        char fence = 0;
+        b.fenced = cmark_node_get_fenced(node, &length, &offset, &fence) != 0;
+        return;
+      }
+      case CMARK_NODE_HTML_BLOCK:
+        doc_.blocks[add_block(BlockKind::html_block)].literal = append(view(cmark_node_get_literal(node)));
+        return;
+      case CMARK_NODE_THEMATIC_BREAK: add_block(BlockKind::thematic_break); return;
+      case CMARK_NODE_PARAGRAPH: open_text_block(BlockKind::paragraph); return;
+      case CMARK_NODE_HEADING:
+        open_text_block(BlockKind::heading);
+        doc_.blocks[open_.back()].level = static_cast<std::uint8_t>(cmark_node_get_heading_level(node));
+        return;
+      case CMARK_NODE_FOOTNOTE_DEFINITION: {
+        open_block(BlockKind::footnote_definition);
+        Block& b = doc_.blocks[open_.back()];
+        b.info = append(view(cmark_node_get_literal(node)));
+        // cmark moves the definitions to the end of the document in the
+        // order of their numbers and drops the ones nobody refers to.
+        b.start = ++footnotes_;
+        b.references = static_cast<std::uint32_t>(node->footnote.def_count);
+        return;
+      }
+      default: break;
+    }
+    if (type == CMARK_NODE_TABLE) return enter_table(node, iter);
+    if (type == CMARK_NODE_TABLE_ROW) return enter_table_row(node, iter);
+    if (type == CMARK_NODE_TABLE_CELL) return open_text_block(BlockKind::table_cell);
+    if (type == definition_list_type()) {
+      open_block(BlockKind::definition_list);
+      doc_.blocks[open_.back()].tight = definition_list_tight(node);
+      return;
+    }
+    if (type == definition_term_type()) return open_text_block(BlockKind::definition_term);
+    if (type == definition_description_type()) return open_block(BlockKind::definition_description);
+    if (in_text_block()) return enter_inline(node, type);
+    // Nothing else is made with the extensions in use; a block of unknown
+    // kind is passed over whole, children included.
+    cmark_iter_reset(iter, node, CMARK_EVENT_EXIT);
+  }
+
+  void leave(cmark_node* node) {
+    const cmark_node_type type = cmark_node_get_type(node);
+    if (CMARK_NODE_TYPE_INLINE_P(type)) {
+      if (in_text_block()) styles_.pop_back();
+      return;
+    }
+    close_block();
+    styles_.clear();  // text blocks hold no blocks: whatever closed, no text block is open
+  }
+
+  static Index count_children(cmark_node* node) {
+    Index n = 0;
+    for (cmark_node* c = cmark_node_first_child(node); c != nullptr; c = cmark_node_next(c)) ++n;
+    return n;
+  }
+
+  bool fits(std::size_t cells) const { return cells_ + cells <= max_table_cells; }
+
+  void enter_table(cmark_node* node, cmark_iter* iter) {
+    const std::uint16_t columns = cmark_gfm_extensions_get_table_columns(node);
+    // Every row of a table has exactly its header's number of cells.
+    if (!fits(columns)) {
+      doc_.dropped_table_rows += count_children(node);
+      cmark_iter_reset(iter, node, CMARK_EVENT_EXIT);
+      return;
+    }
+    open_block(BlockKind::table);
+    Block& b = doc_.blocks[open_.back()];
+    const std::uint8_t* aligns = cmark_gfm_extensions_get_table_alignments(node);
+    b.alignments_begin = index(doc_.alignments.size());
+    for (std::uint16_t i = 0; i < columns; ++i) doc_.alignments.push_back(alignment(aligns ? aligns[i] : 0));
+    b.alignments_end = index(doc_.alignments.size());
+  }
+
+  void enter_table_row(cmark_node* node, cmark_iter* iter) {
+    const Index cells = count_children(node);
+    if (!fits(cells)) {
+      ++doc_.dropped_table_rows;
+      cmark_iter_reset(iter, node, CMARK_EVENT_EXIT);
+      return;
+    }
+    cells_ += cells;
+    open_block(BlockKind::table_row);
+    doc_.blocks[open_.back()].header = cmark_gfm_extensions_get_table_row_is_header(node) != 0;
+  }
+
+  void enter_inline(cmark_node* node, cmark_node_type type) {
+    const Style top = styles_.back();
+    switch (type) {
+      case CMARK_NODE_TEXT: add_text(view(cmark_node_get_literal(node)), top.style, top.link); return;
+      case CMARK_NODE_CODE: {
+        Run run;
+        run.style = static_cast<std::uint16_t>(top.style | style_code);
+        run.link = top.link;
+        run.text = append(view(cmark_node_get_literal(node)));
+        add_run(run);
+        return;
+      }
+      case CMARK_NODE_SOFTBREAK:
+      case CMARK_NODE_LINEBREAK: {
+        Run run;
+        run.kind = type == CMARK_NODE_SOFTBREAK ? RunKind::soft_break : RunKind::hard_break;
+        run.style = top.style;
+        run.link = top.link;
+        run.text = Span{index(doc_.text.size()), index(doc_.text.size())};
+        add_run(run);
+        return;
+      }
+      case CMARK_NODE_HTML_INLINE: {
+        Run run;
+        run.kind = RunKind::html_inline;
+        run.style = top.style;
+        run.link = top.link;
+        run.text = append(view(cmark_node_get_literal(node)));
+        add_run(run);
+        return;
+      }
+      case CMARK_NODE_EMPH: styles_.push_back({static_cast<std::uint16_t>(top.style | style_emphasis), top.link}); return;
+      case CMARK_NODE_STRONG: styles_.push_back({static_cast<std::uint16_t>(top.style | style_strong), top.link}); return;
+      case CMARK_NODE_LINK: {
+        const Index link = add_link(node);
+        styles_.push_back({static_cast<std::uint16_t>(top.style | style_link), link});
+        return;
+      }
+      case CMARK_NODE_IMAGE: {
+        image_ = node;
+        image_link_ = add_link(node);
+        alt_begin_ = index(doc_.text.size());
+        return;
+      }
+      case CMARK_NODE_FOOTNOTE_REFERENCE: {
+        // The reference is itself a link, to its note: it cannot also carry
+        // the link around it, and Run::link holds its number.
+        Run run;
+        run.kind = RunKind::footnote_ref;
+        run.style = static_cast<std::uint16_t>((top.style & ~style_link) | style_superscript);
+        run.text = append(view(cmark_node_get_literal(cmark_node_parent_footnote_def(node))));
+        run.link = number(view(cmark_node_get_literal(node)));
+        run.ordinal = static_cast<Index>(node->footnote.ref_ix);
+        add_run(run);
+        styles_.push_back(top);
+        return;
+      }
+      default: break;
+    }
+    if (type == CMARK_NODE_STRIKETHROUGH) {
+      styles_.push_back({static_cast<std::uint16_t>(top.style | style_strikethrough), top.link});
+      return;
+    }
+    // Any other inline kind gets an exit event, children or not, and passes
+    // the style on unchanged.
+    styles_.push_back(top);
+  }
+
+  static Index number(std::string_view digits) {
+    Index n = 0;
+    for (const char c : digits) n = n * 10 + static_cast<Index>(c - '0');
+    return n;
+  }
+
+  // What cmark's HTML renderer puts in an image's alt attribute: the text of
+  // everything inside, markup dropped, line breaks as spaces.
+  void collect_alt_text(cmark_node* node, cmark_event_type event) {
+    if (node == image_ && event == CMARK_EVENT_EXIT) {
+      const Style top = styles_.back();
+      Run run;
+      run.kind = RunKind::image;
+      run.style = top.style;
+      run.link = image_link_;
+      run.outer_link = top.link;
+      run.text = Span{alt_begin_, index(doc_.text.size())};
+      add_run(run);
+      image_ = nullptr;
+      return;
+    }
+    if (event != CMARK_EVENT_ENTER) return;
+    switch (cmark_node_get_type(node)) {
+      case CMARK_NODE_TEXT:
+      case CMARK_NODE_CODE:
+      case CMARK_NODE_HTML_INLINE: doc_.text.append(view(cmark_node_get_literal(node))); break;
+      case CMARK_NODE_SOFTBREAK:
+      case CMARK_NODE_LINEBREAK: doc_.text.push_back(' '); break;
+      default: break;
+    }
+  }
+
+  Document& doc_;
+  std::vector<Index> open_;    // blocks whose subtrees are being filled
+  std::vector<Style> styles_;  // inline containers entered in the current text block
+  cmark_node* image_ = nullptr;
+  Index image_link_ = no_index;
+  Index alt_begin_ = 0;
+  std::size_t cells_ = 0;
+  std::uint32_t footnotes_ = 0;
+};
+
+}  // namespace
+
+Document parse(std::string_view markdown) {
+  Document doc;
+  const std::unique_ptr<cmark_node, NodeDeleter> root = parse_tree(cut_to_limit(markdown));
+  Builder(doc).build(root.get());
+  return doc;
+}
+
+}  // namespace markdown

@@ -1,0 +1,32 @@
+// Markdown text to the document model, through cmark-gfm: CommonMark with
+// tables, strikethrough, task lists, footnotes and definition lists. Raw HTML
+// is kept as text; bare URLs are not turned into links.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+#include "markdown/model.h"
+
+namespace markdown {
+
+// A document keeps at most this many table cells. cmark fills every short
+// row up to the header's width (at most 524,288 padded cells per table), so a
+// few lines of pipes can ask for millions of cells; in the model each one is
+// a block and a layout box. Two hundred thousand is far beyond any real
+// README's tables and keeps the model within a few tens of megabytes. Rows
+// that would exceed it are left out (counted in Document::dropped_table_rows),
+// and a table whose header row alone does not fit is left out whole.
+inline constexpr std::size_t max_table_cells = 200000;
+
+// Offsets into Document::text are 32 bits wide, and the text can grow past
+// the input (reference links repeat their destinations, footnote references
+// their labels). Input beyond this size is cut at the last line break before
+// it; nobody writes a README this long.
+inline constexpr std::size_t max_input_bytes = std::size_t{512} << 20;
+
+// Not for use from two threads at once: cmark-gfm keeps the characters that
+// may start inline markup in global tables, which every parse edits.
+Document parse(std::string_view markdown);
+
+}  // namespace markdown

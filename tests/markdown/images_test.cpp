@@ -1,0 +1,426 @@
+#include "markdown/images.h"
+
+#include <gtest/gtest.h>
+#include <imgui_internal.h>
+#include <spng.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/headless.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using markdown::ImageEntry;
+using markdown::ImageLoader;
+using markdown::ImageStatus;
+namespace fs = std::filesystem;
+
+// Bounds on waiting for loading threads: generous, so a slow machine or a
+// sanitizer build never fails them, yet a stuck load ends the test.
+constexpr int max_wait_rounds = 2000;
+constexpr auto wait_step = std::chrono::milliseconds(5);
+
+std::vector<std::uint8_t> gradient_rgba(std::uint32_t width, std::uint32_t height) {
+  std::vector<std::uint8_t> rgba;
+  for (std::uint32_t y = 0; y < height; ++y)
+    for (std::uint32_t x = 0; x < width; ++x)
+      rgba.insert(rgba.end(), {static_cast<std::uint8_t>(40 * x), static_cast<std::uint8_t>(90 * y),
+                               static_cast<std::uint8_t>(7 + x + y), static_cast<std::uint8_t>(255 - 30 * x)});
+  return rgba;
+}
+
+std::string encode_png(std::uint32_t width, std::uint32_t height, const std::vector<std::uint8_t>& rgba) {
+  spng_ctx* ctx = spng_ctx_new(SPNG_CTX_ENCODER);
+  spng_set_option(ctx, SPNG_ENCODE_TO_BUFFER, 1);
+  spng_ihdr header{};
+  header.width = width;
+  header.height = height;
+  header.bit_depth = 8;
+  header.color_type = SPNG_COLOR_TYPE_TRUECOLOR_ALPHA;
+  spng_set_ihdr(ctx, &header);
+  const int rc = spng_encode_image(ctx, rgba.data(), rgba.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE);
+  std::size_t size = 0;
+  int error = 0;
+  void* buffer = rc == 0 ? spng_get_png_buffer(ctx, &size, &error) : nullptr;
+  std::string png = buffer ? std::string(static_cast<const char*>(buffer), size) : std::string();
+  std::free(buffer);
+  spng_ctx_free(ctx);
+  if (png.empty()) throw std::runtime_error("cannot encode the test image");
+  return png;
+}
+
+// The start of a JFIF file: a real JPEG as far as any sniffing goes.
+const std::string jpeg_bytes("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00\x01\x01\x00\x00\x01\x00\x01\x00\x00\xFF\xD9", 22);
+
+class WorkingDirectory {
+ public:
+  explicit WorkingDirectory(const fs::path& dir) : saved_(fs::current_path()) { fs::current_path(dir); }
+  ~WorkingDirectory() { fs::current_path(saved_); }
+  WorkingDirectory(const WorkingDirectory&) = delete;
+  WorkingDirectory& operator=(const WorkingDirectory&) = delete;
+
+ private:
+  fs::path saved_;
+};
+
+bool in_platform_textures(const ImTextureData* texture) {
+  const ImVector<ImTextureData*>& textures = ImGui::GetPlatformIO().Textures;
+  return std::find(textures.begin(), textures.end(), texture) != textures.end();
+}
+
+bool in_user_textures(ImGuiContext* imgui, const ImTextureData* texture) {
+  const ImVector<ImTextureData*>& textures = imgui->UserTextures;
+  return std::find(textures.begin(), textures.end(), texture) != textures.end();
+}
+
+class ImageLoaderTest : public testing::Test {
+ protected:
+  // Frames run until the image leaves loading, as the view would run them.
+  const ImageEntry& wait_for(ImageLoader& loader, std::string_view destination) {
+    const ImageEntry* entry = nullptr;
+    for (int round = 0; round < max_wait_rounds; ++round) {
+      h.frame([&] { entry = &loader.get(destination); });
+      if (entry->status != ImageStatus::loading) break;
+      std::this_thread::sleep_for(wait_step);
+    }
+    return *entry;
+  }
+
+  std::string write_png(const fs::path& name, std::uint32_t width, std::uint32_t height) {
+    return dir.write(name, encode_png(width, height, gradient_rgba(width, height))).string();
+  }
+
+  TempDir dir;
+  Headless h;
+};
+
+TEST_F(ImageLoaderTest, LoadsAPngIntoATextureTheRendererCreatesAndDraws) {
+  const std::string path = write_png("picture.png", 3, 2);
+  ImageLoader loader(h.gui());
+
+  ImageStatus first_status = ImageStatus::ready;
+  h.frame([&] { first_status = loader.get(path).status; });
+  EXPECT_EQ(first_status, ImageStatus::loading);
+  EXPECT_TRUE(loader.loading());
+
+  const ImageEntry& entry = wait_for(loader, path);
+  ASSERT_EQ(entry.status, ImageStatus::ready) << entry.error;
+  EXPECT_FALSE(loader.loading());
+  EXPECT_EQ(entry.path, path);
+  EXPECT_EQ(entry.size_px.x, 3.0f);
+  EXPECT_EQ(entry.size_px.y, 2.0f);
+  ImTextureData* texture = entry.texture._TexData;
+  ASSERT_NE(texture, nullptr);
+  EXPECT_EQ(texture->Status, ImTextureStatus_OK);
+  EXPECT_TRUE(in_platform_textures(texture));
+  EXPECT_NE(texture->GetTexID(), ImTextureID_Invalid);
+  const std::vector<std::uint8_t> expected = gradient_rgba(3, 2);
+  ASSERT_EQ(texture->GetSizeInBytes(), static_cast<int>(expected.size()));
+  EXPECT_TRUE(std::equal(expected.begin(), expected.end(), texture->Pixels));
+
+  // A new window sizes itself unseen in its first frame: draw in the second.
+  for (int frame = 0; frame < 2; ++frame)
+    h.frame([&] {
+      ImGui::Begin("images");
+      ImGui::Image(loader.get(path).texture, entry.size_px);
+      ImGui::End();
+    });
+  bool drawn = false;
+  for (const ImDrawList* list : ImGui::GetDrawData()->CmdLists)
+    for (const ImDrawCmd& cmd : list->CmdBuffer) drawn = drawn || cmd.TexRef._TexData == texture;
+  EXPECT_TRUE(drawn);
+}
+
+TEST_F(ImageLoaderTest, FileUriNamesThePathAfterItsPrefix) {
+  const std::string path = write_png("uri.png", 4, 5);
+  ImageLoader loader(h.gui());
+  const ImageEntry& entry = wait_for(loader, "file://" + path);
+  ASSERT_EQ(entry.status, ImageStatus::ready) << entry.error;
+  EXPECT_EQ(entry.path, path);
+  EXPECT_EQ(entry.size_px.x, 4.0f);
+  EXPECT_EQ(entry.size_px.y, 5.0f);
+}
+
+TEST_F(ImageLoaderTest, JpegFailsNamingPng) {
+  const std::string path = dir.write("photo.jpg", jpeg_bytes).string();
+  ImageLoader loader(h.gui());
+  const ImageEntry& entry = wait_for(loader, path);
+  EXPECT_EQ(entry.status, ImageStatus::failed);
+  EXPECT_NE(entry.error.find("not a PNG"), std::string::npos) << entry.error;
+  EXPECT_EQ(entry.texture._TexData, nullptr);
+  EXPECT_FALSE(loader.loading());
+}
+
+TEST_F(ImageLoaderTest, MissingFileFailsWithTheSystemsReason) {
+  ImageLoader loader(h.gui());
+  const std::string path = (dir.path() / "absent.png").string();
+  const ImageEntry& entry = wait_for(loader, path);
+  EXPECT_EQ(entry.status, ImageStatus::failed);
+  EXPECT_NE(entry.error.find("No such file"), std::string::npos) << entry.error;
+  EXPECT_EQ(entry.path, path);
+}
+
+TEST_F(ImageLoaderTest, TruncatedPngFailsAsDamaged) {
+  const std::string png = encode_png(16, 16, gradient_rgba(16, 16));
+  const std::string path = dir.write("cut.png", png.substr(0, png.size() / 2)).string();
+  ImageLoader loader(h.gui());
+  const ImageEntry& entry = wait_for(loader, path);
+  EXPECT_EQ(entry.status, ImageStatus::failed);
+  EXPECT_NE(entry.error.find("damaged PNG: "), std::string::npos) << entry.error;
+  EXPECT_GT(entry.error.size(), std::string("damaged PNG: ").size()) << "the decoder's reason is missing";
+}
+
+TEST_F(ImageLoaderTest, FoldersAndPipesFailWithoutBlocking) {
+  fs::create_directory(dir.path() / "folder");
+  const std::string fifo = (dir.path() / "pipe.png").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  ImageLoader loader(h.gui());
+
+  const ImageEntry& folder = wait_for(loader, (dir.path() / "folder").string());
+  EXPECT_EQ(folder.status, ImageStatus::failed);
+  EXPECT_NE(folder.error.find("folder"), std::string::npos) << folder.error;
+  // A pipe with no writer would hold a blocking open() forever.
+  const ImageEntry& pipe = wait_for(loader, fifo);
+  EXPECT_EQ(pipe.status, ImageStatus::failed);
+  EXPECT_NE(pipe.error.find("not a regular file"), std::string::npos) << pipe.error;
+}
+
+TEST_F(ImageLoaderTest, FileAboveTheSizeCapFails) {
+  const fs::path big = dir.path() / "huge.png";
+  std::ofstream(big).close();
+  // Sparse, so it costs no disk.
+  fs::resize_file(big, markdown::max_image_file_bytes + 1);
+  ImageLoader loader(h.gui());
+  const ImageEntry& entry = wait_for(loader, big.string());
+  EXPECT_EQ(entry.status, ImageStatus::failed);
+  EXPECT_NE(entry.error.find("larger than 64 MiB"), std::string::npos) << entry.error;
+}
+
+TEST(ReadFileCapped, TakesAFileUpToTheCapAndRefusesOneByteMore) {
+  TempDir dir;
+  const std::string at_cap = dir.write("at_cap", std::string(100, 'x')).string();
+  const std::string over_cap = dir.write("over_cap", std::string(101, 'x')).string();
+
+  const markdown::FileBytes fits = markdown::read_file_capped(at_cap, 100);
+  EXPECT_TRUE(fits.error.empty()) << fits.error;
+  EXPECT_EQ(fits.bytes.size(), 100u);
+
+  const markdown::FileBytes refused = markdown::read_file_capped(over_cap, 100);
+  EXPECT_TRUE(refused.bytes.empty());
+  EXPECT_EQ(refused.error, "file larger than 100 bytes");
+}
+
+TEST(ResolveImageDestination, BarePathsAndFileUrisAreLocalOtherSchemesAreRefused) {
+  EXPECT_EQ(markdown::resolve_image_destination("docs/shot.png").path, "docs/shot.png");
+  EXPECT_EQ(markdown::resolve_image_destination("file:///tmp/shot.png").path, "/tmp/shot.png");
+  EXPECT_EQ(markdown::resolve_image_destination("FILE:///tmp/shot.png").path, "/tmp/shot.png");
+  const markdown::ResolvedImage web = markdown::resolve_image_destination("https://example.org/shot.png");
+  EXPECT_TRUE(web.path.empty());
+  EXPECT_NE(web.error.find("unsupported URI scheme \"https\""), std::string::npos) << web.error;
+}
+
+TEST_F(ImageLoaderTest, OtherSchemesFailAtOnceWithoutReadingAnything) {
+  std::atomic<int> reads{0};
+  ImageLoader loader(h.gui(), [&reads](const std::string&) {
+    ++reads;
+    return markdown::FileBytes{{}, "should not be read"};
+  });
+  ImageStatus status = ImageStatus::loading;
+  std::string error;
+  h.frame([&] {
+    const ImageEntry& entry = loader.get("http://example.org/logo.png");
+    status = entry.status;
+    error = entry.error;
+  });
+  EXPECT_EQ(status, ImageStatus::failed);
+  EXPECT_NE(error.find("unsupported URI scheme"), std::string::npos) << error;
+  EXPECT_FALSE(loader.loading());
+  EXPECT_EQ(reads.load(), 0);
+}
+
+TEST_F(ImageLoaderTest, RelativePathIsTakenFromTheWorkingDirectory) {
+  fs::create_directory(dir.path() / "docs");
+  write_png(fs::path("docs") / "rel.png", 2, 2);
+  TempDir elsewhere;
+  const std::string relative = "docs/rel.png";
+  {
+    const WorkingDirectory cwd(dir.path());
+    ImageLoader loader(h.gui());
+    const ImageEntry& entry = wait_for(loader, relative);
+    EXPECT_EQ(entry.status, ImageStatus::ready) << entry.error;
+    EXPECT_EQ(entry.path, relative);
+  }
+  {
+    const WorkingDirectory cwd(elsewhere.path());
+    ImageLoader loader(h.gui());
+    const ImageEntry& entry = wait_for(loader, relative);
+    EXPECT_EQ(entry.status, ImageStatus::failed);
+  }
+}
+
+TEST_F(ImageLoaderTest, SameDestinationIsLoadedOnce) {
+  const std::string path = write_png("once.png", 2, 3);
+  std::atomic<int> reads{0};
+  ImageLoader loader(h.gui(), [&reads](const std::string& file) {
+    ++reads;
+    return markdown::read_file_capped(file, markdown::max_image_file_bytes);
+  });
+  // Every frame asks again while the first load is still running.
+  h.frame([&] {
+    loader.get(path);
+    loader.get(path);
+  });
+  const ImageEntry& first = wait_for(loader, path);
+  ASSERT_EQ(first.status, ImageStatus::ready) << first.error;
+  ImTextureData* texture = first.texture._TexData;
+
+  fs::remove(path);
+  const ImageEntry& again = wait_for(loader, path);
+  EXPECT_EQ(&again, &first);
+  EXPECT_EQ(again.status, ImageStatus::ready);
+  EXPECT_EQ(again.texture._TexData, texture);
+  EXPECT_EQ(reads.load(), 1);
+  // The file really is gone: another spelling of it is a new load, and fails.
+  EXPECT_EQ(wait_for(loader, "file://" + path).status, ImageStatus::failed);
+  EXPECT_EQ(reads.load(), 2);
+}
+
+TEST_F(ImageLoaderTest, FinishedLoadRequestsAFrameWithItsResultAlreadyCollectable) {
+  const std::string path = write_png("wake.png", 2, 2);
+  std::atomic<int> requests{0};
+  h.gui().set_frame_requester([&requests] { ++requests; });
+  ImageLoader loader(h.gui());
+
+  h.frame([&] { loader.get(path); });
+  for (int round = 0; round < max_wait_rounds && requests.load() == 0; ++round) std::this_thread::sleep_for(wait_step);
+  ASSERT_EQ(requests.load(), 1);
+  // No waiting past the request: the frame it asks for must see the image.
+  ImageStatus status = ImageStatus::loading;
+  h.frame([&] { status = loader.get(path).status; });
+  EXPECT_EQ(status, ImageStatus::ready);
+
+  // Failures wake the view as well, so their error shows.
+  h.frame([&] { loader.get((dir.path() / "absent.png").string()); });
+  for (int round = 0; round < max_wait_rounds && requests.load() == 1; ++round) std::this_thread::sleep_for(wait_step);
+  EXPECT_EQ(requests.load(), 2);
+  h.gui().set_frame_requester({});
+}
+
+TEST_F(ImageLoaderTest, DestroyingTheLoaderWhileALoadIsInFlightIsSafe) {
+  const std::string png = encode_png(2, 2, gradient_rgba(2, 2));
+  std::atomic<int> requests{0};
+  h.gui().set_frame_requester([&requests] { ++requests; });
+  std::promise<void> reading;
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  // Lives exactly as long as the loading thread's copy of the reader.
+  auto thread_alive = std::make_shared<int>(0);
+  std::weak_ptr<int> thread_watch = thread_alive;
+  {
+    ImageLoader loader(h.gui(), [&reading, released, png, token = std::move(thread_alive)](const std::string&) {
+      reading.set_value();
+      released.wait();
+      return markdown::FileBytes{std::vector<unsigned char>(png.begin(), png.end()), {}};
+    });
+    h.frame([&] { loader.get("held.png"); });
+    ASSERT_EQ(reading.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  }
+  release.set_value();
+  for (int round = 0; round < max_wait_rounds && !thread_watch.expired(); ++round) std::this_thread::sleep_for(wait_step);
+  ASSERT_TRUE(thread_watch.expired()) << "the loading thread did not finish";
+  EXPECT_EQ(requests.load(), 0) << "a thread reached the context of a loader that was gone";
+  h.frame([] {});
+  h.gui().set_frame_requester({});
+}
+
+TEST_F(ImageLoaderTest, TexturesOfADestroyedLoaderAreDestroyedByTheRendererThenFreed) {
+  const std::string path = write_png("retired.png", 2, 2);
+  ImTextureData* texture = nullptr;
+  {
+    ImageLoader loader(h.gui());
+    const ImageEntry& entry = wait_for(loader, path);
+    ASSERT_EQ(entry.status, ImageStatus::ready) << entry.error;
+    texture = entry.texture._TexData;
+    ASSERT_EQ(texture->Status, ImTextureStatus_OK);
+  }
+  // The frame after: still listed, so the renderer sees the request, and
+  // unused for a frame, which the OpenGL backend waits for.
+  ImTextureStatus status = ImTextureStatus_OK;
+  int unused_frames = 0;
+  h.frame([&] {
+    status = texture->Status;
+    unused_frames = texture->UnusedFrames;
+  });
+  EXPECT_EQ(status, ImTextureStatus_WantDestroy);
+  EXPECT_GT(unused_frames, 0);
+  EXPECT_TRUE(in_platform_textures(texture));
+  h.frame([] {});
+  EXPECT_FALSE(in_user_textures(h.gui().imgui(), texture));
+  EXPECT_FALSE(in_platform_textures(texture));
+}
+
+// Counts what Dear ImGui allocates, to see that nothing of the loader's
+// stays behind when the context shuts down.
+std::atomic<long> imgui_live_allocations{0};
+
+void* counting_alloc(std::size_t size, void*) {
+  ++imgui_live_allocations;
+  return std::malloc(size);
+}
+
+void counting_free(void* ptr, void*) {
+  if (!ptr) return;
+  --imgui_live_allocations;
+  std::free(ptr);
+}
+
+class CountingImGuiAllocator {
+ public:
+  CountingImGuiAllocator() {
+    ImGui::GetAllocatorFunctions(&saved_alloc_, &saved_free_, &saved_user_data_);
+    ImGui::SetAllocatorFunctions(counting_alloc, counting_free);
+  }
+  ~CountingImGuiAllocator() { ImGui::SetAllocatorFunctions(saved_alloc_, saved_free_, saved_user_data_); }
+  CountingImGuiAllocator(const CountingImGuiAllocator&) = delete;
+  CountingImGuiAllocator& operator=(const CountingImGuiAllocator&) = delete;
+
+ private:
+  ImGuiMemAllocFunc saved_alloc_ = nullptr;
+  ImGuiMemFreeFunc saved_free_ = nullptr;
+  void* saved_user_data_ = nullptr;
+};
+
+TEST(ImageLoaderShutdown, ContextShutdownFreesTexturesOfALoaderGoneAfterTheLastFrame) {
+  const CountingImGuiAllocator counting;
+  const long before = imgui_live_allocations.load();
+  {
+    TempDir dir;
+    const std::string path = dir.write("last.png", encode_png(8, 8, gradient_rgba(8, 8))).string();
+    Headless h;
+    ImageLoader loader(h.gui());
+    const ImageEntry* entry = nullptr;
+    for (int round = 0; round < max_wait_rounds; ++round) {
+      h.frame([&] { entry = &loader.get(path); });
+      if (entry->status != ImageStatus::loading) break;
+      std::this_thread::sleep_for(wait_step);
+    }
+    ASSERT_EQ(entry->status, ImageStatus::ready) << entry->error;
+    // The loader goes first, with no frame after it, as at the window's close.
+  }
+  EXPECT_EQ(imgui_live_allocations.load(), before);
+}
+
+}  // namespace

@@ -1,0 +1,120 @@
+// Inputs built to hurt: nesting deep enough to overflow any recursive walk,
+// and tables that ask for far more cells than the model keeps.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "markdown/model_checks.h"
+#include "markdown/parse.h"
+
+namespace markdown {
+namespace {
+
+std::string repeat(std::string_view s, std::size_t n) {
+  std::string out;
+  out.reserve(s.size() * n);
+  for (std::size_t i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+constexpr std::size_t deep = 100000;
+
+Index deepest(const Document& doc) {
+  Index d = 0;
+  for (const Block& b : doc.blocks) d = std::max(d, b.depth);
+  return d;
+}
+
+// The last block holding text, and the only one in these inputs.
+Index last_text_block(const Document& doc) {
+  for (Index i = static_cast<Index>(doc.blocks.size()); i-- > 0;)
+    if (doc.blocks[i].runs_end > doc.blocks[i].runs_begin) return i;
+  return no_index;
+}
+
+TEST(Limits, NestedBlockQuotesAHundredThousandDeep) {
+  const Document doc = parse(repeat("> ", deep) + "x");
+  ASSERT_TRUE(testing::well_formed(doc));
+  EXPECT_EQ(std::count_if(doc.blocks.begin(), doc.blocks.end(),
+                          [](const Block& b) { return b.kind == BlockKind::block_quote; }),
+            static_cast<std::ptrdiff_t>(deep));
+  const Index p = last_text_block(doc);
+  ASSERT_NE(p, no_index);
+  EXPECT_EQ(doc.blocks[p].kind, BlockKind::paragraph);
+  EXPECT_EQ(doc.blocks[p].depth, deep);
+  EXPECT_EQ(testing::plain_text(doc, p), "x");
+}
+
+TEST(Limits, EmphasisMarkersAHundredThousandDeep) {
+  const Document doc = parse(repeat("*", deep) + "x" + repeat("*", deep));
+  ASSERT_TRUE(testing::well_formed(doc));
+  const Index p = last_text_block(doc);
+  ASSERT_NE(p, no_index);
+  ASSERT_EQ(doc.blocks[p].runs_end - doc.blocks[p].runs_begin, 1u);
+  const markdown::Run& run = doc.runs[doc.blocks[p].runs_begin];
+  EXPECT_EQ(doc.slice(run.text), "x");
+  // Paired two by two: fifty thousand strong emphases, which are one style.
+  EXPECT_EQ(run.style, style_strong);
+}
+
+TEST(Limits, NestedListsAHundredThousandDeep) {
+  for (const char* marker : {"- ", "1. "}) {
+    SCOPED_TRACE(marker);
+    const Document doc = parse(repeat(marker, deep) + "x");
+    ASSERT_TRUE(testing::well_formed(doc));
+    // cmark stops nesting after a while; what is left is the item's text.
+    EXPECT_GT(deepest(doc), 10u);
+    const Index p = last_text_block(doc);
+    ASSERT_NE(p, no_index);
+    EXPECT_EQ(doc.blocks[doc.blocks[p].parent].kind, BlockKind::list_item);
+    EXPECT_TRUE(testing::plain_text(doc, p).ends_with(" x"));
+  }
+}
+
+TEST(Limits, NestingOfEveryKindAtOnce) {
+  const Document doc = parse(repeat("> - ", deep / 2) + repeat("[a", deep / 2) + repeat("**", deep / 2) + "x" +
+                             repeat("**", deep / 2) + repeat("](/u)", deep / 2));
+  EXPECT_TRUE(testing::well_formed(doc));
+}
+
+std::size_t table_cells(const Document& doc) {
+  return static_cast<std::size_t>(std::count_if(doc.blocks.begin(), doc.blocks.end(),
+                                                [](const Block& b) { return b.kind == BlockKind::table_cell; }));
+}
+
+// Short rows cost a few bytes each but cmark fills them to the header's
+// width: this input is about forty kilobytes and asks for 301,000 cells.
+TEST(Limits, TableCellsStopAtTheBudget) {
+  constexpr std::size_t columns = 1000;
+  constexpr std::size_t body_rows = 300;
+  static_assert((body_rows + 1) * columns > max_table_cells);
+  std::string md = repeat("|h", columns) + "|\n" + repeat("|-", columns) + "|\n" + repeat("|x\n", body_rows);
+  md += "\nSmall table after it:\n\n| a | b |\n|---|---|\n| 1 | 2 |\n| 3 | 4 |\n";
+
+  const Document doc = parse(md);
+  ASSERT_TRUE(testing::well_formed(doc));
+  const std::size_t kept_rows = max_table_cells / columns;
+  EXPECT_EQ(table_cells(doc), kept_rows * columns);
+  EXPECT_LE(table_cells(doc), max_table_cells);
+
+  const Index table = testing::find(doc, BlockKind::table);
+  ASSERT_NE(table, no_index);
+  EXPECT_TRUE(doc.blocks[table + 1].header);
+  EXPECT_EQ(testing::find(doc, BlockKind::table, table + 1), no_index) << "the second table does not fit";
+  // The rest of the first table, and all three rows of the second.
+  EXPECT_EQ(doc.dropped_table_rows, body_rows + 1 - kept_rows + 3);
+  // What follows the tables is still there.
+  const Index after = testing::find(doc, BlockKind::paragraph, doc.blocks[table].end);
+  ASSERT_NE(after, no_index);
+  EXPECT_EQ(testing::plain_text(doc, after), "Small table after it:");
+}
+
+TEST(Limits, TablesWithinTheBudgetAreWhole) {
+  const Document doc = parse(repeat("| a | b |\n|---|---|\n| 1 | 2 |\n\n", 100));
+  EXPECT_EQ(table_cells(doc), 400u);
+  EXPECT_EQ(doc.dropped_table_rows, 0u);
+}
+
+}  // namespace
+}  // namespace markdown

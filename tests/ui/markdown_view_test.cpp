@@ -1,0 +1,169 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "support/app_fixture.h"
+
+namespace {
+
+using ui::Color32;
+
+class MarkdownView : public AppFixture {
+ protected:
+  std::vector<std::string> texts() const {
+    std::vector<std::string> all;
+    for (const ui::TracedItem& it : items("md_text")) all.push_back(it.text);
+    return all;
+  }
+  std::string joined() const {
+    std::string all;
+    for (const std::string& t : texts()) all += t + "|";
+    return all;
+  }
+  const ui::Visuals& visuals() const { return h.gui().style().visuals; }
+};
+
+TEST_F(MarkdownView, HeadingSizesFollowTheScaleAndLevelsFiveAndSixAreNotStrong) {
+  open("# h1\n\n## h2\n\n### h3\n\n#### h4\n\n##### h5\n\n###### h6\n");
+  const float sizes[] = {22.0f, 20.845f, 19.676f, 18.507f, 17.338f, 16.169f};
+  for (int level = 1; level <= 6; ++level) {
+    const ui::TracedItem& heading = item("md_text", "h" + std::to_string(level));
+    EXPECT_NEAR(heading.font_size_pt, sizes[level - 1], 0.0005f) << level;
+    const Color32 expected = level <= 4 ? visuals().strong_text_color() : visuals().text_color();
+    EXPECT_EQ(heading.color, expected) << level;
+  }
+}
+
+TEST_F(MarkdownView, BodyIs15AndInlineCodeIs14MonospaceOnTheCodeBackground) {
+  open("texto `codigo` fim\n");
+  EXPECT_FLOAT_EQ(item("md_text", "texto ").font_size_pt, 15.0f);
+  const ui::TracedItem& code = item("md_text", "codigo");
+  EXPECT_FLOAT_EQ(code.font_size_pt, 14.0f);
+  EXPECT_EQ(code.font, h.gui().font({ui::FontFamily::monospace}));
+  EXPECT_NE(item("md_text", "texto ").font, code.font);
+}
+
+TEST_F(MarkdownView, EmphasisIsItalicAndStrongUsesTheStrongColour) {
+  open("*inclinado* e **forte**\n");
+  EXPECT_EQ(item("md_text", "inclinado").font, h.gui().font({ui::FontFamily::proportional, true}));
+  EXPECT_EQ(item("md_text", "forte").color, visuals().strong_text_color());
+}
+
+struct Alerta {
+  const char* marcador;
+  const char* icone;
+  const char* titulo;
+  Color32 cor;
+};
+
+class Alertas : public MarkdownView, public testing::WithParamInterface<Alerta> {};
+
+TEST_P(Alertas, ShowIconAndTitleInTheirColourInPlaceOfTheMarker) {
+  open(std::string("> ") + GetParam().marcador + "\n> corpo do alerta\n");
+  const ui::TracedItem& icone = item("md_text", GetParam().icone);
+  const ui::TracedItem& titulo = item("md_text", GetParam().titulo);
+  EXPECT_EQ(icone.color, GetParam().cor);
+  EXPECT_EQ(titulo.color, GetParam().cor);
+  EXPECT_FLOAT_EQ(titulo.min.x - icone.max.x, 3.0f);
+  EXPECT_EQ(find("md_text", GetParam().marcador), nullptr);
+  EXPECT_NE(find("md_text", "corpo do alerta"), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Five, Alertas,
+    testing::Values(Alerta{"[!NOTE]", "\u2755", "Note", Color32::rgb(10, 80, 210)},
+                    Alerta{"[!TIP]", "\U0001F4A1", "Tip", Color32::rgb(0, 130, 20)},
+                    Alerta{"[!IMPORTANT]", "\U0001F4AC", "Important", Color32::rgb(150, 30, 140)},
+                    Alerta{"[!WARNING]", "\u26A0", "Warning", Color32::rgb(200, 120, 0)},
+                    Alerta{"[!warning]", "\u26A0", "Warning", Color32::rgb(200, 120, 0)},
+                    Alerta{"[!CAUTION]", "\U0001F534", "Caution", Color32::rgb(220, 0, 0)}));
+
+TEST_F(MarkdownView, UnknownMarkersAndMarkersWithMoreTextStayPlainQuotes) {
+  open("> [!FOO]\n> depois\n\n> [!NOTE] mais texto\n");
+  const std::string all = joined();
+  EXPECT_NE(all.find("[!FOO]"), std::string::npos) << all;
+  EXPECT_NE(all.find("[!NOTE] mais texto"), std::string::npos) << all;
+  EXPECT_EQ(find("md_text", "Note"), nullptr);
+  EXPECT_EQ(item("md_text", "[!NOTE] mais texto").color, visuals().weak_text_color());
+}
+
+TEST_F(MarkdownView, OrderedListsCountFromTheirStart) {
+  open("7. sete\n8. oito\n");
+  EXPECT_NE(find("md_text", "7."), nullptr);
+  EXPECT_NE(find("md_text", "8."), nullptr);
+  EXPECT_EQ(item("md_text", "7.").color, visuals().strong_text_color());
+  // The text sits in a cell four spaces of the body font wide.
+  EXPECT_GT(item("md_text", "sete").min.x, item("md_text", "7.").max.x);
+}
+
+TEST_F(MarkdownView, TaskBoxesShowTheirStateAndIgnoreClicks) {
+  open("- [x] feito\n- [ ] por fazer\n");
+  ASSERT_EQ(items("md_checkbox_checked").size(), 1u);
+  ASSERT_EQ(items("md_checkbox").size(), 1u);
+  const std::string antes = app->conteudo;
+  click(items("md_checkbox")[0]);
+  EXPECT_EQ(items("md_checkbox").size(), 1u);
+  EXPECT_EQ(items("md_checkbox_checked").size(), 1u);
+  EXPECT_EQ(app->conteudo, antes);
+}
+
+TEST_F(MarkdownView, RawHtmlIsNotShown) {
+  open("antes\n\n<!-- um comentario -->\n\n<div>escondido</div>\n\ntexto <span>dentro</span> fim\n");
+  const std::string all = joined();
+  EXPECT_EQ(all.find("comentario"), std::string::npos) << all;
+  EXPECT_EQ(all.find("<div>"), std::string::npos) << all;
+  EXPECT_EQ(all.find("<span>"), std::string::npos) << all;
+  EXPECT_NE(all.find("dentro"), std::string::npos) << all;
+}
+
+TEST_F(MarkdownView, ClickingALinkOpensItsDestinationExactlyAsWritten) {
+  std::vector<std::string> abertos;
+  h.gui().set_link_opener([&](std::string_view d) { abertos.emplace_back(d); });
+  open("ver [o guia](docs/guia.md?x=1#topo) e [site](https://example.org/a b)\n");
+  const ui::TracedItem& guia = item("md_text", "o guia");
+  EXPECT_EQ(guia.color, visuals().hyperlink_color);
+  click(guia);
+  ASSERT_EQ(abertos.size(), 1u);
+  EXPECT_EQ(abertos[0], "docs/guia.md?x=1#topo");
+  h.mouse_move(ImVec2(1.0f, 1.0f));
+  frame();
+  h.mouse_button(ImGuiMouseButton_Middle, true);
+  frame();
+  h.mouse_button(ImGuiMouseButton_Middle, false);
+  frame();
+  EXPECT_EQ(abertos.size(), 1u);  // a click elsewhere opens nothing
+}
+
+TEST_F(MarkdownView, FootnotesShowTheirLabelsAsWritten) {
+  open("texto[^Minha-Nota] fim\n\n[^Minha-Nota]: a nota\n");
+  const ui::TracedItem& ref = item("md_text", "Minha-Nota");
+  EXPECT_FLOAT_EQ(ref.font_size_pt, 12.0f);
+  EXPECT_EQ(ref.color, visuals().strong_text_color());
+  EXPECT_LT(ref.min.y, item("md_text", "texto").min.y);  // raised
+  EXPECT_NE(find("md_text", "Minha-Nota."), nullptr);
+  EXPECT_FLOAT_EQ(item("md_text", "Minha-Nota.").font_size_pt, 12.0f);
+}
+
+TEST_F(MarkdownView, DefinitionListsIndentTheirDefinitions) {
+  open(": sem termo\n\nTermo\n: primeira\n: segunda\n");
+  const ui::TracedItem& termo = item("md_text", "Termo");
+  EXPECT_EQ(termo.color, visuals().strong_text_color());
+  EXPECT_GT(item("md_text", "primeira").min.x, termo.min.x);
+  EXPECT_FLOAT_EQ(item("md_text", "segunda").min.x, item("md_text", "primeira").min.x);
+  EXPECT_FLOAT_EQ(item("md_text", ": sem termo").min.x, termo.min.x);
+}
+
+TEST_F(MarkdownView, NestedBulletsAreFilledThenHollow) {
+  open("- um\n  - dois\n    - tres\n");
+  ASSERT_EQ(items("md_bullet_filled").size(), 1u);
+  ASSERT_EQ(items("md_bullet_hollow").size(), 2u);
+  EXPECT_LT(items("md_bullet_filled")[0].min.y, items("md_bullet_hollow")[0].min.y);
+  // Each level is indented by the same four-space cell.
+  const float passo = item("md_text", "dois").min.x - item("md_text", "um").min.x;
+  EXPECT_GT(passo, 0.0f);
+  EXPECT_FLOAT_EQ(item("md_text", "tres").min.x - item("md_text", "dois").min.x, passo);
+}
+
+}  // namespace
