@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cfloat>
 
+#include "markdown/highlight.h"
 #include "ui/text.h"
 #include "ui/utf8.h"
 
@@ -23,6 +24,7 @@ constexpr float quote_bar_width_pt = 3.0f;
 constexpr float quote_bar_inset_pt = 5.0f;
 constexpr float alert_icon_gap_pt = 3.0f;
 constexpr float code_padding_pt = 6.0f;
+constexpr float code_button_gutter_ratio = 1.5f;  // of the body size
 constexpr float table_margin_pt = 6.0f;
 constexpr float table_cell_padding_pt = 8.0f;
 constexpr float heading_factors[] = {1.0f, 0.835f, 0.668f, 0.501f, 0.334f, 0.167f};
@@ -79,6 +81,8 @@ struct Piece {
   Look look;
   float x = 0.0f;
   float width = 0.0f;
+  Index image = no_index;  // an image's link: the piece is its box
+  float height = 0.0f;     // of an image box, standing on the baseline
 };
 
 // Fills lines left to right and wraps at the width; each finished line
@@ -125,6 +129,20 @@ class LineBuilder {
   }
 
   float cursor_x() const { return cursor_; }
+
+  // An image: a box on the baseline, wrapped like a word.
+  void add_image(Index image, std::string_view alt, Index outer_link, ImVec2 size) {
+    if (cursor_ + size.x > width_ && !pieces_.empty()) flush(0.0f);
+    Piece p;
+    p.x = cursor_;
+    p.width = size.x;
+    p.height = size.y;
+    p.image = image;
+    p.text = alt;
+    p.look.link = outer_link;
+    pieces_.push_back(p);
+    cursor_ += size.x;
+  }
 
  private:
   void add_chunk(std::string_view chunk, std::size_t word_length, const Look& look) {
@@ -182,11 +200,32 @@ class LineBuilder {
 
   void flush(float min_size) {
     float max_size = min_size;
-    for (const Piece& p : pieces_)
-      if (!p.look.superscript) max_size = std::max(max_size, p.look.size);
-    const float line_height = max_size * line_height_ratio;
-    const float baseline = y_ + (line_height - max_size) / 2 + max_size * ascent_ratio;
+    float image_height = 0.0f;
     for (const Piece& p : pieces_) {
+      if (p.image != no_index) image_height = std::max(image_height, p.height);
+      else if (!p.look.superscript) max_size = std::max(max_size, p.look.size);
+    }
+    // Text is centred in its line; images stand on the baseline and make
+    // the line taller above it.
+    const float text_height = max_size * line_height_ratio;
+    const float below = (text_height - max_size) / 2 + max_size * (1.0f - ascent_ratio);
+    const float above = std::max(text_height - below, image_height);
+    const float line_height = above + below;
+    const float baseline = y_ + above;
+    for (const Piece& p : pieces_) {
+      if (p.image != no_index) {
+        Op image = make_op(OpKind::image, ImVec2(x0_ + p.x, baseline - p.height), ImVec2(x0_ + p.x + p.width, baseline));
+        image.ref = p.image;
+        image.text = p.text;
+        ops_.push_back(image);
+        if (p.look.link != no_index) {
+          // A picture inside a link (a badge) opens the link.
+          Op area = make_op(OpKind::link_area, image.min, image.max);
+          area.ref = p.look.link;
+          ops_.push_back(area);
+        }
+        continue;
+      }
       const float top = p.look.superscript ? y_ : baseline - p.look.size * ascent_ratio;
       const ImVec2 min(x0_ + p.x, top);
       const ImVec2 max(x0_ + p.x + p.width, top + p.look.size);
@@ -348,8 +387,8 @@ class BlockLayouter {
           lines.new_line(base.size);
           break;
         case RunKind::image:
-          // Images arrive with the image loader; until then their alt text.
-          lines.add_text(doc_.slice(run.text), look);
+          lines.add_image(run.link, doc_.slice(run.text), run.outer_link,
+                          style_.image_box ? style_.image_box(run.link, width()) : ImVec2(base.size, base.size));
           break;
         case RunKind::footnote_ref: {
           Look label = look;
@@ -403,7 +442,7 @@ class BlockLayouter {
       }
       case BlockKind::code_block:
         gap_before();
-        lay_out_code(b);
+        lay_out_code(i);
         return i;
       case BlockKind::thematic_break: {
         gap_before();
@@ -518,35 +557,73 @@ class BlockLayouter {
     push(i, indent_cell_);
   }
 
-  void lay_out_code(const Block& b) {
-    std::string_view code = doc_.slice(b.literal);
-    if (!code.empty() && code.back() == '\n') code.remove_suffix(1);
-    const float top = y_;
-    const std::size_t box_index = out_.ops.size();
-    out_.ops.push_back(make_op(OpKind::rect_fill));
-    out_.ops.push_back(make_op(OpKind::rect_stroke));
-    y_ += code_padding_pt;
-    Look look;
-    look.font = style_.monospace;
-    look.size = style_.monospace_pt;
-    look.color = style_.text.to_imgui();
-    {
-      LineBuilder lines(out_.ops, style_, x() + code_padding_pt, width() - 2 * code_padding_pt, y_);
-      lines.add_preformatted(code, look);
-      lines.finish(look.size);
+  ImU32 code_color(TokenKind kind, Language lang) const {
+    if (lang == Language::none) return style_.text.to_imgui();
+    if (lang == Language::other) {
+      const Rgba c = unknown_language_color(style_.dark);
+      return IM_COL32(c.r, c.g, c.b, c.a);
     }
-    y_ += code_padding_pt;
-    Op& fill = out_.ops[box_index];
-    fill.min = ImVec2(x(), top);
-    fill.max = ImVec2(x() + width(), y_);
+    const Rgba c = (style_.dark ? dark_code_theme() : light_code_theme()).color_of(kind);
+    return IM_COL32(c.r, c.g, c.b, c.a);
+  }
+
+  // Code keeps its lines: no wrapping, long lines are cut off at the box.
+  // Lines are as high as the font, as in the text field that handles
+  // selection over them, so both agree on where each character is.
+  void lay_out_code(Index i) {
+    const Block& b = doc_.blocks[i];
+    std::string_view literal = doc_.slice(b.literal);
+    if (!literal.empty() && literal.back() == '\n') literal.remove_suffix(1);
+    const std::string_view code = keep(std::string(literal));  // NUL-terminated for the text field
+    const Language lang = language_of(doc_.slice(b.info));
+    const float size = style_.monospace_pt;
+    const float left = x() + code_padding_pt;
+    // The copy button keeps a strip along the right edge to itself.
+    const float gutter = style_.body_pt * code_button_gutter_ratio;
+    const float right = x() + width() - code_padding_pt - gutter;
+    const float top = y_;
+    const std::size_t first_op = out_.ops.size();
+    float line_top = top + code_padding_pt;
+    float cursor = left;
+    for (const Token& token : highlight(code, lang)) {
+      std::string_view rest = code.substr(token.begin, token.end - token.begin);
+      while (!rest.empty()) {
+        const std::size_t nl = rest.find('\n');
+        const std::string_view piece = rest.substr(0, nl);
+        if (!piece.empty() && token.kind != TokenKind::whitespace && cursor < right) {
+          const float w = measure(style_.monospace, size, piece);
+          Op op = text_op(ImVec2(cursor, line_top), ImVec2(cursor + w, line_top + size), piece, style_.monospace, size,
+                          code_color(token.kind, lang));
+          op.clip_right = right;
+          out_.ops.push_back(op);
+          cursor += w;
+        } else if (!piece.empty() && cursor < right) {
+          cursor += measure(style_.monospace, size, piece);
+        }
+        if (nl == std::string_view::npos) break;
+        line_top += size;
+        cursor = left;
+        rest.remove_prefix(nl + 1);
+      }
+    }
+    y_ = line_top + size + code_padding_pt;
+    Op fill = make_op(OpKind::rect_fill, ImVec2(x(), top), ImVec2(x() + width(), y_));
     fill.color = style_.extreme_bg.to_imgui();
     fill.rounding = style_.noninteractive_rounding;
-    Op& stroke = out_.ops[box_index + 1];
-    stroke.min = fill.min;
-    stroke.max = fill.max;
+    Op stroke = fill;
+    stroke.kind = OpKind::rect_stroke;
     stroke.color = style_.noninteractive_stroke.color.to_imgui();
     stroke.thickness = style_.noninteractive_stroke.width;
-    stroke.rounding = style_.noninteractive_rounding;
+    Op block = fill;
+    block.kind = OpKind::code_block;
+    block.text = code;
+    block.ref = i;
+    block.size = code_padding_pt;
+    block.thickness = gutter;
+    // The fill under the text; the outline and the interactive part after.
+    out_.ops.insert(out_.ops.begin() + static_cast<std::ptrdiff_t>(first_op), fill);
+    out_.ops.push_back(stroke);
+    out_.ops.push_back(block);
   }
 
   void lay_out_table(Index table) {

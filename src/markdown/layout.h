@@ -8,6 +8,7 @@
 
 #include <cfloat>
 #include <deque>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,6 +40,10 @@ struct LayoutStyle {
   ui::Color32 error;
   bool dark = true;
 
+  // The box an image takes at the given available width, in points; its
+  // size may change as the image loads.
+  std::function<ImVec2(Index link, float available_width)> image_box;
+
   // Heading sizes interpolate between Body and Heading.
   float heading_size(int level) const;
   ImFont* face(bool is_italic) const { return is_italic ? italic : regular; }
@@ -53,6 +58,9 @@ enum class OpKind : std::uint8_t {
   circle_stroke, // centre (min), radius (size), colour, thickness
   checkbox,      // min..max, checked in `flag`
   link_area,     // hit box of a piece of link text; ref: the link
+  image,         // min..max; ref: the image's link (destination, alt text)
+  code_block,    // the box min..max of a code block; text: its code; ref: the block;
+                 // size: the inner padding; thickness: the copy button's strip
 };
 
 struct Op {

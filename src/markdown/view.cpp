@@ -10,23 +10,58 @@
 namespace markdown {
 namespace {
 
+constexpr std::string_view warning_sign = "\u26A0";
+
+// One image pixel per point, scaled down to the width when wider; the
+// spinner and the warning sign take a glyph's room.
+ImVec2 image_box(const ImageEntry& image, float available, const LayoutStyle& style) {
+  switch (image.status) {
+    case ImageStatus::ready: {
+      ImVec2 size = image.size_px;
+      if (size.x > available && size.x > 0.0f) size = ImVec2(available, size.y * available / size.x);
+      return size;
+    }
+    case ImageStatus::loading:
+      return ImVec2(style.body_pt, style.body_pt);
+    case ImageStatus::failed:
+      return ImVec2(ui::text_size(style.regular, style.body_pt, warning_sign).x, style.body_pt);
+  }
+  return ImVec2(style.body_pt, style.body_pt);
+}
+
 }  // namespace
 
+const ImageEntry& View::image_of(ViewCache& cache, Index link) {
+  return cache.images_->get(cache.doc_.slice(cache.doc_.links[link].destination));
+}
+
 void View::prepare(ui::Context& ctx, ViewCache& cache, std::string_view text, float width) {
+  if (!cache.images_) cache.images_ = std::make_unique<ImageLoader>(ctx);
+  cache.images_->poll();
   if (!cache.parsed_ || cache.text_ != text) {
     cache.text_.assign(text);
     cache.doc_ = parse(cache.text_);
     cache.parsed_ = true;
     cache.width_ = -1.0f;
+    cache.image_states_.clear();  // they name links of the old document
   }
-  if (cache.width_ == width && cache.style_generation_ == ctx.style_generation()) return;
+  const bool images_changed = std::any_of(cache.image_states_.begin(), cache.image_states_.end(), [&](const auto& seen) {
+    return image_of(cache, seen.first).status != seen.second;
+  });
+  if (cache.width_ == width && cache.style_generation_ == ctx.style_generation() && !images_changed) return;
   cache.width_ = width;
   cache.style_generation_ = ctx.style_generation();
   cache.arena_.clear();
   cache.tops_ = top_level_blocks(cache.doc_);
   cache.laid_.clear();
   cache.offsets_.clear();
-  const LayoutStyle style = layout_style(ctx);
+  LayoutStyle style = layout_style(ctx);
+  cache.image_states_.clear();
+  style.image_box = [&](Index link, float available) {
+    const ImageEntry& image = image_of(cache, link);
+    cache.image_states_.emplace_back(link, image.status);
+    return image_box(image, available, style);
+  };
   float y = 0.0f;
   for (Index top : cache.tops_) {
     if (!cache.laid_.empty()) y += block_gap(style);
@@ -80,6 +115,95 @@ LayoutStyle layout_style(const ui::Context& ctx) {
   l.error = v.error_fg_color;
   l.dark = v.dark_mode;
   return l;
+}
+
+// The code's text is drawn coloured underneath; over it lies a read-only
+// text field with invisible text that gives selection with the mouse,
+// double-click on a word, Ctrl+A and Ctrl+C. Its font, size and line height
+// are those the code was laid out with, so the two line up.
+void View::code_block(ui::Context& ctx, ViewCache& cache, const Op& op, ImVec2 min, ImVec2 max) {
+  const LayoutStyle style = layout_style(ctx);
+  const float padding = op.size;
+  ImGui::PushID(static_cast<int>(op.ref));
+  ImGui::SetCursorScreenPos(min);
+  ImGui::PushFont(style.monospace, style.monospace_pt);
+  ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(padding, padding));
+  ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 0.0f);
+  ImGui::PushStyleColor(ImGuiCol_Text, IM_COL32(0, 0, 0, 0));
+  ImGui::PushStyleColor(ImGuiCol_FrameBg, IM_COL32(0, 0, 0, 0));
+  // Read-only: no caret, as in other viewers.
+  ImGui::PushStyleColor(ImGuiCol_InputTextCursor, IM_COL32(0, 0, 0, 0));
+  const float gutter = op.thickness;
+  ImGui::InputTextMultiline("##code", const_cast<char*>(op.text.data()), op.text.size() + 1,
+                            ImVec2(max.x - min.x - gutter, max.y - min.y),
+                            ImGuiInputTextFlags_ReadOnly | ImGuiInputTextFlags_NoHorizontalScroll);
+  const ImGuiID field = ImGui::GetItemID();
+  ImGui::PopStyleColor(3);
+  ImGui::PopStyleVar(2);
+  ImGui::PopFont();
+
+  // The copy button: the selection when there is one, else the whole code.
+  const bool copied = cache.copied_block_ == op.ref;
+  const std::string_view glyph = copied ? "\u2714" : "\U0001F5D0";
+  const float glyph_pt = style.body_pt;
+  const ImVec2 glyph_size = ui::text_size(style.regular, glyph_pt, glyph);
+  const ImVec2 at(max.x - padding - glyph_size.x, min.y + padding * 0.5f);
+  ImGui::SetCursorScreenPos(at);
+  const bool clicked = ImGui::InvisibleButton("copy", glyph_size);
+  const bool hovered = ImGui::IsItemHovered();
+  ui::draw_text(ImGui::GetWindowDrawList(), style.regular, glyph_pt, at, style.text.to_imgui(), glyph);
+  ctx.trace().add({"md_copy_button", std::string(glyph), at, ImVec2(at.x + glyph_size.x, at.y + glyph_size.y),
+                   glyph_pt, style.regular, {}});
+  if (clicked) {
+    std::string_view text = op.text;
+    if (const ImGuiInputTextState* state = ImGui::GetInputTextState(field); state && state->HasSelection()) {
+      const int a = std::min(state->GetSelectionStart(), state->GetSelectionEnd());
+      const int b = std::max(state->GetSelectionStart(), state->GetSelectionEnd());
+      text = text.substr(static_cast<std::size_t>(a), static_cast<std::size_t>(b - a));
+    }
+    ImGui::SetClipboardText(std::string(text).c_str());
+    cache.copied_block_ = op.ref;
+  } else if (copied && !hovered) {
+    cache.copied_block_ = no_index;
+  }
+  ImGui::PopID();
+}
+
+void View::draw_image(ui::Context& ctx, ViewCache& cache, const Op& op, ImVec2 min, ImVec2 max) {
+  const ImageEntry& image = image_of(cache, op.ref);
+  ImDrawList* dl = ImGui::GetWindowDrawList();
+  const LayoutStyle style = layout_style(ctx);
+  const std::string_view destination = cache.doc_.slice(cache.doc_.links[op.ref].destination);
+  // An item of its own, so hovering it can show a tooltip after the delay.
+  const ImGuiID id = ImGui::GetID(static_cast<const void*>(&op));
+  ImGui::ItemAdd(ImRect(min, max), id, nullptr, ImGuiItemFlags_NoNav);
+  const bool tooltip = ImGui::IsItemHovered(ImGuiHoveredFlags_ForTooltip);
+  const char* kind = "md_image_loading";
+  switch (image.status) {
+    case ImageStatus::ready:
+      kind = "md_image";
+      dl->AddImage(image.texture, min, max);
+      if (tooltip && !op.text.empty()) ImGui::SetTooltip("%.*s", static_cast<int>(op.text.size()), op.text.data());
+      break;
+    case ImageStatus::loading: {
+      // A spinner; it needs frames until the image arrives.
+      const ImVec2 centre((min.x + max.x) / 2, (min.y + max.y) / 2);
+      const float radius = (max.y - min.y) * 0.4f;
+      const float start = static_cast<float>(ImGui::GetTime()) * 6.0f;
+      dl->PathArcTo(centre, radius, start, start + 4.5f, 16);
+      dl->PathStroke(style.text.to_imgui(), 0, 2.0f);
+      ctx.request_frame();
+      break;
+    }
+    case ImageStatus::failed:
+      kind = "md_image_failed";
+      ui::draw_text(dl, style.regular, style.body_pt, min, style.error.to_imgui(), warning_sign);
+      if (tooltip)
+        ImGui::SetTooltip("%.*s: %s", static_cast<int>(destination.size()), destination.data(), image.error.c_str());
+      break;
+  }
+  ctx.trace().add({kind, std::string(destination), min, max, 0.0f, nullptr, {}});
+  if (tooltip) ctx.trace().add({"tooltip", image.status == ImageStatus::failed ? std::string(destination) + ": " + image.error : std::string(op.text), min, max, 0.0f, nullptr, {}});
 }
 
 void View::show(ui::Context& ctx, ViewCache& cache, std::string_view text) {
@@ -141,6 +265,12 @@ void View::show(ui::Context& ctx, ViewCache& cache, std::string_view text) {
           // Read-only: it shows the item's state and clicks change nothing.
           draw_checkbox(ctx, dl, min, max, op.flag, window_hovered && contains(min, max, mouse));
           ctx.trace().add({op.flag ? "md_checkbox_checked" : "md_checkbox", "", min, max, 0.0f, nullptr, {}});
+          break;
+        case OpKind::image:
+          draw_image(ctx, cache, op, min, max);
+          break;
+        case OpKind::code_block:
+          code_block(ctx, cache, op, min, max);
           break;
         case OpKind::link_area:
           if (window_hovered && contains(min, max, mouse)) {

@@ -106,6 +106,7 @@ def main():
         from normalize import normalize_html
 
     counts = {"exact": 0, "flattened": 0, "failed": 0, "skipped": 0}
+    skip_reasons = {}
     failures = []
     seen = set()
     to_run = []
@@ -114,15 +115,20 @@ def main():
         # cmark's reader leaves out the examples its authors disabled; they
         # still count as skipped here.
         with open(path, encoding="utf-8") as f:
-            counts["skipped"] += sum(1 for line in f
-                                     if line.startswith("`" * 32 + " example") and "disabled" in line.split())
+            disabled = sum(1 for line in f
+                           if line.startswith("`" * 32 + " example") and "disabled" in line.split())
+        counts["skipped"] += disabled
+        skip_reasons["disabled by cmark's authors"] = skip_reasons.get("disabled by cmark's authors", 0) + disabled
         for test in get_tests(path):
             key = (name, test["example"])
-            if any(t in SKIPPED_TAGS for t in test["extensions"]):
+            tagged = [SKIPPED_TAGS[t] for t in test["extensions"] if t in SKIPPED_TAGS]
+            if tagged:
                 counts["skipped"] += 1
+                skip_reasons[tagged[0]] = skip_reasons.get(tagged[0], 0) + 1
             elif key in SKIPPED_EXAMPLES:
                 seen.add(key)
-                heading, _ = SKIPPED_EXAMPLES[key]
+                heading, reason = SKIPPED_EXAMPLES[key]
+                skip_reasons[reason] = skip_reasons.get(reason, 0) + 1
                 if test["section"] != heading:
                     failures.append("%s example %d: listed as skipped under %r, found under %r"
                                     % (name, test["example"], heading, test["section"]))
@@ -175,6 +181,8 @@ def main():
     for f in failures:
         print(f)
         print()
+    for reason, n in sorted(skip_reasons.items()):
+        print("skipped %d: %s" % (n, reason))
     print("%d passed (%d exactly, %d with inline tags flattened), %d failed, %d skipped"
           % (counts["exact"] + counts["flattened"], counts["exact"], counts["flattened"],
              counts["failed"], counts["skipped"]))

@@ -3,7 +3,9 @@
 // model, which shows structure and looseness at a glance.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
+#include <vector>
 
 #include "markdown/html.h"
 #include "markdown/model_checks.h"
@@ -17,6 +19,9 @@ struct Case {
   const char* markdown;
   const char* html;
 };
+
+// Names the case in test output instead of dumping its bytes.
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 class DefinitionList : public ::testing::TestWithParam<Case> {};
 

@@ -166,7 +166,7 @@ TEST(Parse, ReadsTaskStates) {
   for (Index i = 0; i < doc.blocks.size(); ++i)
     if (doc.blocks[i].kind == BlockKind::list_item) tasks.push_back(doc.blocks[i].task);
   EXPECT_EQ(tasks, (std::vector<Task>{Task::unchecked, Task::checked, Task::checked, Task::none, Task::none}));
-  // The marker is not part of the item's text.
+  // The marker stays out of the item's text.
   EXPECT_EQ(plain_text(doc, find(doc, BlockKind::paragraph)), "open");
 }
 
