@@ -12,9 +12,7 @@
 namespace markdown {
 namespace {
 
-// Fraction of a font's size above its baseline (DejaVu's ascender share),
-// used to set runs of different sizes on one baseline.
-constexpr float ascent_ratio = 0.8f;
+constexpr float ascent_ratio = text_ascent_ratio;
 constexpr float line_height_ratio = 1.3f;
 // Nesting deeper than this is laid out at this depth's indentation: a
 // 10,000-deep quote would otherwise leave no width for its text.

@@ -19,6 +19,10 @@
 
 namespace markdown {
 
+// Fraction of a font's size above its baseline (DejaVu's ascender share),
+// used to set runs of different sizes, and images, on one baseline.
+inline constexpr float text_ascent_ratio = 0.8f;
+
 // Everything layout needs from the style in force, resolved once per frame.
 struct LayoutStyle {
   ImFont* regular = nullptr;

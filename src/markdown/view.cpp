@@ -24,7 +24,8 @@ ImVec2 image_box(const ImageEntry& image, float available, const LayoutStyle& st
     case ImageStatus::loading:
       return ImVec2(style.body_pt, style.body_pt);
     case ImageStatus::failed:
-      return ImVec2(ui::text_size(style.regular, style.body_pt, warning_sign).x, style.body_pt);
+      // The sign stands on the baseline like the text around it.
+      return ImVec2(ui::text_size(style.regular, style.body_pt, warning_sign).x, style.body_pt * text_ascent_ratio);
   }
   return ImVec2(style.body_pt, style.body_pt);
 }
@@ -197,13 +198,17 @@ void View::draw_image(ui::Context& ctx, ViewCache& cache, const Op& op, ImVec2 m
     }
     case ImageStatus::failed:
       kind = "md_image_failed";
-      ui::draw_text(dl, style.regular, style.body_pt, min, style.error.to_imgui(), warning_sign);
+      ui::draw_text(dl, style.regular, style.body_pt, ImVec2(min.x, max.y - style.body_pt * text_ascent_ratio),
+                    style.error.to_imgui(), warning_sign);
       if (tooltip)
         ImGui::SetTooltip("%.*s: %s", static_cast<int>(destination.size()), destination.data(), image.error.c_str());
       break;
   }
   ctx.trace().add({kind, std::string(destination), min, max, 0.0f, nullptr, {}});
-  if (tooltip) ctx.trace().add({"tooltip", image.status == ImageStatus::failed ? std::string(destination) + ": " + image.error : std::string(op.text), min, max, 0.0f, nullptr, {}});
+  if (tooltip && image.status == ImageStatus::failed)
+    ctx.trace().add({"tooltip", std::string(destination) + ": " + image.error, min, max, 0.0f, nullptr, {}});
+  if (tooltip && image.status == ImageStatus::ready && !op.text.empty())
+    ctx.trace().add({"tooltip", std::string(op.text), min, max, 0.0f, nullptr, {}});
 }
 
 void View::show(ui::Context& ctx, ViewCache& cache, std::string_view text) {

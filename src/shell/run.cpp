@@ -101,9 +101,7 @@ void draw_frame(GLFWwindow* window, ui::Context& gui, App& app, float scale) {
   io.DisplaySize = ImVec2(static_cast<float>(fb_w) / scale, static_cast<float>(fb_h) / scale);
   io.DisplayFramebufferScale = ImVec2(scale, scale);
 
-  gui.begin_frame();
-  app.update(gui);
-  gui.end_frame();
+  gui.frame([&] { app.update(gui); });
 
   glViewport(0, 0, fb_w, fb_h);
   glClearColor(0.0f, 0.0f, 0.0f, 1.0f);

@@ -73,6 +73,21 @@ void Context::begin_frame() {
 
 void Context::end_frame() { ImGui::Render(); }
 
+void Context::frame(const std::function<void()>& build, const std::function<void()>& rendered) {
+  // Two rebuilds settle everything the program lays out; a third guards
+  // against a layout that would never settle.
+  constexpr int max_passes = 3;
+  for (int pass = 0; pass < max_passes; ++pass) {
+    const std::uint64_t generation = style_generation();
+    layout_changed_ = false;
+    begin_frame();
+    build();
+    end_frame();
+    if (rendered) rendered();
+    if (!layout_changed_ && generation == style_generation()) break;
+  }
+}
+
 // Dear ImGui's own widgets (scroll bars, check boxes, tooltips, tables)
 // draw from ImGuiStyle; the program's widgets read the Style directly.
 void Context::apply_to_imgui() const {

@@ -71,10 +71,14 @@ class Context {
   void set_link_opener(std::function<void(std::string_view)> opener) { link_opener_ = std::move(opener); }
 
   // --- Frames ---------------------------------------------------------------
-  // A frame: the input gathered since the previous one becomes this frame's,
-  // and the style in force is handed to Dear ImGui.
-  void begin_frame();
-  void end_frame();
+  // One presented frame: `build` lays out the whole window. When it changed
+  // the layout it was built on (a panel's height, the theme), the frame is
+  // built again before it is shown, so no half-updated frame reaches the
+  // screen. The input is consumed by the first pass only. `rendered` runs
+  // after each pass's draw data is made.
+  void frame(const std::function<void()>& build, const std::function<void()>& rendered = {});
+  // A panel found its size differs from the one it was laid out with.
+  void note_layout_changed() { layout_changed_ = true; }
 
   // The part of the window no edge panel has taken yet in this frame.
   Area& free_area() { return free_area_; }
@@ -88,6 +92,10 @@ class Context {
 
  private:
   Style& style_mut() { return theme() == Theme::dark ? dark_ : light_; }
+  // The input gathered since the previous frame becomes this frame's, and
+  // the style in force is handed to Dear ImGui.
+  void begin_frame();
+  void end_frame();
   void apply_to_imgui() const;
 
   ImGuiContext* imgui_;
@@ -101,6 +109,7 @@ class Context {
   std::map<ImGuiID, float> memory_;
   Area free_area_;
   std::uint64_t style_generation_ = 0;  // even; the theme adds 0 or 1
+  bool layout_changed_ = false;
   Trace trace_;
   std::function<void()> frame_requester_;
   std::function<void(std::string_view)> link_opener_;

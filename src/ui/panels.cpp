@@ -50,7 +50,9 @@ void bottom_panel(Context& ctx, const BottomPanel& panel, const std::function<vo
   ImGui::SetCursorScreenPos(inner.min);
   contents(inner);
   const float used = ImGui::GetCurrentWindow()->DC.CursorMaxPos.y - inner.min.y;
-  height = std::max(panel.min_inner_height_pt, used) + m.top + m.bottom;
+  const float needed = std::max(panel.min_inner_height_pt, used) + m.top + m.bottom;
+  if (needed != height) ctx.note_layout_changed();
+  height = needed;
   if (panel.separator) {
     const Stroke& stroke = ctx.style().visuals.widgets.noninteractive.bg_stroke;
     ImGui::GetWindowDrawList()->AddLine(area.min, ImVec2(area.max.x, area.min.y), stroke.color.to_imgui(),

@@ -5,6 +5,7 @@
 #include <functional>
 #include <regex>
 
+#include "viewer.h"
 #include "x11_harness.h"
 
 namespace {
@@ -13,35 +14,9 @@ using namespace e2e;
 
 constexpr char kTitle[] = "Leitor de README - orvalen";
 
-// A copy beside a README of its own: what the build folder holds must not
-// change what these tests see.
-std::filesystem::path install_copy(const TempDir& dir) {
-  const auto binary = dir.path() / "orvalen";
-  std::filesystem::copy_file(ORVALEN_BINARY, binary);
-  dir.write("README.md", "# Teste\n\nUm README só destes testes.\n");
-  return binary;
-}
-
-// The viewer started on a server, its first frame on the screen.
-struct Viewer {
-  explicit Viewer(XServer& server, const std::vector<std::string>& args = {})
-      : program(install_copy(dir), args, dir.path(), server.environment()), window(server.wait_for_window(program)) {}
-
-  TempDir dir;
-  Program program;
-  std::optional<WindowId> window;
-};
-
 template <class Case>
 std::string case_name(const testing::TestParamInfo<Case>& row) {
   return row.param.name;
-}
-
-void expect_clean_exit(Program& program) {
-  const auto exit = program.wait_exit();
-  ASSERT_TRUE(exit);
-  EXPECT_EQ(exit->status, 0);
-  EXPECT_EQ(exit->stderr_text, "");
 }
 
 // --- Start-up: the window as the window manager gets it, then a close -------

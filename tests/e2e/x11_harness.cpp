@@ -130,7 +130,21 @@ std::uint8_t channel(unsigned long pixel, unsigned long mask) {
 
 }  // namespace
 
+std::ostream& operator<<(std::ostream& out, const Rgb& c) {
+  static constexpr char digits[] = "0123456789ABCDEF";
+  out << '#';
+  for (const std::uint8_t v : {c.r, c.g, c.b}) out << digits[v >> 4] << digits[v & 15];
+  return out;
+}
+
 std::size_t Image::count(Rgb colour) const { return static_cast<std::size_t>(std::ranges::count(pixels, colour)); }
+
+bool Image::write_ppm(const std::filesystem::path& file) const {
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out << "P6\n" << width << " " << height << "\n255\n";
+  for (const Rgb& p : pixels) out.put(static_cast<char>(p.r)).put(static_cast<char>(p.g)).put(static_cast<char>(p.b));
+  return static_cast<bool>(out);
+}
 
 std::vector<std::string> environment_with_display(const std::string& display) {
   std::vector<std::string> env;
@@ -165,6 +179,22 @@ bool Program::running() {
   if (pid_ <= 0 || wait_status_) return false;
   wait_status_ = reap(pid_, Clock::now());
   return !wait_status_;
+}
+
+std::optional<long long> Program::cpu_ticks() const {
+  if (pid_ <= 0) return std::nullopt;
+  const std::string stat = read_file("/proc/" + std::to_string(pid_) + "/stat");
+  // The command name in parentheses may hold spaces and parentheses of its
+  // own; the fields after the last ')' are plain numbers.
+  const auto close = stat.rfind(')');
+  if (close == std::string::npos) return std::nullopt;
+  std::istringstream fields(stat.substr(close + 1));
+  // state is field 3 of the whole line; utime and stime are fields 14 and 15.
+  std::string skipped;
+  for (int field = 3; field <= 13; ++field) fields >> skipped;
+  long long utime = 0, stime = 0;
+  if (!(fields >> utime >> stime)) return std::nullopt;
+  return utime + stime;
 }
 
 std::string Program::stderr_so_far() const { return read_file(dir_.path() / "stderr"); }
@@ -410,6 +440,10 @@ bool XServer::press_key(WindowId window, const std::string& keysym) {
 bool XServer::click(WindowId window, int x, int y, int button) {
   return xdotool({"mousemove", "--window", std::to_string(window), "--sync", std::to_string(x), std::to_string(y),
                   "click", std::to_string(button)});
+}
+
+bool XServer::move_pointer(WindowId window, int x, int y) {
+  return xdotool({"mousemove", "--window", std::to_string(window), "--sync", std::to_string(x), std::to_string(y)});
 }
 
 void XServer::close(WindowId window) {

@@ -40,6 +40,7 @@ struct Size {
 struct Rgb {
   std::uint8_t r = 0, g = 0, b = 0;
   friend bool operator==(const Rgb&, const Rgb&) = default;
+  friend std::ostream& operator<<(std::ostream& out, const Rgb& c);  // as #RRGGBB
 };
 
 struct Image {
@@ -49,6 +50,9 @@ struct Image {
 
   Rgb at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
   std::size_t count(Rgb colour) const;
+  // Binary PPM, which ImageMagick and most viewers read: for looking at
+  // what a failing test saw.
+  bool write_ppm(const std::filesystem::path& file) const;
 };
 
 struct Icon {
@@ -77,6 +81,9 @@ class Program {
 
   pid_t pid() const { return pid_; }
   bool running();
+  // User plus system CPU time of the whole process (all its threads) so
+  // far, in clock ticks, from /proc; nothing if it cannot be read.
+  std::optional<long long> cpu_ticks() const;
   std::string stderr_so_far() const;
   // On timeout the program is killed and the test fails.
   std::optional<Exit> wait_exit(std::chrono::milliseconds timeout = kPatience);
@@ -124,6 +131,8 @@ class XServer {
   // Real input through XTEST, as from a keyboard and a mouse.
   bool press_key(WindowId window, const std::string& keysym);
   bool click(WindowId window, int x, int y, int button = 1);
+  // Moves the pointer to (x, y) in the window without pressing anything.
+  bool move_pointer(WindowId window, int x, int y);
 
   // What a window manager sends when the user closes the window.
   void close(WindowId window);

@@ -15,10 +15,7 @@ void Headless::frame(const std::function<void()>& body) {
   io.DisplaySize = display_size_;
   io.DisplayFramebufferScale = ImVec2(1.0f, 1.0f);
   io.DeltaTime = 1.0f / 60.0f;
-  gui_.begin_frame();
-  body();
-  gui_.end_frame();
-  settle_textures();
+  gui_.frame(body, [this] { settle_textures(); });
 }
 
 void Headless::frame(shell::App& app) {

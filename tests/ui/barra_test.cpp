@@ -62,6 +62,18 @@ TEST_F(Barra, IsFortyTwoPointsHighAcrossTheBottom) {
   EXPECT_FLOAT_EQ((nome.min.y + nome.max.y) / 2, barra.min.y + 5.0f + 16.0f);
 }
 
+TEST(BarraPrimeiroFrame, TheFirstFrameShownAlreadyHasTheFinalHeight) {
+  TempDir pasta;
+  Headless h;
+  h.gui().trace().enable(true);
+  auto app = novo(h.creation(), pasta.write("README.md", "a"));
+  h.frame(*app);
+  for (const ui::TracedItem& it : h.gui().trace().items())
+    if (it.kind == "panel" && it.text == "barra_inferior") EXPECT_FLOAT_EQ(it.max.y - it.min.y, 42.0f);
+  EXPECT_TRUE(std::any_of(h.gui().trace().items().begin(), h.gui().trace().items().end(),
+                          [](const ui::TracedItem& it) { return it.text == "barra_inferior"; }));
+}
+
 TEST_F(Barra, HoveredGlyphsKeepTheirColourAndShowTooltips) {
   open("a");
   struct Caso {

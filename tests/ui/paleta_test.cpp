@@ -51,21 +51,16 @@ TEST_F(Paleta, ThemeButtonSwitchesToLightAndBack) {
   EXPECT_EQ(item("panel", "central").color, rgb(0x20242B));
 }
 
-TEST_F(Paleta, GlyphChangesFromTheFrameAfterTheClick) {
+TEST_F(Paleta, TheFrameShownAfterAClickIsWhollyInTheNewPalette) {
   open("texto");
-  const ui::TracedItem sol = item("button", "\u2600");
-  h.mouse_move(ImVec2((sol.min.x + sol.max.x) / 2, (sol.min.y + sol.max.y) / 2));
-  frame();
-  h.mouse_button(ImGuiMouseButton_Left, true);
-  frame();
-  h.mouse_button(ImGuiMouseButton_Left, false);
-  frame();  // the click lands here, after the button was drawn
+  click(item("button", "\u2600"));  // the click lands in the last of these frames
   EXPECT_FALSE(app->tema_escuro);
-  EXPECT_NE(find("button", "\u2600"), nullptr);
-  // The counts are laid out after the click and keep the frame's weak colour.
-  EXPECT_EQ(item("label", "1 palavras \u00B7 5 caracteres \u00B7 1 linhas").color, (Color32{83, 83, 83, 255}));
-  frame();
+  // That frame is built again before it is shown: no part of it keeps the
+  // old palette or the old glyph.
   EXPECT_NE(find("button", "\U0001F319"), nullptr);
+  EXPECT_EQ(item("panel", "central").color, rgb(0xF7F8FA));
+  EXPECT_EQ(item("panel", "barra_inferior").color, rgb(0xECEFF4));
+  EXPECT_EQ(item("label", "1 palavras \u00B7 5 caracteres \u00B7 1 linhas").color, (Color32{164, 164, 164, 255}));
 }
 
 TEST(AplicarPaleta, PutsExactlyTheTableIntoTheStandardVisuals) {

@@ -1,0 +1,41 @@
+// The viewer as the end-to-end tests start it: a copy of the binary beside a
+// README of its own, on a server of the test's, with its first frame shown.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/temp_dir.h"
+#include "x11_harness.h"
+
+namespace e2e {
+
+// What the build folder holds must not change what the tests see.
+inline std::filesystem::path install_copy(const TempDir& dir) {
+  const auto binary = dir.path() / "orvalen";
+  std::filesystem::copy_file(ORVALEN_BINARY, binary);
+  dir.write("README.md", "# Teste\n\nUm README só destes testes.\n");
+  return binary;
+}
+
+struct Viewer {
+  explicit Viewer(XServer& server, const std::vector<std::string>& args = {})
+      : program(install_copy(dir), args, dir.path(), server.environment()), window(server.wait_for_window(program)) {}
+
+  TempDir dir;
+  Program program;
+  std::optional<WindowId> window;
+};
+
+inline void expect_clean_exit(Program& program) {
+  const auto exit = program.wait_exit();
+  ASSERT_TRUE(exit);
+  EXPECT_EQ(exit->status, 0);
+  EXPECT_EQ(exit->stderr_text, "");
+}
+
+}  // namespace e2e
