@@ -117,11 +117,18 @@ void frame(Context& ctx, const FrameLook& look, const std::function<void(const A
   splitter.SetCurrentChannel(draw_list, 1);
   const Area inner{ImVec2(start.x + m.left, start.y + m.top), ImVec2(start.x + width - m.right, start.y + m.top)};
   ImGui::SetCursorScreenPos(inner.min);
+  // The right margin narrows what the contents see as available.
+  ImGuiWindow* window = ImGui::GetCurrentWindow();
+  const float content_max = window->ContentRegionRect.Max.x, work_max = window->WorkRect.Max.x;
+  window->ContentRegionRect.Max.x = inner.max.x;
+  window->WorkRect.Max.x = inner.max.x;
   ImGui::BeginGroup();
   ImGui::PushItemWidth(inner.width());
   contents(inner);
   ImGui::PopItemWidth();
   ImGui::EndGroup();
+  window->ContentRegionRect.Max.x = content_max;
+  window->WorkRect.Max.x = work_max;
   const float contents_bottom = std::max(ImGui::GetItemRectMax().y, inner.min.y);
   const ImVec2 end(start.x + width, contents_bottom + m.bottom);
   splitter.SetCurrentChannel(draw_list, 0);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 class TempDir {
@@ -14,6 +15,9 @@ class TempDir {
   const std::filesystem::path& path() const { return path_; }
   // Writes bytes to name inside the folder and returns its path.
   std::filesystem::path write(const std::filesystem::path& name, std::string_view bytes) const;
+
+  static void write_to(const std::filesystem::path& file, std::string_view bytes);
+  static std::string read_from(const std::filesystem::path& file);
 
  private:
   std::filesystem::path path_;

@@ -68,10 +68,11 @@ TEST(BarraPrimeiroFrame, TheFirstFrameShownAlreadyHasTheFinalHeight) {
   h.gui().trace().enable(true);
   auto app = novo(h.creation(), pasta.write("README.md", "a"));
   h.frame(*app);
-  for (const ui::TracedItem& it : h.gui().trace().items())
-    if (it.kind == "panel" && it.text == "barra_inferior") EXPECT_FLOAT_EQ(it.max.y - it.min.y, 42.0f);
-  EXPECT_TRUE(std::any_of(h.gui().trace().items().begin(), h.gui().trace().items().end(),
-                          [](const ui::TracedItem& it) { return it.text == "barra_inferior"; }));
+  const auto& traced = h.gui().trace().items();
+  const auto barra = std::find_if(traced.begin(), traced.end(),
+                                  [](const ui::TracedItem& it) { return it.kind == "panel" && it.text == "barra_inferior"; });
+  ASSERT_NE(barra, traced.end());
+  EXPECT_FLOAT_EQ(barra->max.y - barra->min.y, 42.0f);
 }
 
 TEST_F(Barra, HoveredGlyphsKeepTheirColourAndShowTooltips) {

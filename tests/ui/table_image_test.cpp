@@ -1,0 +1,164 @@
+#include <gtest/gtest.h>
+#include <imgui_internal.h>
+#include <spng.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/app_fixture.h"
+
+namespace {
+
+class Tabela : public AppFixture {};
+
+TEST_F(Tabela, HeaderFirstStripesAlternateAndAlignmentsHold) {
+  open("| Nome | Valor |\n|:-----|------:|\n| a | 1 |\n| bb | 22 |\n| ccc | 333 |\n| d | 4 |\n");
+  const ui::TracedItem& nome = item("md_text", "Nome");
+  EXPECT_LT(nome.min.y, item("md_text", "a").min.y);
+  EXPECT_EQ(nome.color, h.gui().style().visuals.strong_text_color());
+  EXPECT_EQ(item("md_text", "a").color, h.gui().style().visuals.text_color());
+  // Right-aligned: the numbers end at the same x; left-aligned: start at the same x.
+  EXPECT_FLOAT_EQ(item("md_text", "1").max.x, item("md_text", "333").max.x);
+  EXPECT_FLOAT_EQ(item("md_text", "22").max.x, item("md_text", "Valor").max.x);
+  EXPECT_FLOAT_EQ(item("md_text", "a").min.x, item("md_text", "ccc").min.x);
+}
+
+TEST_F(Tabela, AWideTableIsCutOffAndWhatFollowsStartsBelowIt) {
+  std::string linha = "|", separador = "|", dados = "|";
+  for (int c = 0; c < 40; ++c) {
+    linha += " coluna" + std::to_string(c) + " |";
+    separador += "---|";
+    dados += " valor" + std::to_string(c) + " |";
+  }
+  open(linha + "\n" + separador + "\n" + dados + "\n\ndepois da tabela\n");
+  const ui::TracedItem& depois = item("md_text", "depois da tabela");
+  EXPECT_FLOAT_EQ(depois.min.x, 28.0f);
+  EXPECT_GT(depois.min.y, item("md_text", "valor0").max.y);
+  // Columns beyond the right edge are laid out but not visible, and nothing
+  // scrolls sideways.
+  EXPECT_GT(item("md_text", "coluna39").min.x, 1024.0f);
+  ImGuiWindow* janela = nullptr;
+  for (ImGuiWindow* w : GImGui->Windows)
+    if (std::string(w->Name).find("painel_documento") != std::string::npos) janela = w;
+  ASSERT_NE(janela, nullptr);
+  EXPECT_FLOAT_EQ(janela->ScrollMax.x, 0.0f);
+}
+
+// A PNG of w×h pixels, all one colour, written with libspng.
+void escrever_png(const std::filesystem::path& caminho, std::uint32_t w, std::uint32_t h) {
+  std::vector<unsigned char> pixels(static_cast<std::size_t>(w) * h * 4, 200);
+  spng_ctx* ctx = spng_ctx_new(SPNG_CTX_ENCODER);
+  spng_set_option(ctx, SPNG_ENCODE_TO_BUFFER, 1);
+  spng_ihdr ihdr{};
+  ihdr.width = w;
+  ihdr.height = h;
+  ihdr.bit_depth = 8;
+  ihdr.color_type = SPNG_COLOR_TYPE_TRUECOLOR_ALPHA;
+  spng_set_ihdr(ctx, &ihdr);
+  ASSERT_EQ(spng_encode_image(ctx, pixels.data(), pixels.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE), 0);
+  std::size_t size = 0;
+  int error = 0;
+  void* png = spng_get_png_buffer(ctx, &size, &error);
+  ASSERT_NE(png, nullptr);
+  TempDir::write_to(caminho, std::string_view(static_cast<const char*>(png), size));
+  free(png);
+  spng_ctx_free(ctx);
+}
+
+class Imagem : public AppFixture {
+ protected:
+  void SetUp() override {
+    h.gui().set_frame_requester([this] { ++pedidos; });
+    antes = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+  }
+  void TearDown() override { std::filesystem::current_path(antes); }
+
+  // Runs frames until no image is loading any more (bounded).
+  void esperar_imagens() {
+    for (int i = 0; i < 500; ++i) {
+      frame();
+      if (items("md_image_loading").empty()) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ADD_FAILURE() << "images still loading";
+  }
+
+  std::atomic<int> pedidos{0};
+  std::filesystem::path antes;
+};
+
+TEST_F(Imagem, ShowsASpinnerThenTheImageAtItsSizeThenGoesIdle) {
+  escrever_png(dir.path() / "a.png", 120, 40);
+  open("antes ![texto alternativo](a.png) depois\n");
+  esperar_imagens();
+  const ui::TracedItem& imagem = item("md_image", "a.png");
+  EXPECT_FLOAT_EQ(imagem.max.x - imagem.min.x, 120.0f);
+  EXPECT_FLOAT_EQ(imagem.max.y - imagem.min.y, 40.0f);
+  // Once everything has arrived nothing asks for frames any more.
+  frame();
+  const int depois = pedidos.load();
+  frame();
+  frame();
+  EXPECT_EQ(pedidos.load(), depois);
+  EXPECT_GT(depois, 0);  // the spinner and the finished load asked for frames
+}
+
+TEST_F(Imagem, WideImagesAreScaledDownToTheViewKeepingTheirAspect) {
+  escrever_png(dir.path() / "largo.png", 3000, 300);
+  open("![](largo.png)\n");
+  esperar_imagens();
+  const ui::TracedItem& imagem = item("md_image", "largo.png");
+  const float largura = imagem.max.x - imagem.min.x;
+  const ui::TracedItem& area = items("frame").at(0);
+  EXPECT_FLOAT_EQ(largura, area.max.x - area.min.x - 40.0f);
+  EXPECT_NEAR((imagem.max.y - imagem.min.y) / largura, 0.1f, 0.001f);
+}
+
+TEST_F(Imagem, AltTextShowsInATooltipWhileThePointerRests) {
+  escrever_png(dir.path() / "a.png", 60, 60);
+  open("![um gato](a.png)\n");
+  esperar_imagens();
+  hover(item("md_image", "a.png"));
+  for (int i = 0; i < 40; ++i) frame();
+  EXPECT_NE(find("tooltip", "um gato"), nullptr);
+}
+
+TEST_F(Imagem, UnreadableImagesShowTheWarningSignNamingTheFile) {
+  TempDir::write_to(dir.path() / "foto.jpg", std::string("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00", 11));
+  escrever_png(dir.path() / "inteira.png", 10, 10);
+  const std::string inteira = TempDir::read_from(dir.path() / "inteira.png");
+  TempDir::write_to(dir.path() / "cortada.png", inteira.substr(0, inteira.size() / 2));
+  open("![a](foto.jpg) ![b](falta.png) ![c](cortada.png)\n\ndepois\n");
+  esperar_imagens();
+  for (const char* nome : {"foto.jpg", "falta.png", "cortada.png"}) {
+    const ui::TracedItem& sinal = item("md_image_failed", nome);
+    hover(sinal);
+    for (int i = 0; i < 40; ++i) frame();
+    bool nomeado = false;
+    for (const ui::TracedItem& t : items("tooltip")) nomeado |= t.text.rfind(std::string(nome) + ": ", 0) == 0;
+    EXPECT_TRUE(nomeado) << nome;
+  }
+  EXPECT_NE(find("md_text", "depois"), nullptr);
+}
+
+TEST_F(Imagem, RelativePathsAreTakenFromTheWorkingDirectory) {
+  TempDir outra;
+  escrever_png(outra.path() / "so_aqui.png", 30, 30);
+  open("![](so_aqui.png)\n");
+  esperar_imagens();
+  EXPECT_NE(find("md_image_failed", "so_aqui.png"), nullptr);
+
+  // The same README read with the working directory where the image is.
+  std::filesystem::current_path(outra.path());
+  app = novo(h.creation(), readme_path);
+  frame();
+  esperar_imagens();
+  EXPECT_NE(find("md_image", "so_aqui.png"), nullptr);
+}
+
+}  // namespace
