@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "e2e/x11_harness.h"
+#include "support/temp_dir.h"
 
 namespace {
 

@@ -495,8 +495,10 @@ class BlockLayouter {
     const Container c = stack_.back();
     stack_.pop_back();
     const Block& b = doc_.blocks[c.block];
-    if (b.kind == BlockKind::block_quote) {
-      const float bar_x = c.x - (depth() + 1 <= max_visual_depth ? quote_indent_pt : 0.0f);
+    // Quotes nested past the deepest indentation shown would draw their bars
+    // over the same spot again.
+    if (b.kind == BlockKind::block_quote && depth() < max_visual_depth) {
+      const float bar_x = c.x - quote_indent_pt;
       Op bar = make_op(OpKind::rect_fill, ImVec2(bar_x, c.start_y + quote_bar_inset_pt),
              ImVec2(bar_x + quote_bar_width_pt, std::max(y_ - quote_bar_inset_pt, c.start_y + quote_bar_inset_pt)));
       bar.color = c.bar_color.to_imgui();

@@ -12,6 +12,7 @@
 #include <sstream>
 #include <thread>
 
+#include "pictures.h"
 #include "viewer.h"
 #include "x11_harness.h"
 
@@ -19,10 +20,6 @@ namespace {
 
 using namespace e2e;
 using Clock = std::chrono::steady_clock;
-
-constexpr Rgb hex(unsigned rgb) {
-  return {static_cast<std::uint8_t>(rgb >> 16), static_cast<std::uint8_t>(rgb >> 8), static_cast<std::uint8_t>(rgb)};
-}
 
 struct Palette {
   const char* name;
@@ -86,29 +83,9 @@ testing::AssertionResult shows(const Image& shot, const Layout& layout, const Pa
   return shows(shot, layout.spots(), palette);
 }
 
-// Screenshots until one satisfies `ready` and the next one is the same, so
-// the program has finished drawing the change; the last one taken either
-// way, for the caller's checks to say what is wrong with it.
-std::optional<Image> picture_when(XServer& server, WindowId window, const std::function<bool(const Image&)>& ready,
-                                  std::chrono::milliseconds timeout = 10s) {
-  const auto deadline = Clock::now() + timeout;
-  std::optional<Image> last;
-  for (;;) {
-    auto shot = server.screenshot(window);
-    if (!shot) return std::nullopt;
-    const bool done = last && shot->pixels == last->pixels && ready(*shot);
-    last = std::move(shot);
-    if (done || Clock::now() >= deadline) return last;
-    std::this_thread::sleep_for(50ms);
-  }
-}
-
 std::optional<Image> picture_in(XServer& server, WindowId window, const Layout& layout, const Palette& palette) {
   return picture_when(server, window, [&](const Image& shot) { return bool(shows(shot, layout, palette)); });
 }
-
-// How far apart two colours are, over the three channels.
-int distance(Rgb a, Rgb b) { return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b); }
 
 // Far enough from the background to belong to a drawn shape rather than
 // the faintest edge of its anti-aliasing. The bar's text is drawn weak, so
@@ -307,15 +284,6 @@ int colourful(const Mark& m) {
   return static_cast<int>(std::ranges::count_if(m.colours, [](Rgb c) {
     return std::max({c.r, c.g, c.b}) - std::min({c.r, c.g, c.b}) >= 80;
   }));
-}
-
-// Keeps what a failing test saw where ctest runs it, and says where.
-std::string saved(const Image& shot, const std::string& what) {
-  const auto* test = testing::UnitTest::GetInstance()->current_test_info();
-  std::string name = std::string(test->test_suite_name()) + "." + test->name() + "." + what + ".ppm";
-  std::ranges::replace(name, '/', '_');
-  const auto file = std::filesystem::current_path() / name;
-  return shot.write_ppm(file) ? "screenshot: " + file.string() : "screenshot could not be saved";
 }
 
 // --- Palettes ---------------------------------------------------------------

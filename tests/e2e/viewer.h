@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "support/temp_dir.h"
@@ -14,11 +15,13 @@
 
 namespace e2e {
 
+inline constexpr char kPlainReadme[] = "# Teste\n\nUm README só destes testes.\n";
+
 // What the build folder holds must not change what the tests see.
-inline std::filesystem::path install_copy(const TempDir& dir) {
+inline std::filesystem::path install_copy(const TempDir& dir, std::string_view readme = kPlainReadme) {
   const auto binary = dir.path() / "orvalen";
   std::filesystem::copy_file(ORVALEN_BINARY, binary);
-  dir.write("README.md", "# Teste\n\nUm README só destes testes.\n");
+  dir.write("README.md", readme);
   return binary;
 }
 

@@ -137,6 +137,11 @@ class XServer {
   // What a window manager sends when the user closes the window.
   void close(WindowId window);
 
+  // The CLIPBOARD selection as UTF-8 text, asked of its owner the way
+  // another program on the desktop would (xclip); nothing if no client
+  // offers it.
+  std::optional<std::string> clipboard();
+
  private:
   bool xdotool(const std::vector<std::string>& args);
   std::optional<WindowId> find_window(WindowId parent, pid_t pid);

@@ -5,6 +5,8 @@ Headless::Headless(ImVec2 display_size_pt) : display_size_(display_size_pt) {
   // Dear ImGui 1.92 builds its font atlas incrementally and asks the
   // renderer for textures; without a renderer the tests play its part.
   io.BackendFlags |= ImGuiBackendFlags_RendererHasTextures;
+  // As the OpenGL renderer: draw lists may hold more than 64k vertices.
+  io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
   io.BackendPlatformName = "headless";
   io.BackendRendererName = "headless";
 }

@@ -58,7 +58,7 @@ TEST_F(CodeBlock, CopyAfterADragTakesExactlyTheSelection) {
 
 TEST_F(CodeBlock, KeepsCharactersBeyondTheBasicPlaneWhenCopyingASelection) {
   open("```\nx\U0001F600y\U0001F319z\n```\n");
-  const ui::TracedItem& linha = items("md_text").at(0);
+  const ui::TracedItem linha = items("md_text").at(0);
   const float y = (linha.min.y + linha.max.y) / 2;
   drag(ImVec2(linha.min.x + 1.0f, y), ImVec2(linha.max.x + 40.0f, y));
   click(copy_button());

@@ -19,11 +19,11 @@ ImGuiWindow* janela_de_rolagem() {
 
 TEST_F(Painel, DocumentAreaStarts28FromTheLeftAnd26FromTheTop) {
   open("curto");
-  const ui::TracedItem& documento = items("frame").at(0);
+  const ui::TracedItem documento = items("frame").at(0);
   EXPECT_FLOAT_EQ(documento.min.x + 20.0f, 28.0f);
   EXPECT_FLOAT_EQ(documento.min.y + 18.0f, 26.0f);
   // A narrow text still gets the whole width: the frame spans the scroll area.
-  const ui::TracedItem& area = items("scroll_area").at(0);
+  const ui::TracedItem area = items("scroll_area").at(0);
   EXPECT_FLOAT_EQ(documento.max.x, area.max.x);
   EXPECT_FLOAT_EQ(area.min.x, 8.0f);
   EXPECT_FLOAT_EQ(area.max.x, 1024.0f - 8.0f);

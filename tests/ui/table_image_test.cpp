@@ -114,7 +114,7 @@ TEST_F(Imagem, WideImagesAreScaledDownToTheViewKeepingTheirAspect) {
   esperar_imagens();
   const ui::TracedItem& imagem = item("md_image", "largo.png");
   const float largura = imagem.max.x - imagem.min.x;
-  const ui::TracedItem& area = items("frame").at(0);
+  const ui::TracedItem area = items("frame").at(0);
   EXPECT_FLOAT_EQ(largura, area.max.x - area.min.x - 40.0f);
   EXPECT_NEAR((imagem.max.y - imagem.min.y) / largura, 0.1f, 0.001f);
 }

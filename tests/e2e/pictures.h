@@ -1,0 +1,55 @@
+// Reading screenshots: colours, settled pictures, and keeping what a
+// failing test saw.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "x11_harness.h"
+
+namespace e2e {
+
+constexpr Rgb hex(unsigned rgb) {
+  return {static_cast<std::uint8_t>(rgb >> 16), static_cast<std::uint8_t>(rgb >> 8), static_cast<std::uint8_t>(rgb)};
+}
+
+// How far apart two colours are, over the three channels.
+inline int distance(Rgb a, Rgb b) { return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b); }
+
+// Screenshots until one satisfies `ready` and the next one is the same, so
+// the program has finished drawing the change; the last one taken either
+// way, for the caller's checks to say what is wrong with it.
+inline std::optional<Image> picture_when(XServer &server, WindowId window,
+                                         const std::function<bool(const Image &)> &ready,
+                                         std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + timeout;
+  std::optional<Image> last;
+  for (;;) {
+    auto shot = server.screenshot(window);
+    if (!shot) return std::nullopt;
+    const bool done = last && shot->pixels == last->pixels && ready(*shot);
+    last = std::move(shot);
+    if (done || Clock::now() >= deadline) return last;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+}
+
+// Keeps what a failing test saw where ctest runs it, and says where.
+inline std::string saved(const Image &shot, const std::string &what) {
+  const auto *test = testing::UnitTest::GetInstance()->current_test_info();
+  std::string name = std::string(test->test_suite_name()) + "." + test->name() + "." + what + ".ppm";
+  std::ranges::replace(name, '/', '_');
+  const auto file = std::filesystem::current_path() / name;
+  return shot.write_ppm(file) ? "screenshot: " + file.string() : "screenshot could not be saved";
+}
+
+}  // namespace e2e
