@@ -75,6 +75,12 @@ void View::prepare(ui::Context& ctx, ViewCache& cache, std::string_view text, fl
 
 namespace {
 
+// Opaque colours read back as they were given; the trace only sees these.
+ui::Color32 color_of(ImU32 c) {
+  return {static_cast<std::uint8_t>(c & 0xFF), static_cast<std::uint8_t>((c >> 8) & 0xFF),
+          static_cast<std::uint8_t>((c >> 16) & 0xFF), static_cast<std::uint8_t>((c >> 24) & 0xFF)};
+}
+
 bool contains(ImVec2 min, ImVec2 max, ImVec2 p) { return p.x >= min.x && p.x < max.x && p.y >= min.y && p.y < max.y; }
 
 void draw_checkbox(const ui::Context& ctx, ImDrawList* dl, ImVec2 min, ImVec2 max, bool checked, bool hovered) {
@@ -243,14 +249,11 @@ void View::show(ui::Context& ctx, ViewCache& cache, std::string_view text) {
       switch (op.kind) {
         case OpKind::text:
           ui::draw_text(dl, op.font, op.size, min, op.color, op.text);
-          ctx.trace().add({"md_text", std::string(op.text), min, max, op.size, op.font,
-                           ui::Color32{static_cast<std::uint8_t>(op.color & 0xFF),
-                                       static_cast<std::uint8_t>((op.color >> 8) & 0xFF),
-                                       static_cast<std::uint8_t>((op.color >> 16) & 0xFF),
-                                       static_cast<std::uint8_t>((op.color >> 24) & 0xFF)}});
+          ctx.trace().add({"md_text", std::string(op.text), min, max, op.size, op.font, color_of(op.color)});
           break;
         case OpKind::rect_fill:
           dl->AddRectFilled(min, max, op.color, op.rounding);
+          ctx.trace().add({"md_fill", "", min, max, 0.0f, nullptr, color_of(op.color)});
           break;
         case OpKind::rect_stroke:
           dl->AddRect(min, max, op.color, op.rounding, 0, op.thickness);

@@ -43,6 +43,31 @@ TEST_F(MarkdownView, BodyIs15AndInlineCodeIs14MonospaceOnTheCodeBackground) {
   EXPECT_FLOAT_EQ(code.font_size_pt, 14.0f);
   EXPECT_EQ(code.font, h.gui().font({ui::FontFamily::monospace}));
   EXPECT_NE(item("md_text", "texto ").font, code.font);
+  // Behind it, a fill in the palette's code background.
+  bool fundo = false;
+  for (const ui::TracedItem& f : items("md_fill"))
+    fundo |= f.color == visuals().code_bg_color && f.min.x <= code.min.x && f.max.x >= code.max.x &&
+             f.min.y <= code.min.y && f.max.y >= code.max.y;
+  EXPECT_TRUE(fundo);
+}
+
+TEST_F(MarkdownView, WordsLongerThanALineBreakByCharacter) {
+  const std::string palavra(400, 'x');
+  open("antes " + palavra + " depois\n");
+  std::size_t desenhados = 0;
+  float topo = -1.0f;
+  int linhas = 0;
+  for (const ui::TracedItem& t : items("md_text")) {
+    if (t.text.find('x') == std::string::npos) continue;
+    desenhados += static_cast<std::size_t>(std::count(t.text.begin(), t.text.end(), 'x'));
+    EXPECT_LE(t.max.x, 1024.0f - 8.0f - 20.0f + 0.01f);
+    if (t.min.y != topo) ++linhas;
+    topo = t.min.y;
+  }
+  EXPECT_EQ(desenhados, palavra.size());
+  EXPECT_GE(linhas, 3);
+  // The word starts on a line of its own rather than after "antes".
+  EXPECT_GT(items("md_text")[1].min.y, item("md_text", "antes ").min.y);
 }
 
 TEST_F(MarkdownView, EmphasisIsItalicAndStrongUsesTheStrongColour) {
