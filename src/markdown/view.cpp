@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "markdown/parse.h"
+#include "ui/fonts.h"
 #include "ui/text.h"
 
 namespace markdown {
@@ -43,6 +44,7 @@ void View::prepare(ui::Context& ctx, ViewCache& cache, std::string_view text, fl
     cache.text_.assign(text);
     cache.doc_ = parse(cache.text_);
     cache.parsed_ = true;
+    if (ui::needs_cjk_fallback(cache.text_)) ctx.want_cjk_fonts();
     cache.width_ = -1.0f;
     cache.image_states_.clear();  // they name links of the old document
   }

@@ -61,8 +61,19 @@ void Context::open_link(std::string_view destination) const {
   if (link_opener_) link_opener_(destination);
 }
 
+void Context::want_cjk_fonts() {
+  if (cjk_wanted_) return;
+  cjk_wanted_ = true;
+  note_layout_changed();
+}
+
 void Context::begin_frame() {
   ImGui::SetCurrentContext(imgui_);
+  // Between frames: no glyph of the fonts is in use.
+  if (cjk_wanted_ && fonts_.add_cjk_fallback(*ImGui::GetIO().Fonts)) {
+    ImGui::GetIO().FontDefault = fonts_.get({});
+    style_generation_ += 2;
+  }
   frame_keys_.swap(pending_keys_);
   pending_keys_.clear();
   trace_.clear();

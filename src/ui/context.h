@@ -51,6 +51,9 @@ class Context {
   std::uint64_t style_generation() const { return style_generation_ + (theme() == Theme::dark ? 0 : 1); }
 
   const Fonts& fonts() const { return fonts_; }
+  // Asks for the CJK fallback font; it is merged in before the frame is
+  // built again, so no frame shows those characters missing.
+  void want_cjk_fonts();
   ImFont* font(FontFace face) const { return fonts_.get(face); }
 
   // --- Input ----------------------------------------------------------------
@@ -110,6 +113,7 @@ class Context {
   Area free_area_;
   std::uint64_t style_generation_ = 0;  // even; the theme adds 0 or 1
   bool layout_changed_ = false;
+  bool cjk_wanted_ = false;
   Trace trace_;
   std::function<void()> frame_requester_;
   std::function<void(std::string_view)> link_opener_;

@@ -2,8 +2,10 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include <vector>
 
 #include "ui/emoji_font.h"
+#include "ui/utf8.h"
 
 namespace ui {
 
@@ -31,10 +33,15 @@ ImFont* Fonts::add_with_fallbacks(ImFontAtlas& atlas, const std::optional<std::s
   if (!main_file) return nullptr;
   ImFont* font = atlas.AddFontFromFileTTF(main_file->c_str(), 0.0f);
   if (!font) return nullptr;
+  // Dear ImGui merges into the font added last, which `font` is.
   ImFontConfig fallback;
   fallback.MergeMode = true;
-  fallback.DstFont = font;
   if (emoji_file_) add_color_bitmap_font(atlas, *emoji_file_, fallback);
+  if (cjk_file_) atlas.AddFontFromFileTTF(cjk_file_->c_str(), 0.0f, &fallback);
+  // Symbola holds a few CJK ideographs; they must not mix with the CJK
+  // font's.
+  static const ImWchar not_from_symbola[] = {0x2E80, 0x9FFF, 0xAC00, 0xD7AF, 0xF900, 0xFAFF, 0xFF00, 0xFFEF, 0};
+  fallback.GlyphExcludeRanges = not_from_symbola;
   if (symbol_file_) atlas.AddFontFromFileTTF(symbol_file_->c_str(), 0.0f, &fallback);
   return font;
 }
@@ -42,15 +49,52 @@ ImFont* Fonts::add_with_fallbacks(ImFontAtlas& atlas, const std::optional<std::s
 void Fonts::load(ImFontAtlas& atlas) {
   emoji_file_ = find_font_file("Noto Color Emoji", "Noto Color Emoji");
   symbol_file_ = find_font_file("Symbola", "Symbola");
+  load_faces(atlas);
+}
+
+void Fonts::load_faces(ImFontAtlas& atlas) {
   regular_ = add_with_fallbacks(atlas, find_font_file("DejaVu Sans:style=Book", "DejaVu Sans"));
   if (!regular_) {
     regular_ = italic_ = monospace_ = atlas.AddFontDefault();
+    built_in_ = true;
     return;
   }
   italic_ = add_with_fallbacks(atlas, find_font_file("DejaVu Sans:style=Oblique", "DejaVu Sans"));
   if (!italic_) italic_ = regular_;
   monospace_ = add_with_fallbacks(atlas, find_font_file("DejaVu Sans Mono:style=Book", "DejaVu Sans Mono"));
   if (!monospace_) monospace_ = regular_;
+}
+
+bool Fonts::add_cjk_fallback(ImFontAtlas& atlas) {
+  if (cjk_tried_ || built_in_) return false;
+  cjk_tried_ = true;
+  cjk_file_ = find_font_file("WenQuanYi Micro Hei", "WenQuanYi Micro Hei");
+  if (!cjk_file_) return false;
+  // A source can only be merged into the font added last, so the faces are
+  // made again with it.
+  std::vector<ImFont*> faces{regular_};
+  if (italic_ != regular_) faces.push_back(italic_);
+  if (monospace_ != regular_ && monospace_ != italic_) faces.push_back(monospace_);
+  for (ImFont* font : faces) atlas.RemoveFont(font);
+  load_faces(atlas);
+  return true;
+}
+
+bool needs_cjk_fallback(std::string_view utf8) {
+  // The same blocks as Symbola leaves out, plus the supplementary ideographs.
+  std::size_t pos = 0;
+  while (pos < utf8.size()) {
+    // Every code point of interest is three or four bytes long.
+    if (static_cast<unsigned char>(utf8[pos]) < 0xE1) {
+      ++pos;
+      continue;
+    }
+    const char32_t c = utf8::decode(utf8, pos);
+    if ((c >= 0x2E80 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7AF) || (c >= 0xF900 && c <= 0xFAFF) ||
+        (c >= 0xFF00 && c <= 0xFFEF) || (c >= 0x20000 && c <= 0x2FA1F))
+      return true;
+  }
+  return false;
 }
 
 ImFont* Fonts::get(FontFace face) const {

@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "ui/style.h"
 
@@ -26,7 +27,14 @@ class Fonts {
 
   ImFont* get(FontFace face) const;
 
+  // Chinese, Japanese and Korean glyphs come from a large font that is
+  // merged in only when a text needs it, so other documents do not pay for
+  // it at start-up. The faces are made anew, so earlier ImFont pointers
+  // are gone. Returns whether anything changed; call between frames.
+  bool add_cjk_fallback(ImFontAtlas& atlas);
+
  private:
+  void load_faces(ImFontAtlas& atlas);
   ImFont* add_with_fallbacks(ImFontAtlas& atlas, const std::optional<std::string>& main_file) const;
 
   ImFont* regular_ = nullptr;
@@ -34,7 +42,13 @@ class Fonts {
   ImFont* monospace_ = nullptr;
   std::optional<std::string> emoji_file_;
   std::optional<std::string> symbol_file_;
+  std::optional<std::string> cjk_file_;
+  bool cjk_tried_ = false;
+  bool built_in_ = false;  // no system font: Dear ImGui's own serves
 };
+
+// Whether the text holds Chinese, Japanese or Korean characters.
+bool needs_cjk_fallback(std::string_view utf8);
 
 // The file fontconfig matches for `pattern`, only when its family really is
 // `family` (fontconfig always answers something, often a different font).

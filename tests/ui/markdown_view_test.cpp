@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "support/app_fixture.h"
+#include "ui/text.h"
 
 namespace {
 
@@ -189,6 +190,29 @@ TEST_F(MarkdownView, NestedBulletsAreFilledThenHollow) {
   const float passo = item("md_text", "dois").min.x - item("md_text", "um").min.x;
   EXPECT_GT(passo, 0.0f);
   EXPECT_FLOAT_EQ(item("md_text", "tres").min.x - item("md_text", "dois").min.x, passo);
+}
+
+}  // namespace
+
+namespace {
+
+bool has_glyph(ImFont* font, char32_t c) {
+  ImFontBaked* baked = font->GetFontBaked(15.0f);
+  return baked && baked->FindGlyphNoFallback(static_cast<ImWchar>(c)) != nullptr;
+}
+
+TEST_F(MarkdownView, ChineseJapaneseAndKoreanTextGetsItsFallbackFontWhenNeeded) {
+  open("plain text\n");
+  EXPECT_FALSE(has_glyph(h.gui().font({}), U'\u4E2D'));
+  app->conteudo = "\u4E2D\u6587 \u65E5\u672C\u8A9E \uD55C\uAD6D\uC5B4\n";
+  frame();
+  ImFont* regular = h.gui().font({});  // the faces were made anew
+  for (char32_t c : {U'\u4E2D', U'\u65E5', U'\uD55C'}) EXPECT_TRUE(has_glyph(regular, c)) << static_cast<unsigned>(c);
+  // Laid out again with the new faces: drawn with them, at their widths.
+  const std::string texto = "\u4E2D\u6587 \u65E5\u672C\u8A9E \uD55C\uAD6D\uC5B4";
+  const ui::TracedItem& linha = item("md_text", texto);
+  EXPECT_EQ(linha.font, regular);
+  EXPECT_FLOAT_EQ(linha.max.x - linha.min.x, ui::text_size(regular, 15.0f, texto).x);
 }
 
 }  // namespace
