@@ -1,11 +1,13 @@
 // Time from exec to the first frame on screen, under a private Xvfb: the
 // window answering a _NET_WM_PING means its event loop runs, which it only
 // reaches after presenting its first frame. Prints each run and the median.
+// Run: build/bench/startup_bench [BENCH_README=path/to/README.md in the environment]
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <vector>
 
@@ -19,7 +21,9 @@ TEST(Startup, ExecToFirstFrame) {
   ASSERT_TRUE(server.ok());
   TempDir folder;
   std::filesystem::copy_file(ORVALEN_BINARY, folder.path() / "orvalen");
-  std::filesystem::copy_file(README_FILE, folder.path() / "README.md");
+  // Any README can be timed: BENCH_README names it (default: the project's).
+  const char* readme = std::getenv("BENCH_README");
+  std::filesystem::copy_file(readme ? readme : README_FILE, folder.path() / "README.md");
   std::vector<double> ms;
   for (int run = 0; run < 6; ++run) {
     const auto start = std::chrono::steady_clock::now();

@@ -91,7 +91,11 @@ void vertical_scroll_area(Context& ctx, std::string_view id, const std::function
     // began on a widget (the scroll bar, a selection) belongs to the widget.
     ImGuiWindow* window = ImGui::GetCurrentWindow();
     const ImGuiIO& io = ImGui::GetIO();
-    if (ImGui::IsMouseDragging(ImGuiMouseButton_Left) && !ImGui::IsAnyItemActive() &&
+    // A press on empty space makes the window's own move handle active;
+    // that one does not count as a widget.
+    const ImGuiID active = ImGui::GetActiveID();
+    const bool widget_active = active != 0 && active != window->MoveId && active != window->RootWindow->MoveId;
+    if (ImGui::IsMouseDragging(ImGuiMouseButton_Left) && !widget_active &&
         window->InnerRect.Contains(io.MouseClickedPos[ImGuiMouseButton_Left]) &&
         ImGui::IsWindowHovered(ImGuiHoveredFlags_AllowWhenBlockedByActiveItem))
       ImGui::SetScrollY(ImGui::GetScrollY() - io.MouseDelta.y);

@@ -67,4 +67,25 @@ TEST_F(Painel, ReloadKeepsTheScrollOffsetAndClampsItToAShorterText) {
   EXPECT_GT(janela->Scroll.y, 0.0f);
 }
 
+TEST_F(Painel, DraggingTheContentScrollsIt) {
+  std::string longo;
+  for (int i = 0; i < 200; ++i) longo += "linha " + std::to_string(i) + "\n\n";
+  open(longo);
+  ImGuiWindow* janela = janela_de_rolagem();
+  ASSERT_NE(janela, nullptr);
+  h.mouse_move(ImVec2(400.0f, 500.0f));
+  frame();
+  h.mouse_button(ImGuiMouseButton_Left, true);
+  frame();
+  for (int y = 480; y >= 200; y -= 20) {
+    h.mouse_move(ImVec2(400.0f, static_cast<float>(y)));
+    frame();
+  }
+  h.mouse_button(ImGuiMouseButton_Left, false);
+  frame();
+  // Pulled up by 300 points, less the drag threshold.
+  EXPECT_GT(janela->Scroll.y, 250.0f);
+  EXPECT_LE(janela->Scroll.y, 300.0f);
+}
+
 }  // namespace
