@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 #include <imgui_internal.h>
-#include <spng.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -19,6 +18,7 @@
 #include <vector>
 
 #include "support/headless.h"
+#include "support/png_fixture.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -40,26 +40,6 @@ std::vector<std::uint8_t> gradient_rgba(std::uint32_t width, std::uint32_t heigh
       rgba.insert(rgba.end(), {static_cast<std::uint8_t>(40 * x), static_cast<std::uint8_t>(90 * y),
                                static_cast<std::uint8_t>(7 + x + y), static_cast<std::uint8_t>(255 - 30 * x)});
   return rgba;
-}
-
-std::string encode_png(std::uint32_t width, std::uint32_t height, const std::vector<std::uint8_t>& rgba) {
-  spng_ctx* ctx = spng_ctx_new(SPNG_CTX_ENCODER);
-  spng_set_option(ctx, SPNG_ENCODE_TO_BUFFER, 1);
-  spng_ihdr header{};
-  header.width = width;
-  header.height = height;
-  header.bit_depth = 8;
-  header.color_type = SPNG_COLOR_TYPE_TRUECOLOR_ALPHA;
-  spng_set_ihdr(ctx, &header);
-  const int rc = spng_encode_image(ctx, rgba.data(), rgba.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE);
-  std::size_t size = 0;
-  int error = 0;
-  void* buffer = rc == 0 ? spng_get_png_buffer(ctx, &size, &error) : nullptr;
-  std::string png = buffer ? std::string(static_cast<const char*>(buffer), size) : std::string();
-  std::free(buffer);
-  spng_ctx_free(ctx);
-  if (png.empty()) throw std::runtime_error("cannot encode the test image");
-  return png;
 }
 
 // The start of a JFIF file: a real JPEG as far as any sniffing goes.

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 #include <imgui_internal.h>
-#include <spng.h>
 
 #include <atomic>
 #include <chrono>
@@ -10,6 +9,7 @@
 #include <vector>
 
 #include "support/app_fixture.h"
+#include "support/png_fixture.h"
 
 namespace {
 
@@ -48,25 +48,9 @@ TEST_F(Tabela, AWideTableIsCutOffAndWhatFollowsStartsBelowIt) {
   EXPECT_FLOAT_EQ(janela->ScrollMax.x, 0.0f);
 }
 
-// A PNG of w×h pixels, all one colour, written with libspng.
+// A PNG of w×h pixels, all one colour.
 void escrever_png(const std::filesystem::path& caminho, std::uint32_t w, std::uint32_t h) {
-  std::vector<unsigned char> pixels(static_cast<std::size_t>(w) * h * 4, 200);
-  spng_ctx* ctx = spng_ctx_new(SPNG_CTX_ENCODER);
-  spng_set_option(ctx, SPNG_ENCODE_TO_BUFFER, 1);
-  spng_ihdr ihdr{};
-  ihdr.width = w;
-  ihdr.height = h;
-  ihdr.bit_depth = 8;
-  ihdr.color_type = SPNG_COLOR_TYPE_TRUECOLOR_ALPHA;
-  spng_set_ihdr(ctx, &ihdr);
-  ASSERT_EQ(spng_encode_image(ctx, pixels.data(), pixels.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE), 0);
-  std::size_t size = 0;
-  int error = 0;
-  void* png = spng_get_png_buffer(ctx, &size, &error);
-  ASSERT_NE(png, nullptr);
-  TempDir::write_to(caminho, std::string_view(static_cast<const char*>(png), size));
-  free(png);
-  spng_ctx_free(ctx);
+  TempDir::write_to(caminho, encode_png(w, h, std::vector<std::uint8_t>(static_cast<std::size_t>(w) * h * 4, 200)));
 }
 
 class Imagem : public AppFixture {
