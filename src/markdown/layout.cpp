@@ -362,6 +362,12 @@ class BlockLayouter {
 
   void lay_out_runs(Index runs_begin, Index runs_end, const Look& base) {
     LineBuilder lines(out_.ops, style_, x(), width(), y_);
+    add_runs(lines, runs_begin, runs_end, base, width());
+    lines.finish(base.size);
+  }
+
+  // Feeds inline runs to a line builder; `available` bounds image widths.
+  void add_runs(LineBuilder& lines, Index runs_begin, Index runs_end, const Look& base, float available) const {
     for (Index r = runs_begin; r < runs_end; ++r) {
       const Run& run = doc_.runs[r];
       Look look = base;
@@ -386,7 +392,7 @@ class BlockLayouter {
           break;
         case RunKind::image:
           lines.add_image(run.link, doc_.slice(run.text), run.outer_link,
-                          style_.image_box ? style_.image_box(run.link, width()) : ImVec2(base.size, base.size));
+                          style_.image_box ? style_.image_box(run.link, available) : ImVec2(base.size, base.size));
           break;
         case RunKind::footnote_ref: {
           Look label = look;
@@ -400,7 +406,6 @@ class BlockLayouter {
           break;
       }
     }
-    lines.finish(base.size);
   }
 
   void add_text_op(std::string_view text, ImFont* font, float size, ImVec2 pos, ImU32 color) {
@@ -626,77 +631,65 @@ class BlockLayouter {
     out_.ops.push_back(block);
   }
 
+  // Each cell is laid out once on a single line; columns take the widest
+  // cell; then the cells are moved into place. Nothing wraps: a table wider
+  // than the view is cut off at its right edge.
   void lay_out_table(Index table) {
     const Block& t = doc_.blocks[table];
-    // Rows and their cells, in order.
-    std::vector<std::vector<Index>> rows;
+    struct Cell {
+      std::vector<Op> ops;
+      float width = 0.0f;
+    };
+    struct Row {
+      bool header = false;
+      std::vector<Cell> cells;
+    };
+    const float line_height = style_.body_pt * line_height_ratio;
+    std::vector<Row> rows;
+    std::vector<float> column_width;
     for (Index i = table + 1; i < t.end; ++i) {
-      if (doc_.blocks[i].kind == BlockKind::table_row && doc_.blocks[i].parent == table) rows.emplace_back();
-      else if (doc_.blocks[i].kind == BlockKind::table_cell && !rows.empty()) rows.back().push_back(i);
+      const Block& b = doc_.blocks[i];
+      if (b.kind == BlockKind::table_row) rows.push_back(Row{b.header, {}});
+      if (b.kind != BlockKind::table_cell || rows.empty()) continue;
+      Cell cell;
+      float cell_y = 0.0f;
+      LineBuilder lines(cell.ops, style_, 0.0f, FLT_MAX / 4, cell_y);
+      add_runs(lines, b.runs_begin, b.runs_end, base_look(style_.body_pt, rows.back().header), width());
+      cell.width = lines.cursor_x();
+      lines.finish(style_.body_pt);
+      const std::size_t column = rows.back().cells.size();
+      if (column_width.size() <= column) column_width.resize(column + 1, 0.0f);
+      column_width[column] = std::max(column_width[column], cell.width);
+      rows.back().cells.push_back(std::move(cell));
     }
-    std::size_t columns = 0;
-    for (const auto& row : rows) columns = std::max(columns, row.size());
-    // Natural width of each column: its widest cell on one line.
-    std::vector<float> col_width(columns, 0.0f);
-    for (const auto& row : rows)
-      for (std::size_t c = 0; c < row.size(); ++c) {
-        const Block& cell = doc_.blocks[row[c]];
-        float w = 0.0f;
-        for (Index r = cell.runs_begin; r < cell.runs_end; ++r) {
-          const Run& run = doc_.runs[r];
-          ImFont* font = run.style & style_code ? style_.monospace : style_.face(run.style & style_emphasis);
-          const float size = run.style & style_code ? style_.monospace_pt : style_.body_pt;
-          if (run.kind == RunKind::text || run.kind == RunKind::image) w += measure(font, size, doc_.slice(run.text));
-          if (run.kind == RunKind::soft_break) w += measure(font, size, " ");
-        }
-        col_width[c] = std::max(col_width[c], w);
-      }
+
     const float top = y_;
     const float clip_right = x() + width();
-    const std::size_t first_op = out_.ops.size();
-    const std::size_t frame_op = first_op;
+    const std::size_t frame_op = out_.ops.size();
     out_.ops.push_back(make_op(OpKind::rect_stroke));
     y_ += table_margin_pt;
-    const float line_height = style_.body_pt * line_height_ratio;
     for (std::size_t r = 0; r < rows.size(); ++r) {
-      const bool header = doc_.blocks[doc_.blocks[rows[r].empty() ? table : rows[r][0]].parent].header;
       if (r % 2 == 1) {
-        Op stripe = make_op(OpKind::rect_fill, ImVec2(x() + table_margin_pt, y_), ImVec2(clip_right - table_margin_pt, y_ + line_height));
+        Op stripe = make_op(OpKind::rect_fill, ImVec2(x() + table_margin_pt, y_),
+                            ImVec2(clip_right - table_margin_pt, y_ + line_height));
         stripe.color = style_.faint_bg.to_imgui();
         out_.ops.push_back(stripe);
       }
       float cx = x() + table_margin_pt;
-      for (std::size_t c = 0; c < rows[r].size(); ++c) {
-        const Block& cell = doc_.blocks[rows[r][c]];
-        const Align align = t.alignments_begin + c < t.alignments_end ? doc_.alignments[t.alignments_begin + c] : Align::none;
-        float row_y = y_;
-        std::vector<Op> cell_ops;
-        LineBuilder lines(cell_ops, style_, 0.0f, FLT_MAX / 4, row_y);
-        Look look = base_look(style_.body_pt, header);
-        for (Index ri = cell.runs_begin; ri < cell.runs_end; ++ri) {
-          const Run& run = doc_.runs[ri];
-          Look l = look;
-          l.style = run.style;
-          l.link = (run.style & style_link) ? run.link : no_index;
-          l.font = run.style & style_code ? style_.monospace : style_.face(run.style & style_emphasis);
-          if (run.style & style_code) l.size = style_.monospace_pt;
-          if (run.style & style_strong) l.color = style_.strong.to_imgui();
-          if (l.link != no_index) l.color = style_.hyperlink.to_imgui();
-          if (run.kind == RunKind::text || run.kind == RunKind::image) lines.add_text(doc_.slice(run.text), l);
-          if (run.kind == RunKind::soft_break) lines.add_text(" ", l);
-        }
-        const float used = lines.cursor_x();
-        lines.finish(style_.body_pt);
-        float shift = cx + table_cell_padding_pt / 2;
-        if (align == Align::right) shift += col_width[c] - used;
-        if (align == Align::center) shift += (col_width[c] - used) / 2;
-        for (Op op : cell_ops) {
-          op.min.x += shift;
-          op.max.x += shift;
-          op.clip_right = clip_right;  // wide tables are cut off, not scrolled
+      for (std::size_t c = 0; c < rows[r].cells.size(); ++c) {
+        const Cell& cell = rows[r].cells[c];
+        const Align align =
+            t.alignments_begin + c < t.alignments_end ? doc_.alignments[t.alignments_begin + c] : Align::none;
+        float dx = cx + table_cell_padding_pt / 2;
+        if (align == Align::right) dx += column_width[c] - cell.width;
+        if (align == Align::center) dx += (column_width[c] - cell.width) / 2;
+        for (Op op : cell.ops) {
+          op.min = ImVec2(op.min.x + dx, op.min.y + y_);
+          op.max = ImVec2(op.max.x + dx, op.max.y + y_);
+          op.clip_right = clip_right;
           out_.ops.push_back(op);
         }
-        cx += col_width[c] + table_cell_padding_pt;
+        cx += column_width[c] + table_cell_padding_pt;
       }
       y_ += line_height;
     }
