@@ -181,6 +181,15 @@ TEST_F(MarkdownView, DefinitionListsIndentTheirDefinitions) {
   EXPECT_FLOAT_EQ(item("md_text", ": sem termo").min.x, termo.min.x);
 }
 
+TEST_F(MarkdownView, ADefinitionKeepsItsIndentedSecondParagraph) {
+  open("Termo\n: primeiro paragrafo\n\n    segundo paragrafo\n\nfora da lista\n");
+  const ui::TracedItem& primeiro = item("md_text", "primeiro paragrafo");
+  const ui::TracedItem& segundo = item("md_text", "segundo paragrafo");
+  EXPECT_FLOAT_EQ(segundo.min.x, primeiro.min.x);
+  EXPECT_GT(segundo.min.y, primeiro.max.y);
+  EXPECT_FLOAT_EQ(item("md_text", "fora da lista").min.x, item("md_text", "Termo").min.x);
+}
+
 TEST_F(MarkdownView, NestedBulletsAreFilledThenHollow) {
   open("- um\n  - dois\n    - tres\n");
   ASSERT_EQ(items("md_bullet_filled").size(), 1u);
