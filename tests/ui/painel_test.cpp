@@ -88,4 +88,15 @@ TEST_F(Painel, DraggingTheContentScrollsIt) {
   EXPECT_LE(janela->Scroll.y, 300.0f);
 }
 
+TEST_F(Painel, SurvivesWindowsSmallerThanItsMinimum) {
+  open("# T\u00EDtulo\n\n| a | b |\n|---|---|\n| 1 | 2 |\n\n```\ncodigo\n```\n\n> [!NOTE]\n> nota\n");
+  for (const ImVec2 size : {ImVec2(120.0f, 60.0f), ImVec2(1.0f, 1.0f), ImVec2(0.0f, 0.0f), ImVec2(1024.0f, 680.0f)}) {
+    h.resize(size);
+    frame();
+    frame();
+  }
+  EXPECT_NE(find("md_text", "T\u00EDtulo"), nullptr);
+  EXPECT_FLOAT_EQ(item("panel", "barra_inferior").max.y - item("panel", "barra_inferior").min.y, 42.0f);
+}
+
 }  // namespace
