@@ -37,10 +37,19 @@ RunError glfw_failure(const char* what) {
 struct Loop {
   ui::Context* gui = nullptr;
   float scale = 1.0f;  // pixels per point
+  std::optional<SizePt> min_inner_size;
   double busy_until_s = 0.0;
 
   void touched() { busy_until_s = glfwGetTime() + settle_s; }
 };
+
+int to_px(float pt, float scale) { return static_cast<int>(std::lround(pt * scale)); }
+
+void apply_min_size(GLFWwindow* window, const std::optional<SizePt>& min_pt, float scale) {
+  if (min_pt)
+    glfwSetWindowSizeLimits(window, to_px(min_pt->width, scale), to_px(min_pt->height, scale), GLFW_DONT_CARE,
+                            GLFW_DONT_CARE);
+}
 
 Loop& loop_of(GLFWwindow* window) { return *static_cast<Loop*>(glfwGetWindowUserPointer(window)); }
 
@@ -83,12 +92,13 @@ void install_callbacks(GLFWwindow* window) {
   glfwSetWindowContentScaleCallback(window, [](GLFWwindow* w, float x, float) {
     Loop& loop = loop_of(w);
     loop.scale = x > 0.0f ? x : 1.0f;
+    // The minimum is in points: on a monitor of another scale it is another
+    // number of pixels.
+    apply_min_size(w, loop.min_inner_size, loop.scale);
     loop.touched();
   });
   glfwSetMonitorCallback(ImGui_ImplGlfw_MonitorCallback);
 }
-
-int to_px(float pt, float scale) { return static_cast<int>(std::lround(pt * scale)); }
 
 void draw_frame(GLFWwindow* window, ui::Context& gui, App& app, float scale) {
   ImGui_ImplOpenGL3_NewFrame();
@@ -110,8 +120,10 @@ void draw_frame(GLFWwindow* window, ui::Context& gui, App& app, float scale) {
   glfwSwapBuffers(window);
 }
 
-std::optional<RunError> run_window(GLFWwindow* window, const AppCreator& create) {
+std::optional<RunError> run_window(GLFWwindow* window, const std::optional<SizePt>& min_inner_size,
+                                   const AppCreator& create) {
   Loop loop;
+  loop.min_inner_size = min_inner_size;
   float scale_y = 1.0f;
   glfwGetWindowContentScale(window, &loop.scale, &scale_y);
   if (loop.scale <= 0.0f) loop.scale = 1.0f;
@@ -174,9 +186,7 @@ std::optional<RunError> run(const std::string& app_name, WindowOptions options, 
 
   float scale = 1.0f, scale_y = 1.0f;
   glfwGetWindowContentScale(window, &scale, &scale_y);
-  if (options.min_inner_size)
-    glfwSetWindowSizeLimits(window, to_px(options.min_inner_size->width, scale),
-                            to_px(options.min_inner_size->height, scale), GLFW_DONT_CARE, GLFW_DONT_CARE);
+  apply_min_size(window, options.min_inner_size, scale);
   if (options.icon) {
     GLFWimage image{static_cast<int>(options.icon->width), static_cast<int>(options.icon->height),
                     const_cast<unsigned char*>(options.icon->rgba.data())};
@@ -185,7 +195,7 @@ std::optional<RunError> run(const std::string& app_name, WindowOptions options, 
   glfwMakeContextCurrent(window);
   glfwSwapInterval(1);
 
-  std::optional<RunError> result = run_window(window, create);
+  std::optional<RunError> result = run_window(window, options.min_inner_size, create);
   glfwDestroyWindow(window);
   glfwTerminate();
   return result;
