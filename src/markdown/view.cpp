@@ -130,8 +130,8 @@ LayoutStyle layout_style(const ui::Context& ctx) {
 // text field with invisible text that gives selection with the mouse,
 // double-click on a word, Ctrl+A and Ctrl+C. Its font, size and line height
 // are those the code was laid out with, so the two line up.
-void View::code_block(ui::Context& ctx, ViewCache& cache, const Op& op, ImVec2 min, ImVec2 max) {
-  const LayoutStyle style = layout_style(ctx);
+void View::code_block(ui::Context& ctx, ViewCache& cache, const LayoutStyle& style, const Op& op, ImVec2 min,
+                      ImVec2 max) {
   const float padding = op.size;
   ImGui::PushID(static_cast<int>(op.ref));
   ImGui::SetCursorScreenPos(min);
@@ -161,8 +161,8 @@ void View::code_block(ui::Context& ctx, ViewCache& cache, const Op& op, ImVec2 m
   const bool clicked = ImGui::InvisibleButton("copy", glyph_size);
   const bool hovered = ImGui::IsItemHovered();
   ui::draw_text(ImGui::GetWindowDrawList(), style.regular, glyph_pt, at, style.text.to_imgui(), glyph);
-  ctx.trace().add({"md_copy_button", std::string(glyph), at, ImVec2(at.x + glyph_size.x, at.y + glyph_size.y),
-                   glyph_pt, style.regular, {}});
+  ctx.trace().add("md_copy_button", glyph, at, ImVec2(at.x + glyph_size.x, at.y + glyph_size.y), glyph_pt,
+                  style.regular);
   if (clicked) {
     std::string_view text = op.text;
     if (const ImGuiInputTextState* state = ImGui::GetInputTextState(field); state && state->HasSelection()) {
@@ -178,10 +178,10 @@ void View::code_block(ui::Context& ctx, ViewCache& cache, const Op& op, ImVec2 m
   ImGui::PopID();
 }
 
-void View::draw_image(ui::Context& ctx, ViewCache& cache, const Op& op, ImVec2 min, ImVec2 max) {
+void View::draw_image(ui::Context& ctx, ViewCache& cache, const LayoutStyle& style, const Op& op, ImVec2 min,
+                      ImVec2 max) {
   const ImageEntry& image = image_of(cache, op.ref);
   ImDrawList* dl = ImGui::GetWindowDrawList();
-  const LayoutStyle style = layout_style(ctx);
   const std::string_view destination = cache.doc_.slice(cache.doc_.links[op.ref].destination);
   // An item of its own, so hovering it can show a tooltip after the delay.
   const ImGuiID id = ImGui::GetID(static_cast<const void*>(&op));
@@ -212,17 +212,18 @@ void View::draw_image(ui::Context& ctx, ViewCache& cache, const Op& op, ImVec2 m
         ImGui::SetTooltip("%.*s: %s", static_cast<int>(destination.size()), destination.data(), image.error.c_str());
       break;
   }
-  ctx.trace().add({kind, std::string(destination), min, max, 0.0f, nullptr, {}});
-  if (tooltip && image.status == ImageStatus::failed)
-    ctx.trace().add({"tooltip", std::string(destination) + ": " + image.error, min, max, 0.0f, nullptr, {}});
+  ctx.trace().add(kind, destination, min, max);
+  if (tooltip && image.status == ImageStatus::failed && ctx.trace().enabled())
+    ctx.trace().add("tooltip", std::string(destination) + ": " + image.error, min, max);
   if (tooltip && image.status == ImageStatus::ready && !op.text.empty())
-    ctx.trace().add({"tooltip", std::string(op.text), min, max, 0.0f, nullptr, {}});
+    ctx.trace().add("tooltip", op.text, min, max);
 }
 
 void View::show(ui::Context& ctx, ViewCache& cache, std::string_view text) {
   const ImVec2 origin = ImGui::GetCursorScreenPos();
   const float width = std::max(ImGui::GetContentRegionAvail().x, 1.0f);
   prepare(ctx, cache, text, width);
+  const LayoutStyle style = layout_style(ctx);
 
   ImDrawList* dl = ImGui::GetWindowDrawList();
   const ImVec2 clip_min = dl->GetClipRectMin();
@@ -251,11 +252,11 @@ void View::show(ui::Context& ctx, ViewCache& cache, std::string_view text) {
       switch (op.kind) {
         case OpKind::text:
           ui::draw_text(dl, op.font, op.size, min, op.color, op.text);
-          ctx.trace().add({"md_text", std::string(op.text), min, max, op.size, op.font, color_of(op.color)});
+          ctx.trace().add("md_text", op.text, min, max, op.size, op.font, color_of(op.color));
           break;
         case OpKind::rect_fill:
           dl->AddRectFilled(min, max, op.color, op.rounding);
-          ctx.trace().add({"md_fill", "", min, max, 0.0f, nullptr, color_of(op.color)});
+          ctx.trace().add("md_fill", "", min, max, 0.0f, nullptr, color_of(op.color));
           break;
         case OpKind::rect_stroke:
           dl->AddRect(min, max, op.color, op.rounding, 0, op.thickness);
@@ -265,22 +266,22 @@ void View::show(ui::Context& ctx, ViewCache& cache, std::string_view text) {
           break;
         case OpKind::circle_fill:
           dl->AddCircleFilled(min, op.size, op.color);
-          ctx.trace().add({"md_bullet_filled", "", min, min, op.size, nullptr, {}});
+          ctx.trace().add("md_bullet_filled", "", min, min, op.size);
           break;
         case OpKind::circle_stroke:
           dl->AddCircle(min, op.size, op.color, 0, op.thickness);
-          ctx.trace().add({"md_bullet_hollow", "", min, min, op.size, nullptr, {}});
+          ctx.trace().add("md_bullet_hollow", "", min, min, op.size);
           break;
         case OpKind::checkbox:
           // Read-only: it shows the item's state and clicks change nothing.
           draw_checkbox(ctx, dl, min, max, op.flag, window_hovered && contains(min, max, mouse));
-          ctx.trace().add({op.flag ? "md_checkbox_checked" : "md_checkbox", "", min, max, 0.0f, nullptr, {}});
+          ctx.trace().add(op.flag ? "md_checkbox_checked" : "md_checkbox", "", min, max);
           break;
         case OpKind::image:
-          draw_image(ctx, cache, op, min, max);
+          draw_image(ctx, cache, style, op, min, max);
           break;
         case OpKind::code_block:
-          code_block(ctx, cache, op, min, max);
+          code_block(ctx, cache, style, op, min, max);
           break;
         case OpKind::link_area:
           if (window_hovered && contains(min, max, mouse)) {

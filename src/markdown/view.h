@@ -56,8 +56,10 @@ class View {
   // Parses the text and lays it out again only where the cache is stale.
   static void prepare(ui::Context& ctx, ViewCache& cache, std::string_view text, float width);
   static const ImageEntry& image_of(ViewCache& cache, Index link);
-  static void code_block(ui::Context& ctx, ViewCache& cache, const Op& op, ImVec2 min, ImVec2 max);
-  static void draw_image(ui::Context& ctx, ViewCache& cache, const Op& op, ImVec2 min, ImVec2 max);
+  static void code_block(ui::Context& ctx, ViewCache& cache, const LayoutStyle& style, const Op& op, ImVec2 min,
+                         ImVec2 max);
+  static void draw_image(ui::Context& ctx, ViewCache& cache, const LayoutStyle& style, const Op& op, ImVec2 min,
+                         ImVec2 max);
 };
 
 // The view's style, resolved from the context's style in force.

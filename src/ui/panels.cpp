@@ -58,7 +58,7 @@ void bottom_panel(Context& ctx, const BottomPanel& panel, const std::function<vo
     ImGui::GetWindowDrawList()->AddLine(area.min, ImVec2(area.max.x, area.min.y), stroke.color.to_imgui(),
                                         stroke.width);
   }
-  ctx.trace().add({"panel", std::string(panel.id), area.min, area.max, 0.0f, nullptr, panel.frame.fill});
+  ctx.trace().add("panel", panel.id, area.min, area.max, 0.0f, nullptr, panel.frame.fill);
   ImGui::End();
 }
 
@@ -72,7 +72,7 @@ void central_panel(Context& ctx, const FrameLook& frame, const std::function<voi
   const Area inner = inside(area, frame.inner_margin);
   ImGui::SetCursorScreenPos(inner.min);
   contents(inner);
-  ctx.trace().add({"panel", "central", area.min, area.max, 0.0f, nullptr, frame.fill});
+  ctx.trace().add("panel", "central", area.min, area.max, 0.0f, nullptr, frame.fill);
   ImGui::End();
 }
 
@@ -99,7 +99,7 @@ void vertical_scroll_area(Context& ctx, std::string_view id, const std::function
         window->InnerRect.Contains(io.MouseClickedPos[ImGuiMouseButton_Left]) &&
         ImGui::IsWindowHovered(ImGuiHoveredFlags_AllowWhenBlockedByActiveItem))
       ImGui::SetScrollY(ImGui::GetScrollY() - io.MouseDelta.y);
-    ctx.trace().add({"scroll_area", name, window->InnerRect.Min, window->InnerRect.Max, 0.0f, nullptr, transparent});
+    ctx.trace().add("scroll_area", name, window->InnerRect.Min, window->InnerRect.Max);
   }
   ImGui::EndChild();
 }
@@ -140,7 +140,7 @@ void frame(Context& ctx, const FrameLook& look, const std::function<void(const A
   splitter.Merge(draw_list);
   ImGui::SetCursorScreenPos(start);
   ImGui::Dummy(ImVec2(width, end.y - start.y));
-  ctx.trace().add({"frame", "", start, end, 0.0f, nullptr, look.fill});
+  ctx.trace().add("frame", "", start, end, 0.0f, nullptr, look.fill);
 }
 
 }  // namespace ui

@@ -5,6 +5,7 @@
 #include <imgui.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ui/color.h"
@@ -26,8 +27,10 @@ class Trace {
   void enable(bool on) { enabled_ = on; }
   bool enabled() const { return enabled_; }
   void clear() { items_.clear(); }
-  void add(TracedItem item) {
-    if (enabled_) items_.push_back(std::move(item));
+  // Takes views, so a frame with the trace off copies no text.
+  void add(std::string_view kind, std::string_view text, ImVec2 min, ImVec2 max, float font_size_pt = 0.0f,
+           ImFont* font = nullptr, Color32 color = {}) {
+    if (enabled_) items_.push_back({std::string(kind), std::string(text), min, max, font_size_pt, font, color});
   }
   const std::vector<TracedItem>& items() const { return items_; }
 

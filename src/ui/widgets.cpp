@@ -10,7 +10,7 @@ namespace ui {
 namespace {
 
 void record(Context& ctx, const char* kind, std::string_view text, ImVec2 min, ImVec2 max, const TextLook& look) {
-  ctx.trace().add({kind, std::string(text), min, max, look.size_pt, look.font, look.color});
+  ctx.trace().add(kind, text, min, max, look.size_pt, look.font, look.color);
 }
 
 }  // namespace
@@ -50,8 +50,8 @@ void tooltip(Context& ctx, const Response& widget, std::string_view text) {
   if (ImGui::BeginTooltip()) {
     ImGui::TextUnformatted(text.data(), text.data() + text.size());
     const ImVec2 min = ImGui::GetItemRectMin(), max = ImGui::GetItemRectMax();
-    ctx.trace().add({"tooltip", std::string(text), min, max, ImGui::GetFontSize(), ImGui::GetFont(),
-                     ctx.style().visuals.text_color()});
+    ctx.trace().add("tooltip", text, min, max, ImGui::GetFontSize(), ImGui::GetFont(),
+                    ctx.style().visuals.text_color());
     ImGui::EndTooltip();
   }
   ImGui::PopStyleVar();
@@ -60,7 +60,7 @@ void tooltip(Context& ctx, const Response& widget, std::string_view text) {
 void vertical_separator_at(Context& ctx, float x, float top, float bottom) {
   const Stroke& stroke = ctx.style().visuals.widgets.noninteractive.bg_stroke;
   ImGui::GetWindowDrawList()->AddLine(ImVec2(x, top), ImVec2(x, bottom), stroke.color.to_imgui(), stroke.width);
-  ctx.trace().add({"separator", "", ImVec2(x, top), ImVec2(x, bottom), 0.0f, nullptr, stroke.color});
+  ctx.trace().add("separator", "", ImVec2(x, top), ImVec2(x, bottom), 0.0f, nullptr, stroke.color);
 }
 
 Row::Row(ImVec2 origin, float width, float height, float spacing)
