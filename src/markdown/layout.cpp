@@ -104,24 +104,11 @@ class LineBuilder {
     }
   }
 
-  // Adds text that must keep its line breaks and spaces (code).
-  void add_preformatted(std::string_view text, const Look& look) {
-    std::size_t pos = 0;
-    while (pos <= text.size()) {
-      std::size_t nl = text.find('\n', pos);
-      if (nl == std::string_view::npos) nl = text.size();
-      add_broken(text.substr(pos, nl - pos), look);
-      if (nl == text.size()) break;
-      new_line(look.size);
-      pos = nl + 1;
-    }
-  }
-
   void new_line(float min_size) {
     flush(min_size);
   }
 
-  // Ends the paragraph; returns whether anything was laid out.
+  // Ends the paragraph.
   void finish(float min_size) {
     if (!pieces_.empty()) flush(min_size);
   }
