@@ -50,7 +50,6 @@ class Context {
   // content can be kept until then.
   std::uint64_t style_generation() const { return style_generation_ + (theme() == Theme::dark ? 0 : 1); }
 
-  const Fonts& fonts() const { return fonts_; }
   // Asks for the CJK fallback font; it is merged in before the frame is
   // built again, so no frame shows those characters missing.
   void want_cjk_fonts();
