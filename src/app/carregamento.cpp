@@ -1,65 +1,28 @@
 #include "app/carregamento.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
-#include <new>
-#include <optional>
 
 #include "app/caminho.h"
+#include "ui/file_read.h"
 #include "ui/utf8.h"
 
 namespace {
 
-// The file's bytes, or the description of why they could not be had.
-struct Leitura {
-  std::string bytes;
-  std::optional<std::string> erro;
-};
-
-Leitura ler_tudo(const std::filesystem::path& caminho) {
-  Leitura leitura;
-  const int fd = ::open(caminho.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    leitura.erro = descrever_erro_do_sistema(errno);
-    return leitura;
+std::string descrever_falha(const ui::FileBytes& leitura) {
+  switch (leitura.error) {
+    case ui::FileError::none:
+      break;
+    case ui::FileError::system:
+      return descrever_erro_do_sistema(leitura.system_error);
+    case ui::FileError::not_regular:
+      return std::string("not a regular file (") + leitura.kind + ")";
+    case ui::FileError::too_large:
+      return "file larger than " + ui::describe_byte_count(tamanho_maximo_readme_bytes);
+    case ui::FileError::out_of_memory:
+      return "out of memory";
   }
-  try {
-    // The size is only a hint: files under /proc report 0 and a file may
-    // grow while it is read, so the loop reads until the end regardless.
-    struct stat info {};
-    if (::fstat(fd, &info) == 0 && info.st_size > 0)
-      leitura.bytes.reserve(static_cast<std::size_t>(info.st_size));
-    constexpr std::size_t bloco = 64 * 1024;
-    for (;;) {
-      const std::size_t usado = leitura.bytes.size();
-      if (leitura.bytes.capacity() - usado < bloco) leitura.bytes.reserve(usado * 2 + bloco);
-      leitura.bytes.resize(leitura.bytes.capacity());
-      const ssize_t lido = ::read(fd, leitura.bytes.data() + usado, leitura.bytes.size() - usado);
-      if (lido < 0 && errno == EINTR) {
-        leitura.bytes.resize(usado);
-        continue;
-      }
-      if (lido < 0) {
-        leitura.erro = descrever_erro_do_sistema(errno);
-        leitura.bytes.clear();
-        break;
-      }
-      leitura.bytes.resize(usado + static_cast<std::size_t>(lido));
-      if (lido == 0) break;
-    }
-  } catch (const std::bad_alloc&) {
-    leitura.bytes = std::string();
-    leitura.erro = "out of memory";
-  } catch (const std::length_error&) {
-    leitura.bytes = std::string();
-    leitura.erro = "out of memory";
-  }
-  ::close(fd);
-  return leitura;
+  return {};
 }
 
 }  // namespace
@@ -87,8 +50,9 @@ std::string documento_de_erro(const std::filesystem::path& caminho, std::string_
 }
 
 std::string carregar_arquivo(const std::filesystem::path& caminho) {
-  Leitura leitura = ler_tudo(caminho);
-  if (leitura.erro) return documento_de_erro(caminho, *leitura.erro);
+  // Never blocks: a FIFO, a device or a folder is refused before any read.
+  ui::FileBytes leitura = ui::read_file_capped(caminho.string(), tamanho_maximo_readme_bytes);
+  if (!leitura.ok()) return documento_de_erro(caminho, descrever_falha(leitura));
   // A file that is not UTF-8 as a whole is refused whole: no lossy repair.
   if (!ui::utf8::valid(leitura.bytes))
     return documento_de_erro(caminho, "stream did not contain valid UTF-8");

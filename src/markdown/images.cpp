@@ -1,9 +1,5 @@
 #include "markdown/images.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <imgui_internal.h>
 
 #include <algorithm>
@@ -15,6 +11,7 @@
 #include <cstring>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <system_error>
 #include <thread>
 
@@ -24,8 +21,6 @@
 namespace markdown {
 namespace {
 
-constexpr std::size_t read_chunk_bytes = std::size_t{64} << 10;
-constexpr std::size_t mib_bytes = std::size_t{1} << 20;
 constexpr std::array<unsigned char, 8> png_signature{0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
 
 // Debug tools (and the test harness, which uses it as the texture id) tell
@@ -33,42 +28,41 @@ constexpr std::array<unsigned char, 8> png_signature{0x89, 'P', 'N', 'G', '\r', 
 constexpr int first_texture_unique_id = 1 << 20;
 std::atomic<int> next_texture_unique_id{first_texture_unique_id};
 
-FileBytes file_failure(std::string error) { return FileBytes{{}, std::move(error)}; }
-
 std::string errno_text(int error) { return std::error_code(error, std::generic_category()).message(); }
 
-std::string too_large(std::size_t max_bytes) {
-  if (max_bytes % mib_bytes == 0) return "file larger than " + std::to_string(max_bytes / mib_bytes) + " MiB";
-  return "file larger than " + std::to_string(max_bytes) + " bytes";
+// Why a file could not be had, for the image's hover text.
+std::string describe(const ui::FileBytes& file) {
+  switch (file.error) {
+    case ui::FileError::none:
+      return {};
+    case ui::FileError::system:
+      if (file.system_error == EISDIR) return "a folder, not a file";
+      return "cannot read the file: " + errno_text(file.system_error);
+    case ui::FileError::not_regular:
+      return std::string("not a regular file (") + file.kind + ")";
+    case ui::FileError::too_large:
+      return "file larger than " + ui::describe_byte_count(max_image_file_bytes);
+    case ui::FileError::out_of_memory:
+      return "out of memory";
+  }
+  return {};
 }
 
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
-bool has_png_signature(const std::vector<unsigned char>& bytes) {
+bool has_png_signature(std::span<const unsigned char> bytes) {
   return bytes.size() >= png_signature.size() && std::equal(png_signature.begin(), png_signature.end(), bytes.begin());
 }
 
 // Runs on a loading thread.
 ui::PngResult load_png(const ImageLoader::FileReader& read_file, const std::string& path) {
   try {
-    FileBytes file = read_file(path);
-    if (!file.error.empty()) return ui::PngResult{std::nullopt, std::move(file.error)};
+    const ui::FileBytes file = read_file(path);
+    if (!file.ok()) return ui::PngResult{std::nullopt, describe(file)};
     // The decoder's own word for a foreign format ("invalid signature")
     // would not tell the reader that only PNG is supported.
-    if (!has_png_signature(file.bytes)) return ui::PngResult{std::nullopt, "not a PNG image (only PNG is supported)"};
-    ui::PngResult png = ui::decode_png(file.bytes);
+    const std::span<const unsigned char> bytes(reinterpret_cast<const unsigned char*>(file.bytes.data()),
+                                               file.bytes.size());
+    if (!has_png_signature(bytes)) return ui::PngResult{std::nullopt, "not a PNG image (only PNG is supported)"};
+    ui::PngResult png = ui::decode_png(bytes);
     if (!png.image) png.error = "damaged PNG: " + png.error;
     return png;
   } catch (const std::exception& e) {
@@ -173,38 +167,6 @@ ResolvedImage resolve_image_destination(std::string_view destination) {
   return ResolvedImage{{}, "unsupported URI scheme \"" + std::string(scheme) + "\": only local files are shown"};
 }
 
-FileBytes read_file_capped(const std::string& path, std::size_t max_bytes) {
-  // O_NONBLOCK: opening a FIFO must not wait for a writer; it is refused
-  // below, as are devices that never end.
-  const FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-  if (fd.get() < 0) return file_failure("cannot open the file: " + errno_text(errno));
-  struct stat info {};
-  if (::fstat(fd.get(), &info) != 0) return file_failure("cannot read the file: " + errno_text(errno));
-  if (S_ISDIR(info.st_mode)) return file_failure("a folder, not a file");
-  if (!S_ISREG(info.st_mode)) return file_failure("not a regular file");
-  if (static_cast<std::uintmax_t>(info.st_size) > max_bytes) return file_failure(too_large(max_bytes));
-
-  // The size is only a hint: the file may grow while being read, so the
-  // cap is enforced on what is actually read.
-  std::vector<unsigned char> bytes(static_cast<std::size_t>(info.st_size));
-  std::size_t used = 0;
-  for (;;) {
-    if (used == bytes.size()) {
-      if (used > max_bytes) return file_failure(too_large(max_bytes));
-      bytes.resize(std::min(max_bytes + 1, used + read_chunk_bytes));
-    }
-    const ssize_t got = ::read(fd.get(), bytes.data() + used, bytes.size() - used);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return file_failure("cannot read the file: " + errno_text(errno));
-    }
-    if (got == 0) break;
-    used += static_cast<std::size_t>(got);
-  }
-  bytes.resize(used);
-  return FileBytes{std::move(bytes), {}};
-}
-
 struct ImageLoader::Shared {
   struct Done {
     std::string destination;
@@ -220,7 +182,7 @@ struct ImageLoader::Shared {
 ImageLoader::ImageLoader(const ui::Context& gui, FileReader read_file)
     : gui_(gui), read_file_(std::move(read_file)), shared_(std::make_shared<Shared>()) {
   shared_->gui = &gui;
-  if (!read_file_) read_file_ = [](const std::string& path) { return read_file_capped(path, max_image_file_bytes); };
+  if (!read_file_) read_file_ = [](const std::string& path) { return ui::read_file_capped(path, max_image_file_bytes); };
 }
 
 ImageLoader::~ImageLoader() {

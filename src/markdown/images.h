@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "ui/file_read.h"
+
 namespace ui { class Context; }
 struct ImTextureData;
 
@@ -40,13 +42,6 @@ struct ResolvedImage {
 };
 ResolvedImage resolve_image_destination(std::string_view destination);
 
-// A whole regular file, refused if larger than max_bytes.
-struct FileBytes {
-  std::vector<unsigned char> bytes;
-  std::string error;  // set on failure
-};
-FileBytes read_file_capped(const std::string& path, std::size_t max_bytes);
-
 // Loads each image once per GUI context and keeps its texture while it
 // lives. GUI thread only; loading runs on one thread per file. Must go
 // before the GUI context: its textures are handed back to that context.
@@ -54,7 +49,7 @@ class ImageLoader {
  public:
   // Runs on the loading threads; replaceable so tests can hold a load in
   // flight. The default reads the file with max_image_file_bytes.
-  using FileReader = std::function<FileBytes(const std::string& path)>;
+  using FileReader = std::function<ui::FileBytes(const std::string& path)>;
 
   explicit ImageLoader(const ui::Context& gui, FileReader read_file = {});
   ~ImageLoader();

@@ -189,20 +189,6 @@ TEST_F(ImageLoaderTest, FileAboveTheSizeCapFails) {
   EXPECT_NE(entry.error.find("larger than 64 MiB"), std::string::npos) << entry.error;
 }
 
-TEST(ReadFileCapped, TakesAFileUpToTheCapAndRefusesOneByteMore) {
-  TempDir dir;
-  const std::string at_cap = dir.write("at_cap", std::string(100, 'x')).string();
-  const std::string over_cap = dir.write("over_cap", std::string(101, 'x')).string();
-
-  const markdown::FileBytes fits = markdown::read_file_capped(at_cap, 100);
-  EXPECT_TRUE(fits.error.empty()) << fits.error;
-  EXPECT_EQ(fits.bytes.size(), 100u);
-
-  const markdown::FileBytes refused = markdown::read_file_capped(over_cap, 100);
-  EXPECT_TRUE(refused.bytes.empty());
-  EXPECT_EQ(refused.error, "file larger than 100 bytes");
-}
-
 TEST(ResolveImageDestination, BarePathsAndFileUrisAreLocalOtherSchemesAreRefused) {
   EXPECT_EQ(markdown::resolve_image_destination("docs/shot.png").path, "docs/shot.png");
   EXPECT_EQ(markdown::resolve_image_destination("file:///tmp/shot.png").path, "/tmp/shot.png");
@@ -216,7 +202,7 @@ TEST_F(ImageLoaderTest, OtherSchemesFailAtOnceWithoutReadingAnything) {
   std::atomic<int> reads{0};
   ImageLoader loader(h.gui(), [&reads](const std::string&) {
     ++reads;
-    return markdown::FileBytes{{}, "should not be read"};
+    return ui::FileBytes{};
   });
   ImageStatus status = ImageStatus::loading;
   std::string error;
@@ -256,7 +242,7 @@ TEST_F(ImageLoaderTest, SameDestinationIsLoadedOnce) {
   std::atomic<int> reads{0};
   ImageLoader loader(h.gui(), [&reads](const std::string& file) {
     ++reads;
-    return markdown::read_file_capped(file, markdown::max_image_file_bytes);
+    return ui::read_file_capped(file, markdown::max_image_file_bytes);
   });
   // Every frame asks again while the first load is still running.
   h.frame([&] {
@@ -313,7 +299,9 @@ TEST_F(ImageLoaderTest, DestroyingTheLoaderWhileALoadIsInFlightIsSafe) {
     ImageLoader loader(h.gui(), [&reading, released, png, token = std::move(thread_alive)](const std::string&) {
       reading.set_value();
       released.wait();
-      return markdown::FileBytes{std::vector<unsigned char>(png.begin(), png.end()), {}};
+      ui::FileBytes file;
+      file.bytes.assign(png.begin(), png.end());
+      return file;
     });
     h.frame([&] { loader.get("held.png"); });
     ASSERT_EQ(reading.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "app/carregamento.h"
@@ -83,6 +85,41 @@ TEST(CarregarArquivo, UnreadableFileGivesTheErrorDocumentWithErrno13) {
   ASSERT_TRUE(WIFEXITED(estado));
   if (WEXITSTATUS(estado) == 2) GTEST_SKIP() << "cannot drop privileges here";
   EXPECT_EQ(WEXITSTATUS(estado), 0);
+}
+
+// Nothing but a regular file is read: a FIFO would block the open until a
+// writer came, a device never ends, a huge sparse file takes seconds and
+// gigabytes. Each gives the error document at once.
+TEST(CarregarArquivo, SpecialAndHugeFilesGiveTheErrorDocumentWithoutBlocking) {
+  TempDir pasta;
+  const auto fifo = pasta.path() / "fifo.md";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const auto zero = pasta.path() / "zero.md";
+  std::filesystem::create_symlink("/dev/zero", zero);
+  const auto enorme = pasta.path() / "enorme.md";
+  std::ofstream(enorme).close();
+  std::filesystem::resize_file(enorme, std::uintmax_t{3} << 30);  // sparse: costs no disk
+  const auto no_limite = pasta.write("limite.md", "");
+  std::filesystem::resize_file(no_limite, tamanho_maximo_readme_bytes + 1);
+
+  const struct {
+    std::filesystem::path caminho;
+    std::string motivo;
+  } casos[] = {
+      {fifo, "not a regular file (FIFO)"},
+      {zero, "not a regular file (device)"},
+      {enorme, "file larger than 64 MiB"},
+      {no_limite, "file larger than 64 MiB"},
+  };
+  for (const auto& caso : casos)
+    EXPECT_EQ(carregar_arquivo(caso.caminho), documento_esperado(caso.caminho.string(), caso.motivo)) << caso.caminho;
+}
+
+TEST(CarregarArquivo, AFileExactlyAtTheCapIsRead) {
+  TempDir pasta;
+  const auto caminho = pasta.write("README.md", "");
+  std::filesystem::resize_file(caminho, tamanho_maximo_readme_bytes);
+  EXPECT_EQ(carregar_arquivo(caminho).size(), tamanho_maximo_readme_bytes);
 }
 
 struct Invalido {
