@@ -170,12 +170,14 @@ class LineBuilder {
   void place(std::string_view text, const Look& look) {
     if (text.empty()) return;
     const float w = measure(look.font, look.size, text);
-    // Neighbouring text of the same look becomes one piece, one op.
+    // Neighbouring text of the same look becomes one piece, one op. Its
+    // width grows by the new text's alone: measuring the whole piece again
+    // after every word would make a long line quadratic.
     if (!pieces_.empty() && pieces_.back().look.same(look) &&
         pieces_.back().text.data() + pieces_.back().text.size() == text.data()) {
       Piece& last = pieces_.back();
       last.text = std::string_view(last.text.data(), last.text.size() + text.size());
-      last.width = measure(look.font, look.size, last.text);
+      last.width += w;
       cursor_ = last.x + last.width;
       return;
     }

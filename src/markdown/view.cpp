@@ -44,6 +44,8 @@ void View::prepare(ui::Context& ctx, ViewCache& cache, std::string_view text, fl
     cache.text_.assign(text);
     cache.doc_ = parse(cache.text_);
     cache.parsed_ = true;
+    ++cache.doc_generation_;
+    cache.copied_block_ = no_index;
     if (ui::needs_cjk_fallback(cache.text_)) ctx.want_cjk_fonts();
     cache.width_ = -1.0f;
     cache.image_states_.clear();  // they name links of the old document
@@ -133,6 +135,7 @@ LayoutStyle layout_style(const ui::Context& ctx) {
 void View::code_block(ui::Context& ctx, ViewCache& cache, const LayoutStyle& style, const Op& op, ImVec2 min,
                       ImVec2 max) {
   const float padding = op.size;
+  ImGui::PushID(static_cast<int>(cache.doc_generation_));
   ImGui::PushID(static_cast<int>(op.ref));
   ImGui::SetCursorScreenPos(min);
   ImGui::PushFont(style.monospace, style.monospace_pt);
@@ -166,15 +169,16 @@ void View::code_block(ui::Context& ctx, ViewCache& cache, const LayoutStyle& sty
   if (clicked) {
     std::string_view text = op.text;
     if (const ImGuiInputTextState* state = ImGui::GetInputTextState(field); state && state->HasSelection()) {
-      const int a = std::min(state->GetSelectionStart(), state->GetSelectionEnd());
-      const int b = std::max(state->GetSelectionStart(), state->GetSelectionEnd());
-      text = text.substr(static_cast<std::size_t>(a), static_cast<std::size_t>(b - a));
+      const auto a = static_cast<std::size_t>(std::min(state->GetSelectionStart(), state->GetSelectionEnd()));
+      const auto b = static_cast<std::size_t>(std::max(state->GetSelectionStart(), state->GetSelectionEnd()));
+      text = text.substr(std::min(a, text.size()), b - a);
     }
     ImGui::SetClipboardText(std::string(text).c_str());
     cache.copied_block_ = op.ref;
   } else if (copied && !hovered) {
     cache.copied_block_ = no_index;
   }
+  ImGui::PopID();
   ImGui::PopID();
 }
 

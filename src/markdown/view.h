@@ -33,6 +33,10 @@ class ViewCache {
   bool parsed_ = false;
   std::string text_;
   Document doc_;
+  // Counts parses. Widgets that keep state under an id (the code blocks'
+  // text fields) take it into their id, so no state of theirs outlives the
+  // text it indexes.
+  std::uint64_t doc_generation_ = 0;
   float width_ = -1.0f;
   std::uint64_t style_generation_ = 0;
   std::vector<Index> tops_;

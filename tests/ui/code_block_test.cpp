@@ -103,4 +103,35 @@ TEST_F(CodeBlock, UnknownTagsAreGreyOnTheLightPaletteToo) {
   EXPECT_EQ(item("md_text", "let a = 1;").color, ui::Color32::gray(96));
 }
 
+
+// A selection made in a code block must not outlive the text it indexes:
+// after a reload shortens the block, drawing and copying index the new text.
+TEST_F(CodeBlock, ReloadThatShortensASelectedBlockDropsTheSelection) {
+  std::string longo = "```\n";
+  for (int i = 0; i < 40; ++i) longo += "linha " + std::to_string(i) + " de um bloco de c\u00F3digo\n";
+  longo += "```\n";
+  open(longo);
+  const ui::TracedItem primeira = items("md_text").at(0);
+  h.mouse_move(ImVec2(primeira.min.x + 2.0f, (primeira.min.y + primeira.max.y) / 2));
+  frame();
+  h.mouse_button(ImGuiMouseButton_Left, true);
+  frame();
+  h.mouse_button(ImGuiMouseButton_Left, false);
+  frame();
+  h.key_down(ImGuiKey_A, ImGuiMod_Ctrl);
+  frame();
+  h.key_up(ImGuiKey_A, ImGuiMod_Ctrl);
+  frame();
+
+  dir.write("README.md", "```\ncurto\n```\n");
+  h.key_down(ImGuiKey_F5);
+  frame();
+  h.key_up(ImGuiKey_F5);
+  frame();
+  frame();
+  ImGui::SetClipboardText("");
+  click(copy_button());
+  EXPECT_EQ(clipboard(), "curto");
+}
+
 }  // namespace

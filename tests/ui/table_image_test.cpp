@@ -8,7 +8,11 @@
 #include <thread>
 #include <vector>
 
+#include "markdown/layout.h"
+#include "markdown/parse.h"
+#include "markdown/view.h"
 #include "support/app_fixture.h"
+#include "ui/text.h"
 #include "support/png_fixture.h"
 
 namespace {
@@ -46,6 +50,32 @@ TEST_F(Tabela, AWideTableIsCutOffAndWhatFollowsStartsBelowIt) {
     if (std::string(w->Name).find("painel_documento") != std::string::npos) janela = w;
   ASSERT_NE(janela, nullptr);
   EXPECT_FLOAT_EQ(janela->ScrollMax.x, 0.0f);
+}
+
+// A long cell is one line of many words: laid out whole, one text op that
+// holds all of it, as wide as its words side by side. (How its cost grows
+// with the length is the view benchmark's to show.)
+TEST_F(Tabela, AOneMegabyteCellIsLaidOutWholeOnOneLine) {
+  std::string celula;
+  double palavras = 0;
+  for (; celula.size() < (std::size_t{1} << 20); ++palavras) celula += "palavra ";
+  celula.pop_back();
+  const markdown::Document doc = markdown::parse("| a |\n|---|\n| " + celula + " |\n");
+  std::vector<markdown::Op> textos;
+  double largura_esperada = 0.0;
+  h.frame([&] {
+    const markdown::LayoutStyle style = markdown::layout_style(h.gui());
+    markdown::StringArena arena;
+    const markdown::LaidBlock bloco = markdown::lay_out_block(doc, markdown::top_level_blocks(doc).at(0), 900.0f, style, arena);
+    for (const markdown::Op& op : bloco.ops)
+      if (op.kind == markdown::OpKind::text && op.text.size() > 1) textos.push_back(op);
+    // In double: a float sum this long would itself drift.
+    largura_esperada = palavras * ui::text_size(style.regular, style.body_pt, "palavra ").x -
+                       ui::text_size(style.regular, style.body_pt, " ").x;
+  });
+  ASSERT_EQ(textos.size(), 1u);
+  EXPECT_EQ(textos[0].text, celula);
+  EXPECT_NEAR(textos[0].max.x - textos[0].min.x, largura_esperada, largura_esperada * 1e-3);
 }
 
 // A PNG of w×h pixels, all one colour.
