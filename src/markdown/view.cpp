@@ -46,6 +46,7 @@ void View::prepare(ui::Context& ctx, ViewCache& cache, std::string_view text, fl
     cache.parsed_ = true;
     ++cache.doc_generation_;
     cache.copied_block_ = no_index;
+    cache.pressed_link_ = no_index;
     if (ui::needs_cjk_fallback(cache.text_)) ctx.want_cjk_fonts();
     cache.width_ = -1.0f;
     cache.image_states_.clear();  // they name links of the old document
@@ -235,6 +236,7 @@ void View::show(ui::Context& ctx, ViewCache& cache, std::string_view text) {
   const ImVec2 mouse = ImGui::GetIO().MousePos;
   const bool window_hovered = ImGui::IsWindowHovered();
 
+  Index hovered_link = no_index;
   // Only the blocks that meet the visible part are drawn.
   const auto first = std::partition_point(cache.offsets_.begin(), cache.offsets_.end(), [&](float top) {
     return origin.y + top < clip_min.y;
@@ -288,19 +290,38 @@ void View::show(ui::Context& ctx, ViewCache& cache, std::string_view text) {
           code_block(ctx, cache, style, op, min, max);
           break;
         case OpKind::link_area:
-          if (window_hovered && contains(min, max, mouse)) {
+          // Only the part that is drawn can be hit: a link cut off at a
+          // table's right edge is not there in the margin beyond it.
+          if (window_hovered && contains(min, ImVec2(std::min(max.x, at.x + op.clip_right), max.y), mouse) &&
+              contains(clip_min, clip_max, mouse)) {
             ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
             dl->AddLine(ImVec2(min.x, max.y - 1.0f), ImVec2(max.x, max.y - 1.0f), op.color, 1.0f);
-            if (ImGui::IsMouseClicked(ImGuiMouseButton_Left) || ImGui::IsMouseClicked(ImGuiMouseButton_Middle))
-              ctx.open_link(cache.doc_.slice(cache.doc_.links[op.ref].destination));
+            hovered_link = op.ref;
           }
           break;
       }
       if (clipped) dl->PopClipRect();
     }
   }
+  handle_link_click(ctx, cache, hovered_link);
   ImGui::SetCursorScreenPos(origin);
   ImGui::Dummy(ImVec2(width, cache.height_));
+}
+
+void View::handle_link_click(ui::Context& ctx, ViewCache& cache, Index hovered_link) {
+  for (const ImGuiMouseButton button : {ImGuiMouseButton_Left, ImGuiMouseButton_Middle}) {
+    if (ImGui::IsMouseClicked(button)) {
+      cache.pressed_link_ = hovered_link;
+      cache.pressed_button_ = button;
+    }
+  }
+  if (cache.pressed_link_ == no_index || !ImGui::IsMouseReleased(cache.pressed_button_)) return;
+  const ImGuiIO& io = ImGui::GetIO();
+  const bool dragged =
+      io.MouseDragMaxDistanceSqr[cache.pressed_button_] > io.MouseDragThreshold * io.MouseDragThreshold;
+  const Index link = cache.pressed_link_;
+  cache.pressed_link_ = no_index;
+  if (!dragged && link == hovered_link) ctx.open_link(cache.doc_.slice(cache.doc_.links[link].destination));
 }
 
 }  // namespace markdown

@@ -50,6 +50,10 @@ class ViewCache {
   std::vector<std::pair<Index, ImageStatus>> image_states_;
   // The code block whose copy button shows "✔" until the pointer leaves it.
   Index copied_block_ = no_index;
+  // The link a button went down on: it opens when that button comes up
+  // over the same link without having dragged, as in a browser.
+  Index pressed_link_ = no_index;
+  int pressed_button_ = -1;
 };
 
 class View {
@@ -62,6 +66,8 @@ class View {
   static const ImageEntry& image_of(ViewCache& cache, Index link);
   static void code_block(ui::Context& ctx, ViewCache& cache, const LayoutStyle& style, const Op& op, ImVec2 min,
                          ImVec2 max);
+  // Press and release over a link: a click opens it, a drag does not.
+  static void handle_link_click(ui::Context& ctx, ViewCache& cache, Index hovered_link);
   static void draw_image(ui::Context& ctx, ViewCache& cache, const LayoutStyle& style, const Op& op, ImVec2 min,
                          ImVec2 max);
 };

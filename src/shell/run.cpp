@@ -147,7 +147,6 @@ std::optional<RunError> run_window(GLFWwindow* window, const std::optional<SizeP
     while (!glfwWindowShouldClose(window)) {
       const double now = glfwGetTime();
       draw_frame(window, gui, *app, loop.scale);
-      reap_link_openers();
       if (now < loop.busy_until_s)
         glfwWaitEventsTimeout(settle_frame_s);
       else

@@ -162,6 +162,80 @@ TEST_F(MarkdownView, ClickingALinkOpensItsDestinationExactlyAsWritten) {
   EXPECT_EQ(abertos.size(), 1u);  // a click elsewhere opens nothing
 }
 
+// A link opens on the release of a press that began on it, as in a
+// browser: not on the press, not after a drag (which scrolls), and not
+// when the button comes up elsewhere.
+TEST_F(MarkdownView, ALinkOpensOnAClickNotOnAPressOrADrag) {
+  std::vector<std::string> abertos;
+  h.gui().set_link_opener([&](std::string_view d) { abertos.emplace_back(d); });
+  std::string longo = "[alvo](https://example.org/alvo)\n\n";
+  for (int i = 0; i < 200; ++i) longo += "linha " + std::to_string(i) + "\n\n";
+  open(longo);
+  const ui::TracedItem alvo = item("md_text", "alvo");
+  const ImVec2 centro((alvo.min.x + alvo.max.x) / 2, (alvo.min.y + alvo.max.y) / 2);
+
+  h.mouse_move(centro);
+  frame();
+  h.mouse_button(ImGuiMouseButton_Left, true);
+  frame();
+  EXPECT_TRUE(abertos.empty()) << "opened on the press";
+  h.mouse_button(ImGuiMouseButton_Left, false);
+  frame();
+  EXPECT_EQ(abertos.size(), 1u);
+
+  // A drag that starts on the link scrolls the page and opens nothing.
+  h.mouse_button(ImGuiMouseButton_Left, true);
+  frame();
+  for (int passo = 1; passo <= 5; ++passo) {
+    h.mouse_move(ImVec2(centro.x, centro.y - 12.0f * static_cast<float>(passo)));
+    frame();
+  }
+  h.mouse_move(centro);
+  frame();
+  h.mouse_button(ImGuiMouseButton_Left, false);
+  frame();
+  EXPECT_EQ(abertos.size(), 1u) << "a drag opened the link";
+
+  // Pressed on the link, released off it.
+  h.mouse_button(ImGuiMouseButton_Left, true);
+  frame();
+  h.mouse_move(ImVec2(700.0f, centro.y));
+  frame();
+  h.mouse_button(ImGuiMouseButton_Left, false);
+  frame();
+  EXPECT_EQ(abertos.size(), 1u) << "released elsewhere, yet opened";
+}
+
+TEST_F(MarkdownView, ALinkCutOffAtATablesRightEdgeCannotBeClickedBeyondIt) {
+  std::vector<std::string> abertos;
+  h.gui().set_link_opener([&](std::string_view d) { abertos.emplace_back(d); });
+  std::string cabecalho = "|", separador = "|", dados = "|";
+  for (int c = 0; c < 12; ++c) {
+    cabecalho += " coluna" + std::to_string(c) + " |";
+    separador += "---|";
+    dados += " [ligacao" + std::to_string(c) + " com texto comprido](https://example.org/" + std::to_string(c) + ") |";
+  }
+  open(cabecalho + "\n" + separador + "\n" + dados + "\n");
+  // The panel's right edge: 8 pt of panel margin and 20 pt of frame inside
+  // the window; a link that runs past it is only clickable inside.
+  const float borda = 1024.0f - 28.0f;
+  const ui::TracedItem* cortada = nullptr;
+  for (const ui::TracedItem& t : items("md_text"))
+    if (t.min.x < borda - 20.0f && t.max.x > borda + 20.0f) cortada = &t;
+  ASSERT_NE(cortada, nullptr) << "no link straddles the right edge";
+  const ui::TracedItem dentro = *cortada;
+  ui::TracedItem fora = dentro;
+  fora.min.x = borda + 4.0f;
+  fora.max.x = borda + 12.0f;
+  click(fora);
+  EXPECT_TRUE(abertos.empty()) << "clicked in the margin beyond the table";
+  ui::TracedItem visivel = dentro;
+  visivel.max.x = borda - 4.0f;
+  visivel.min.x = borda - 12.0f;
+  click(visivel);
+  EXPECT_EQ(abertos.size(), 1u);
+}
+
 TEST_F(MarkdownView, FootnotesShowTheirLabelsAsWritten) {
   open("texto[^Minha-Nota] fim\n\n[^Minha-Nota]: a nota\n");
   const ui::TracedItem& ref = item("md_text", "Minha-Nota");
