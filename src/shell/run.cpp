@@ -40,8 +40,17 @@ struct Loop {
   std::optional<SizePt> min_inner_size;
   double busy_until_s = 0.0;
 
+  bool pointer_inside = false;
+
   void touched() { busy_until_s = glfwGetTime() + settle_s; }
 };
+
+// The pointer's position in points, as the program thinks.
+void post_pointer_position(GLFWwindow* window, float scale) {
+  double x = 0.0, y = 0.0;
+  glfwGetCursorPos(window, &x, &y);
+  ImGui::GetIO().AddMousePosEvent(static_cast<float>(x / scale), static_cast<float>(y / scale));
+}
 
 int to_px(float pt, float scale) { return static_cast<int>(std::lround(pt * scale)); }
 
@@ -84,8 +93,13 @@ void install_callbacks(GLFWwindow* window) {
     ImGui_ImplGlfw_WindowFocusCallback(w, focused);
   });
   glfwSetCursorEnterCallback(window, [](GLFWwindow* w, int entered) {
-    loop_of(w).touched();
+    Loop& loop = loop_of(w);
+    loop.touched();
+    loop.pointer_inside = entered != 0;
     ImGui_ImplGlfw_CursorEnterCallback(w, entered);
+    // On entering, the backend repeats the last position it kept, which may
+    // be one it read itself, in pixels.
+    if (entered) post_pointer_position(w, loop.scale);
   });
   glfwSetWindowRefreshCallback(window, [](GLFWwindow* w) { loop_of(w).touched(); });
   glfwSetFramebufferSizeCallback(window, [](GLFWwindow* w, int, int) { loop_of(w).touched(); });
@@ -100,9 +114,14 @@ void install_callbacks(GLFWwindow* window) {
   glfwSetMonitorCallback(ImGui_ImplGlfw_MonitorCallback);
 }
 
-void draw_frame(GLFWwindow* window, ui::Context& gui, App& app, float scale) {
+void draw_frame(GLFWwindow* window, ui::Context& gui, App& app, const Loop& loop) {
+  const float scale = loop.scale;
   ImGui_ImplOpenGL3_NewFrame();
   ImGui_ImplGlfw_NewFrame();
+  // While the window has the focus and the pointer is outside it (a drag
+  // past the edge), the backend posts the pointer's position itself, in
+  // pixels; the same position in points comes after it and wins.
+  if (!loop.pointer_inside && glfwGetWindowAttrib(window, GLFW_FOCUSED)) post_pointer_position(window, scale);
   // The backend reports the window in pixels; lay out in points and let the
   // renderer and the fonts use the scale as framebuffer density.
   int fb_w = 0, fb_h = 0;
@@ -146,7 +165,7 @@ std::optional<RunError> run_window(GLFWwindow* window, const std::optional<SizeP
     loop.touched();
     while (!glfwWindowShouldClose(window)) {
       const double now = glfwGetTime();
-      draw_frame(window, gui, *app, loop.scale);
+      draw_frame(window, gui, *app, loop);
       if (now < loop.busy_until_s)
         glfwWaitEventsTimeout(settle_frame_s);
       else

@@ -413,16 +413,6 @@ INSTANTIATE_TEST_SUITE_P(, BarGlyphs, testing::Values(96, 192), [](const testing
 
 // --- Tooltips ---------------------------------------------------------------
 
-struct Box {
-  int left = 0, top = 0, right = 0, bottom = 0;  // right and bottom exclusive
-  int width() const { return right - left; }
-  int height() const { return bottom - top; }
-};
-
-std::ostream& operator<<(std::ostream& out, const Box& b) {
-  return out << b.width() << "x" << b.height() << " at (" << b.left << ", " << b.top << ")";
-}
-
 std::optional<Box> changed(const Image& before, const Image& after) {
   std::optional<Box> box;
   for (int y = 0; y < after.height; ++y)
@@ -435,13 +425,6 @@ std::optional<Box> changed(const Image& before, const Image& after) {
         box->bottom = std::max(box->bottom, y + 1);
       }
   return box;
-}
-
-Image crop(const Image& shot, const Box& box) {
-  Image piece{box.width(), box.height(), {}};
-  for (int y = box.top; y < box.bottom; ++y)
-    for (int x = box.left; x < box.right; ++x) piece.pixels.push_back(shot.at(x, y));
-  return piece;
 }
 
 // Rests the pointer at `pointer` until a tooltip shows, checks that it is

@@ -88,17 +88,6 @@ std::string solid_png(Size size, Rgb colour) {
 
 // --- Finding things in a screenshot ----------------------------------------
 
-struct Box {
-  int left = 0, top = 0, right = 0, bottom = 0;  // right and bottom exclusive
-  int width() const { return right - left; }
-  int height() const { return bottom - top; }
-  bool contains(int x, int y) const { return x >= left && x < right && y >= top && y < bottom; }
-};
-
-std::ostream& operator<<(std::ostream& out, const Box& b) {
-  return out << b.width() << "x" << b.height() << " at (" << b.left << ", " << b.top << ")";
-}
-
 Box document_of(const Image& shot) { return {0, 0, shot.width, shot.height - kBarHeight}; }
 
 // The smallest box round the pixels in `region` that `match`, and how many
@@ -174,13 +163,6 @@ constexpr int kInk = 60;
 // The copy button's corner: the strip the block keeps for it is 22 pt wide,
 // and its glyph stands near the top.
 Box button_corner(const Box& inside) { return {inside.right - 24, inside.top, inside.right, inside.top + 20}; }
-
-Image crop(const Image& shot, const Box& box) {
-  Image piece{box.width(), box.height(), {}};
-  for (int y = box.top; y < box.bottom; ++y)
-    for (int x = box.left; x < box.right; ++x) piece.pixels.push_back(shot.at(x, y));
-  return piece;
-}
 
 // The clipboard until it holds `expected` or time runs out; what it held
 // last.

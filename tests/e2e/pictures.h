@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <thread>
 
@@ -19,6 +20,25 @@ namespace e2e {
 
 constexpr Rgb hex(unsigned rgb) {
   return {static_cast<std::uint8_t>(rgb >> 16), static_cast<std::uint8_t>(rgb >> 8), static_cast<std::uint8_t>(rgb)};
+}
+
+// A rectangle of a screenshot, in pixels.
+struct Box {
+  int left = 0, top = 0, right = 0, bottom = 0;  // right and bottom exclusive
+  int width() const { return right - left; }
+  int height() const { return bottom - top; }
+  bool contains(int x, int y) const { return x >= left && x < right && y >= top && y < bottom; }
+};
+
+inline std::ostream &operator<<(std::ostream &out, const Box &b) {
+  return out << b.width() << "x" << b.height() << " at (" << b.left << ", " << b.top << ")";
+}
+
+inline Image crop(const Image &shot, const Box &box) {
+  Image piece{box.width(), box.height(), {}};
+  for (int y = box.top; y < box.bottom; ++y)
+    for (int x = box.left; x < box.right; ++x) piece.pixels.push_back(shot.at(x, y));
+  return piece;
 }
 
 // How far apart two colours are, over the three channels.

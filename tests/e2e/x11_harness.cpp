@@ -197,6 +197,33 @@ std::optional<long long> Program::cpu_ticks() const {
   return utime + stime;
 }
 
+std::optional<std::size_t> Program::peak_rss_bytes() const {
+  if (pid_ <= 0) return std::nullopt;
+  std::istringstream status(read_file("/proc/" + std::to_string(pid_) + "/status"));
+  for (std::string line; std::getline(status, line);) {
+    if (!line.starts_with("VmHWM:")) continue;
+    std::istringstream value(line.substr(6));
+    std::size_t kib = 0;
+    if (value >> kib) return kib * 1024;
+  }
+  return std::nullopt;
+}
+
+int Program::zombie_children() const {
+  int zombies = 0;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+    const std::string stat = read_file(entry.path() / "stat");
+    const auto close = stat.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream fields(stat.substr(close + 1));
+    char state = 0;
+    pid_t parent = 0;
+    if (fields >> state >> parent && parent == pid_ && state == 'Z') ++zombies;
+  }
+  return zombies;
+}
+
 std::string Program::stderr_so_far() const { return read_file(dir_.path() / "stderr"); }
 
 std::optional<Exit> Program::wait_exit(std::chrono::milliseconds timeout) {
@@ -445,6 +472,15 @@ bool XServer::click(WindowId window, int x, int y, int button) {
 bool XServer::move_pointer(WindowId window, int x, int y) {
   return xdotool({"mousemove", "--window", std::to_string(window), "--sync", std::to_string(x), std::to_string(y)});
 }
+
+bool XServer::mouse_button(WindowId window, int x, int y, bool down, int button) {
+  // No --sync: when the pointer is already there it would wait for a move
+  // that never comes. The server takes the move and the button in order.
+  return xdotool({"mousemove", "--window", std::to_string(window), std::to_string(x), std::to_string(y),
+                  down ? "mousedown" : "mouseup", std::to_string(button)});
+}
+
+bool XServer::focus(WindowId window) { return xdotool({"windowfocus", "--sync", std::to_string(window)}); }
 
 void XServer::close(WindowId window) {
   send_protocol(display_, window, atom(display_, "WM_DELETE_WINDOW"), CurrentTime);

@@ -80,6 +80,10 @@ class Program {
   Program& operator=(const Program&) = delete;
 
   pid_t pid() const { return pid_; }
+  // The peak resident memory of the process so far (VmHWM), in bytes.
+  std::optional<std::size_t> peak_rss_bytes() const;
+  // Its children that have ended but were never collected.
+  int zombie_children() const;
   bool running();
   // User plus system CPU time of the whole process (all its threads) so
   // far, in clock ticks, from /proc; nothing if it cannot be read.
@@ -133,6 +137,11 @@ class XServer {
   bool click(WindowId window, int x, int y, int button = 1);
   // Moves the pointer to (x, y) in the window without pressing anything.
   bool move_pointer(WindowId window, int x, int y);
+  // Moves the pointer to (x, y), relative to the window but possibly
+  // outside it, and presses or releases a button there: the pieces of a drag.
+  bool mouse_button(WindowId window, int x, int y, bool down, int button = 1);
+  // Gives the window the keyboard focus, as a window manager would on a click.
+  bool focus(WindowId window);
 
   // What a window manager sends when the user closes the window.
   void close(WindowId window);

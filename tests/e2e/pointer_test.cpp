@@ -1,0 +1,127 @@
+// What the pointer does on a real X server: links open on a click and only
+// where they are drawn, openers leave no zombie behind, and a drag past the
+// window's edge on a scaled display keeps its place.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "pictures.h"
+#include "viewer.h"
+#include "x11_harness.h"
+
+namespace {
+
+using namespace e2e;
+using Clock = std::chrono::steady_clock;
+
+// The environment with a stand-in for xdg-open first on PATH; it appends
+// each destination it is given to `opened` beside it.
+std::vector<std::string> with_opener(std::vector<std::string> env, const TempDir& bin) {
+  const auto script = bin.write("xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"$(dirname \"$0\")/opened\"\n");
+  std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+  const char* path = std::getenv("PATH");
+  std::erase_if(env, [](const std::string& v) { return v.starts_with("PATH="); });
+  env.push_back("PATH=" + bin.path().string() + ":" + (path ? path : "/usr/bin:/bin"));
+  return env;
+}
+
+// What the opener received, once `lines` destinations have arrived or the
+// time is up.
+std::string opened(const TempDir& bin, std::size_t lines) {
+  const auto deadline = Clock::now() + std::chrono::seconds(10);
+  const auto file = bin.path() / "opened";
+  for (;;) {
+    const std::string text = std::filesystem::exists(file) ? TempDir::read_from(file) : "";
+    if (static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) >= lines || Clock::now() >= deadline)
+      return text;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+}
+
+// A table whose second column is one long link running far past the right
+// edge of the document, which ends at x 996 (28 pt in from the window's
+// edge); its data row is at y 52 to 71.
+constexpr char kReadme[] =
+    "| a | b |\n|---|---|\n| c | [uma liga\u00E7\u00E3o com um texto muito mais comprido do que a janela, que continua "
+    "sem parar at\u00E9 muito depois da margem direita da tabela](https://example.org/destino) |\n";
+constexpr int kRowY = 61;
+
+TEST(Links, OpenOnAClickOnlyWhereDrawnAndLeaveNoZombie) {
+  XServer server;
+  ASSERT_TRUE(server.ok());
+  TempDir dir, bin;
+  Program program(install_copy(dir, kReadme), {}, dir.path(), with_opener(server.environment(), bin));
+  const auto window = server.wait_for_window(program);
+  ASSERT_TRUE(window);
+
+  // The margin beyond the table's cut-off edge is not the link.
+  ASSERT_TRUE(server.click(*window, 1008, kRowY));
+  // A drag that starts on the link opens nothing, even back on it.
+  ASSERT_TRUE(server.mouse_button(*window, 600, kRowY, true));
+  ASSERT_TRUE(server.move_pointer(*window, 600, 200));
+  ASSERT_TRUE(server.move_pointer(*window, 600, kRowY + 4));
+  ASSERT_TRUE(server.mouse_button(*window, 600, kRowY + 4, false));
+  ASSERT_TRUE(server.ping(*window));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_EQ(opened(bin, 0), "");
+
+  // A click on the drawn part opens it, once.
+  ASSERT_TRUE(server.click(*window, 900, kRowY));
+  ASSERT_TRUE(server.ping(*window));
+  EXPECT_EQ(opened(bin, 1), "https://example.org/destino\n");
+
+  // Two seconds on, with the window idle, the finished opener is gone.
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  EXPECT_EQ(program.zombie_children(), 0);
+  EXPECT_EQ(opened(bin, 1), "https://example.org/destino\n");
+
+  server.close(*window);
+  expect_clean_exit(program);
+}
+
+// At scale 2 (Xft.dpi 192), a drag of the document that leaves the window
+// sideways and comes back must move the document by exactly the pointer's
+// travel, as the same drag kept inside does.
+TEST(Drag, PastTheWindowsEdgeAtScaleTwoKeepsItsPlace) {
+  XServer server(ServerOptions{{2800, 1800}, 192});
+  ASSERT_TRUE(server.ok());
+  std::string readme;
+  for (int i = 0; i < 300; ++i) readme += "Linha " + std::to_string(i) + " de um documento comprido.\n\n";
+  TempDir dir;
+  Program program(install_copy(dir, readme), {}, dir.path(), server.environment());
+  const auto window = server.wait_for_window(program);
+  ASSERT_TRUE(window);
+  ASSERT_EQ(server.client_size(*window), (Size{2048, 1360}));
+  ASSERT_TRUE(server.focus(*window));
+
+  const auto document = [](const Image& shot) { return crop(shot, Box{0, 0, shot.width, shot.height - 84}); };
+  const auto drag = [&](const std::vector<std::pair<int, int>>& path) {
+    EXPECT_TRUE(server.mouse_button(*window, path.front().first, path.front().second, true));
+    for (std::size_t i = 1; i < path.size(); ++i) EXPECT_TRUE(server.move_pointer(*window, path[i].first, path[i].second));
+    EXPECT_TRUE(server.mouse_button(*window, path.back().first, path.back().second, false));
+    EXPECT_TRUE(server.ping(*window));
+    return picture_when(server, *window, [](const Image&) { return true; });
+  };
+  // Up by 300 pixels inside the window; then back down to the top.
+  const auto inside = drag({{800, 1000}, {800, 850}, {800, 700}});
+  ASSERT_TRUE(inside);
+  drag({{800, 700}, {800, 850}, {800, 1000}});
+  // The same travel, leaving the window on the right half-way.
+  const auto outside = drag({{800, 1000}, {800, 850}, {2400, 850}, {2400, 800}, {800, 700}});
+  ASSERT_TRUE(outside);
+  EXPECT_TRUE(document(*inside).pixels == document(*outside).pixels)
+      << "the document jumped when the pointer came back; " << saved(*inside, "inside") << "; "
+      << saved(*outside, "outside");
+
+  server.close(*window);
+  expect_clean_exit(program);
+}
+
+}  // namespace
