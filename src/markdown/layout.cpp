@@ -303,6 +303,9 @@ class BlockLayouter {
     }
     while (!stack_.empty()) close();
     std::stable_sort(out_.ops.begin(), out_.ops.end(), [](const Op& a, const Op& b) { return a.min.y < b.min.y; });
+    out_.reach.reserve(out_.ops.size());
+    float reach = -FLT_MAX;
+    for (const Op& op : out_.ops) out_.reach.push_back(reach = std::max(reach, op.max.y));
     out_.height = y_;
     return std::move(out_);
   }
@@ -540,8 +543,9 @@ class BlockLayouter {
       add_text_op(number, style_.regular, style_.body_pt, ImVec2(x(), mid - style_.body_pt / 2), strong);
     } else {
       const float radius = style_.body_pt * 0.18f;
+      const ImVec2 centre(x() + radius + 2.0f, mid);
       Op bullet = make_op(list.list_level == 0 ? OpKind::circle_fill : OpKind::circle_stroke,
-                          ImVec2(x() + radius + 2.0f, mid));
+                          ImVec2(centre.x - radius, centre.y - radius), ImVec2(centre.x + radius, centre.y + radius));
       bullet.size = radius;
       bullet.color = strong;
       bullet.thickness = 1.0f;

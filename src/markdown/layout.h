@@ -58,8 +58,8 @@ enum class OpKind : std::uint8_t {
   rect_fill,     // min..max filled with colour, rounding
   rect_stroke,   // min..max outlined with colour, thickness, rounding
   line,          // from min to max, colour, thickness
-  circle_fill,   // centre (min), radius (size), colour
-  circle_stroke, // centre (min), radius (size), colour, thickness
+  circle_fill,   // the circle's bounding box min..max (radius: size), colour
+  circle_stroke, // the same, outlined with colour, thickness
   checkbox,      // min..max, checked in `flag`
   link_area,     // hit box of a piece of link text; ref: the link
   image,         // min..max; ref: the image's link (destination, alt text)
@@ -81,9 +81,13 @@ struct Op {
   float clip_right = FLT_MAX;  // x beyond which the op is cut off
 };
 
-// One top-level block, laid out: ops sorted by their top edge.
+// One top-level block, laid out: ops sorted by their top edge. reach[i] is
+// the lowest bottom edge among ops[0..i], so the ops that meet a band of
+// the block are found by binary search, even past tall ops that began
+// above it (a code block's box, a quote's bar).
 struct LaidBlock {
   std::vector<Op> ops;
+  std::vector<float> reach;
   float height = 0.0f;
 };
 

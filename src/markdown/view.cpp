@@ -247,12 +247,16 @@ void View::show(ui::Context& ctx, ViewCache& cache, std::string_view text) {
     const LaidBlock& block = cache.laid_[b];
     const ImVec2 at(origin.x, origin.y + cache.offsets_[b]);
     if (at.y + block.height < clip_min.y) continue;
-    for (const Op& op : block.ops) {
+    // The first op that reaches into the visible band; the walk ends at the
+    // first op that starts below it.
+    const auto from = std::partition_point(block.reach.begin(), block.reach.end(),
+                                           [&](float reach) { return at.y + reach < clip_min.y; });
+    for (auto i = static_cast<std::size_t>(from - block.reach.begin()); i < block.ops.size(); ++i) {
+      const Op& op = block.ops[i];
       const ImVec2 min(at.x + op.min.x, at.y + op.min.y);
       const ImVec2 max(at.x + op.max.x, at.y + op.max.y);
-      if (op.kind != OpKind::circle_fill && op.kind != OpKind::circle_stroke &&
-          (max.y < clip_min.y || min.y > clip_max.y))
-        continue;
+      if (min.y > clip_max.y) break;
+      if (max.y < clip_min.y) continue;
       const bool clipped = op.clip_right < FLT_MAX;
       if (clipped) dl->PushClipRect(clip_min, ImVec2(std::min(clip_max.x, at.x + op.clip_right), clip_max.y), true);
       switch (op.kind) {
@@ -270,14 +274,18 @@ void View::show(ui::Context& ctx, ViewCache& cache, std::string_view text) {
         case OpKind::line:
           dl->AddLine(min, max, op.color, op.thickness);
           break;
-        case OpKind::circle_fill:
-          dl->AddCircleFilled(min, op.size, op.color);
-          ctx.trace().add("md_bullet_filled", "", min, min, op.size);
+        case OpKind::circle_fill: {
+          const ImVec2 centre((min.x + max.x) / 2, (min.y + max.y) / 2);
+          dl->AddCircleFilled(centre, op.size, op.color);
+          ctx.trace().add("md_bullet_filled", "", centre, centre, op.size);
           break;
-        case OpKind::circle_stroke:
-          dl->AddCircle(min, op.size, op.color, 0, op.thickness);
-          ctx.trace().add("md_bullet_hollow", "", min, min, op.size);
+        }
+        case OpKind::circle_stroke: {
+          const ImVec2 centre((min.x + max.x) / 2, (min.y + max.y) / 2);
+          dl->AddCircle(centre, op.size, op.color, 0, op.thickness);
+          ctx.trace().add("md_bullet_hollow", "", centre, centre, op.size);
           break;
+        }
         case OpKind::checkbox:
           // Read-only: it shows the item's state and clicks change nothing.
           draw_checkbox(ctx, dl, min, max, op.flag, window_hovered && contains(min, max, mouse));

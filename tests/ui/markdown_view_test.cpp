@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <string>
@@ -234,6 +235,41 @@ TEST_F(MarkdownView, ALinkCutOffAtATablesRightEdgeCannotBeClickedBeyondIt) {
   visivel.min.x = borda - 12.0f;
   click(visivel);
   EXPECT_EQ(abertos.size(), 1u);
+}
+
+// A block taller than the window (one long list, one long code block) is
+// drawn only where it meets the window: its bullets below the fold are
+// skipped, and a box that began above the fold is still drawn.
+TEST_F(MarkdownView, OnlyTheVisiblePartOfATallBlockIsDrawn) {
+  std::string lista;
+  for (int i = 0; i < 2000; ++i) lista += "- item " + std::to_string(i) + "\n";
+  std::string codigo = "\n```\n";
+  for (int i = 0; i < 2000; ++i) codigo += "linha " + std::to_string(i) + "\n";
+  open(lista + codigo + "```\n");
+  const auto visiveis = [&](const char* kind) {
+    int n = 0;
+    for (const ui::TracedItem& t : items(kind)) n += t.max.y >= 0.0f && t.min.y <= 680.0f;
+    return std::pair<int, int>(n, static_cast<int>(items(kind).size()));
+  };
+  const auto [marcas_visiveis, marcas] = visiveis("md_bullet_filled");
+  EXPECT_GT(marcas_visiveis, 20);
+  EXPECT_EQ(marcas, marcas_visiveis) << "bullets below the window were drawn";
+
+  // Deep inside the code block: its box began far above, its lines around.
+  ImGuiWindow* janela = nullptr;
+  for (ImGuiWindow* w : GImGui->Windows)
+    if (std::string(w->Name).find("painel_documento") != std::string::npos) janela = w;
+  ASSERT_NE(janela, nullptr);
+  ImGui::SetScrollY(janela, janela->ScrollMax.y - 5000.0f);
+  frame();
+  frame();
+  EXPECT_TRUE(items("md_bullet_filled").empty());
+  const auto [linhas_visiveis, linhas] = visiveis("md_text");
+  EXPECT_GT(linhas_visiveis, 20);
+  EXPECT_EQ(linhas, linhas_visiveis) << "lines outside the window were drawn";
+  bool caixa = false;
+  for (const ui::TracedItem& f : items("md_fill")) caixa = caixa || (f.min.y < 0.0f && f.max.y > 680.0f);
+  EXPECT_TRUE(caixa) << "the code block's box was not drawn";
 }
 
 TEST_F(MarkdownView, FootnotesShowTheirLabelsAsWritten) {
