@@ -27,6 +27,8 @@ void desenhar_barra_inferior(const ui::Area& area, MdApp& app, ui::Context& cont
   const ui::TextLook rotulo{contexto.font(familia(ui::text_style::body)), tamanho_texto_pt, cor_fraca};
   const ui::TextLook botao{contexto.font(familia(ui::text_style::button)), tamanho_texto_pt, cor_fraca};
   const ui::TextLook botao_recarregar{botao.font, tamanho_recarregar_pt, cor_fraca};
+  // Monochrome: 🌙 has a colour emoji that would ignore cor_fraca.
+  const ui::TextLook glifo_tema{contexto.font({.presentation = ui::Presentation::text}), tamanho_texto_pt, cor_fraca};
 
   ui::Row linha(area.min, area.width(), estilo.spacing.interact_size.y, estilo.spacing.item_spacing.x);
   const auto rotulo_a_esquerda = [&](const std::string& texto) {
@@ -38,7 +40,7 @@ void desenhar_barra_inferior(const ui::Area& area, MdApp& app, ui::Context& cont
   // From the right end leftwards: theme, reload, separator, counts.
   const std::string tema = app.tema_escuro ? "\u2600" : "\U0001F319";
   const ui::Response botao_tema =
-      ui::text_button_at(contexto, "tema", linha.place_right(ui::text_extent(botao, tema)), botao, tema);
+      ui::text_button_at(contexto, "tema", linha.place_right(ui::text_extent(glifo_tema, tema)), glifo_tema, tema);
   ui::tooltip(contexto, botao_tema, "Alternar Tema Claro/Escuro");
   if (botao_tema.clicked) {
     app.tema_escuro = !app.tema_escuro;

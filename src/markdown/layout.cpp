@@ -6,6 +6,7 @@
 #include <cfloat>
 
 #include "markdown/highlight.h"
+#include "ui/presentation.h"
 #include "ui/text.h"
 #include "ui/utf8.h"
 
@@ -369,7 +370,7 @@ class BlockLayouter {
       if (look.link != no_index) look.color = style_.hyperlink.to_imgui();
       switch (run.kind) {
         case RunKind::text:
-          lines.add_text(doc_.slice(run.text), look);
+          add_presented_text(lines, doc_.slice(run.text), look);
           break;
         case RunKind::soft_break:
           lines.add_text(" ", look);
@@ -392,6 +393,19 @@ class BlockLayouter {
         case RunKind::html_inline:
           break;
       }
+    }
+  }
+
+  // Emoji stay in colour even where the body face has a grey outline of the
+  // same character, and a text selector keeps a symbol grey.
+  void add_presented_text(LineBuilder& lines, std::string_view text, const Look& look) const {
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+      const ui::PresentedText part = ui::next_presentation(text, pos);
+      Look presented = look;
+      if (part.presentation == ui::Presentation::emoji) presented.font = style_.emoji;
+      if (part.presentation == ui::Presentation::text) presented.font = style_.monochrome;
+      lines.add_text(part.text, presented);
     }
   }
 
@@ -512,8 +526,9 @@ class BlockLayouter {
     const float line_height = style_.body_pt * line_height_ratio;
     const float top = y_ + (line_height - style_.body_pt) / 2;
     const std::string_view icon = match.alert->icon;
-    const float icon_width = measure(style_.regular, style_.body_pt, icon);
-    add_text_op(icon, style_.regular, style_.body_pt, ImVec2(x(), top), color);
+    // Monochrome, so the whole icon takes the alert's colour.
+    const float icon_width = measure(style_.monochrome, style_.body_pt, icon);
+    add_text_op(icon, style_.monochrome, style_.body_pt, ImVec2(x(), top), color);
     add_text_op(match.alert->title, style_.regular, style_.body_pt,
                 ImVec2(x() + icon_width + alert_icon_gap_pt, top), color);
     y_ += line_height;
