@@ -22,6 +22,9 @@ constexpr float quote_indent_pt = 10.0f;
 constexpr float quote_bar_width_pt = 3.0f;
 constexpr float quote_bar_inset_pt = 5.0f;
 constexpr float alert_icon_gap_pt = 3.0f;
+// Least room between a list number or a footnote label and the text after
+// it, when the label is wider than its usual cell.
+constexpr float marker_gap_pt = 4.0f;
 constexpr float code_padding_pt = 6.0f;
 constexpr float code_button_gutter_ratio = 1.5f;  // of the body size
 constexpr float table_margin_pt = 6.0f;
@@ -284,6 +287,7 @@ struct Container {
   float start_y = 0.0f;
   bool has_child = false;
   std::uint32_t counter = 0;  // ordered lists: the next item's number
+  float marker_cell = 0.0f;   // lists: the width of the cell the markers stand in
   int list_level = 0;         // lists: 0 for an outermost list
   ui::Color32 bar_color;      // block quotes
   ImU32 text_color = 0;       // the colour inherited by text inside
@@ -328,11 +332,18 @@ class BlockLayouter {
     return false;
   }
 
+  // Past the deepest indentation shown, children keep their parent's box.
+  bool indents() const { return depth() < max_visual_depth; }
+
+  // At least the usual cell, and wide enough for `label` and a gap.
+  float cell_for(std::string_view label, ImFont* font, float size) const {
+    return std::max(indent_cell_, measure(font, size, label) + marker_gap_pt);
+  }
+
   void push(Index block, float indent) {
     Container c;
     c.block = block;
-    // Past the deepest indentation shown, children keep their parent's box.
-    const float step = depth() < max_visual_depth ? indent : 0.0f;
+    const float step = indents() ? indent : 0.0f;
     c.x = x() + step;
     c.width = std::max(width() - step, 1.0f);
     c.start_y = y_;
@@ -469,6 +480,7 @@ class BlockLayouter {
         push(i, 0.0f);
         stack_.back().counter = b.start;
         stack_.back().list_level = level;
+        stack_.back().marker_cell = b.ordered ? cell_for(number_label(i), style_.regular, style_.body_pt) : indent_cell_;
         return i;
       }
       case BlockKind::list_item:
@@ -478,7 +490,7 @@ class BlockLayouter {
         gap_before();
         const std::string_view label = keep(std::string(doc_.slice(b.info)) + ".");
         add_text_op(label, style_.regular, style_.small_pt, ImVec2(x(), y_ + (style_.body_pt - style_.small_pt)), text_color());
-        push(i, indent_cell_);
+        push(i, cell_for(label, style_.regular, style_.small_pt));
         return i;
       }
       case BlockKind::definition_list:
@@ -536,6 +548,14 @@ class BlockLayouter {
     alert_body_begin_ = match.body_runs_begin;
   }
 
+  // The widest number of an ordered list: its last one, as digits are all
+  // as wide.
+  std::string number_label(Index list) const {
+    std::uint64_t items = 0;
+    for (Index c = list + 1; c < doc_.blocks[list].end; c = doc_.blocks[c].end) ++items;
+    return std::to_string(doc_.blocks[list].start + std::max<std::uint64_t>(items, 1) - 1) + ".";
+  }
+
   void open_list_item(Index i) {
     const Block& item = doc_.blocks[i];
     gap_before();
@@ -543,25 +563,28 @@ class BlockLayouter {
     const ImU32 strong = style_.strong.to_imgui();
     const float line_height = style_.body_pt * line_height_ratio;
     const float mid = y_ + line_height / 2;
+    // Where the text no longer moves right, the marker takes the cell left
+    // of it: the one the enclosing item's marker stood in, a line above.
+    const float marker_x = indents() ? x() : std::max(x() - list.marker_cell, 0.0f);
     if (item.task != Task::none) {
       const float box = style_.body_pt * 0.9f;
-      Op check = make_op(OpKind::checkbox, ImVec2(x(), mid - box / 2), ImVec2(x() + box, mid + box / 2));
+      Op check = make_op(OpKind::checkbox, ImVec2(marker_x, mid - box / 2), ImVec2(marker_x + box, mid + box / 2));
       check.flag = item.task == Task::checked;
       out_.ops.push_back(check);
     } else if (doc_.blocks[list.block].ordered) {
       const std::string_view number = keep(std::to_string(list.counter) + ".");
-      add_text_op(number, style_.regular, style_.body_pt, ImVec2(x(), mid - style_.body_pt / 2), strong);
+      add_text_op(number, style_.regular, style_.body_pt, ImVec2(marker_x, mid - style_.body_pt / 2), strong);
     } else {
       const float radius = style_.body_pt * 0.18f;
       Op bullet = make_op(list.list_level == 0 ? OpKind::circle_fill : OpKind::circle_stroke,
-                          ImVec2(x() + radius + 2.0f, mid));
+                          ImVec2(marker_x + radius + 2.0f, mid));
       bullet.size = radius;
       bullet.color = strong;
       bullet.thickness = 1.0f;
       out_.ops.push_back(bullet);
     }
     ++list.counter;
-    push(i, indent_cell_);
+    push(i, list.marker_cell);
   }
 
   ImU32 code_color(TokenKind kind, Language lang) const {
