@@ -28,7 +28,8 @@ constexpr float marker_gap_pt = 4.0f;
 constexpr float code_padding_pt = 6.0f;
 constexpr float code_button_gutter_ratio = 1.5f;  // of the body size
 constexpr float table_margin_pt = 6.0f;
-constexpr float table_cell_padding_pt = 8.0f;
+// Between neighbouring columns: the table's inner margin on either side.
+constexpr float table_cell_padding_pt = 2 * table_margin_pt;
 constexpr float heading_factors[] = {1.0f, 0.835f, 0.668f, 0.501f, 0.334f, 0.167f};
 
 struct Alert {
@@ -251,6 +252,12 @@ class LineBuilder {
   float cursor_ = 0.0f;
   std::vector<Piece> pieces_;
 };
+
+// Closes a table cut short by the cell budget.
+std::string dropped_rows_note(Index rows) {
+  if (rows == 1) return "\u2026 mais 1 linha n\u00E3o mostrada";
+  return "\u2026 mais " + std::to_string(rows) + " linhas n\u00E3o mostradas";
+}
 
 // The first line of a block quote's first paragraph, when it is exactly an
 // alert marker (in any case): the alert, and the run where the body starts.
@@ -657,8 +664,8 @@ class BlockLayouter {
   }
 
   // Each cell is laid out once on a single line; columns take the widest
-  // cell; then the cells are moved into place. Nothing wraps: a table wider
-  // than the view is cut off at its right edge.
+  // cell and rows the tallest; then the cells are moved into place. Nothing
+  // wraps: a table wider than the view is cut off at its right edge.
   void lay_out_table(Index table) {
     const Block& t = doc_.blocks[table];
     struct Cell {
@@ -666,22 +673,24 @@ class BlockLayouter {
       float width = 0.0f;
     };
     struct Row {
-      bool header = false;
       std::vector<Cell> cells;
+      float height = 0.0f;
     };
     const float line_height = style_.body_pt * line_height_ratio;
     std::vector<Row> rows;
     std::vector<float> column_width;
     for (Index i = table + 1; i < t.end; ++i) {
       const Block& b = doc_.blocks[i];
-      if (b.kind == BlockKind::table_row) rows.push_back(Row{b.header, {}});
+      if (b.kind == BlockKind::table_row) rows.push_back(Row{{}, line_height});
       if (b.kind != BlockKind::table_cell || rows.empty()) continue;
+      const bool header = doc_.blocks[b.parent].header;
       Cell cell;
       float cell_y = 0.0f;
       LineBuilder lines(cell.ops, style_, 0.0f, FLT_MAX / 4, cell_y);
-      add_runs(lines, b.runs_begin, b.runs_end, base_look(style_.body_pt, rows.back().header), width());
+      add_runs(lines, b.runs_begin, b.runs_end, base_look(style_.body_pt, header), width());
       cell.width = lines.cursor_x();
       lines.finish(style_.body_pt);
+      rows.back().height = std::max(rows.back().height, cell_y);
       const std::size_t column = rows.back().cells.size();
       if (column_width.size() <= column) column_width.resize(column + 1, 0.0f);
       column_width[column] = std::max(column_width[column], cell.width);
@@ -689,18 +698,21 @@ class BlockLayouter {
     }
 
     const float top = y_;
+    const float left = x() + table_margin_pt;
+    float columns_right = left;
+    for (float w : column_width) columns_right += w + table_cell_padding_pt;
     const float clip_right = x() + width();
     const std::size_t frame_op = out_.ops.size();
     out_.ops.push_back(make_op(OpKind::rect_stroke));
     y_ += table_margin_pt;
     for (std::size_t r = 0; r < rows.size(); ++r) {
       if (r % 2 == 1) {
-        Op stripe = make_op(OpKind::rect_fill, ImVec2(x() + table_margin_pt, y_),
-                            ImVec2(clip_right - table_margin_pt, y_ + line_height));
+        Op stripe = make_op(OpKind::rect_fill, ImVec2(left, y_), ImVec2(columns_right, y_ + rows[r].height));
         stripe.color = style_.faint_bg.to_imgui();
+        stripe.clip_right = clip_right;
         out_.ops.push_back(stripe);
       }
-      float cx = x() + table_margin_pt;
+      float cx = left;
       for (std::size_t c = 0; c < rows[r].cells.size(); ++c) {
         const Cell& cell = rows[r].cells[c];
         const Align align =
@@ -716,12 +728,21 @@ class BlockLayouter {
         }
         cx += column_width[c] + table_cell_padding_pt;
       }
+      y_ += rows[r].height;
+    }
+    float right = columns_right;
+    if (t.dropped_rows > 0) {
+      const std::string_view note = keep(dropped_rows_note(t.dropped_rows));
+      const ImVec2 at(left + table_cell_padding_pt / 2, y_ + (line_height - style_.body_pt) / 2);
+      add_text_op(note, style_.regular, style_.body_pt, at, style_.weak.to_imgui());
+      out_.ops.back().clip_right = clip_right;
+      right = std::max(right, out_.ops.back().max.x + table_cell_padding_pt / 2);
       y_ += line_height;
     }
     y_ += table_margin_pt;
     Op& frame = out_.ops[frame_op];
     frame.min = ImVec2(x(), top);
-    frame.max = ImVec2(clip_right, y_);
+    frame.max = ImVec2(std::min(right + table_margin_pt, clip_right), y_);
     frame.color = style_.noninteractive_stroke.color.to_imgui();
     frame.thickness = style_.noninteractive_stroke.width;
     frame.rounding = style_.noninteractive_rounding;
