@@ -182,6 +182,27 @@ TEST_F(MarkdownView, DefinitionListsIndentTheirDefinitions) {
   EXPECT_FLOAT_EQ(item("md_text", ": sem termo").min.x, termo.min.x);
 }
 
+TEST_F(MarkdownView, ATightDefinitionListIsSpacedLikeATightList) {
+  open("- um\n- dois\n");
+  const float passo_lista = item("md_text", "dois").min.y - item("md_text", "um").min.y;
+  open("apple\n:   red fruit\n\norange\n:   orange fruit\n");
+  EXPECT_FLOAT_EQ(item("md_text", "red fruit").min.y - item("md_text", "apple").min.y, passo_lista);
+  EXPECT_FLOAT_EQ(item("md_text", "orange").min.y - item("md_text", "red fruit").min.y, passo_lista);
+  EXPECT_FLOAT_EQ(item("md_text", "orange fruit").min.y - item("md_text", "orange").min.y, passo_lista);
+}
+
+TEST_F(MarkdownView, ATermOverSeveralLinesIsOneTermWithItsBreaks) {
+  open("a\nb\\\nc\n: foo\n");
+  // The soft break is a space; the hard break starts a new line.
+  const ui::TracedItem& primeira = item("md_text", "a");
+  const ui::TracedItem& segunda = item("md_text", "c");
+  EXPECT_FLOAT_EQ(item("md_text", "b").min.y, primeira.min.y);
+  EXPECT_GT(item("md_text", "b").min.x, primeira.max.x);
+  EXPECT_GT(segunda.min.y, primeira.max.y);
+  EXPECT_EQ(segunda.color, visuals().strong_text_color());
+  EXPECT_GT(item("md_text", "foo").min.y, segunda.max.y);
+}
+
 TEST_F(MarkdownView, ADefinitionKeepsItsIndentedSecondParagraph) {
   open("Termo\n: primeiro paragrafo\n\n    segundo paragrafo\n\nfora da lista\n");
   const ui::TracedItem& primeiro = item("md_text", "primeiro paragrafo");
