@@ -279,12 +279,24 @@ int rays(const Mark& m) {
   return pieces;
 }
 
-// Pixels of a clear hue, as in a colour emoji; the bar's text is grey.
-int colourful(const Mark& m) {
-  return static_cast<int>(std::ranges::count_if(m.colours, [](Rgb c) {
-    return std::max({c.r, c.g, c.b}) - std::min({c.r, c.g, c.b}) >= 80;
-  }));
+// Every pixel of the mark is the background or a blend of it with `ink`,
+// and the strongest go some way to `ink` (the thin strokes of a small
+// glyph never cover a whole pixel): drawn in that colour, not in a font's
+// own.
+testing::AssertionResult drawn_in(const Mark& m, Rgb ink) {
+  for (const Rgb c : m.colours)
+    if (!blend_of(c, m.background, ink))
+      return testing::AssertionFailure() << "a pixel is " << c << ", not a blend of " << m.background << " and "
+                                         << ink << ":\n  " << m;
+  if (m.strongest * 3 < distance(ink, m.background))
+    return testing::AssertionFailure() << "no pixel goes a third of the way to " << ink << " (the strongest goes "
+                                       << m.strongest << " of " << distance(ink, m.background) << "):\n  " << m;
+  return testing::AssertionSuccess();
 }
+
+// cor_fraca of each palette.
+constexpr Rgb kWeakDark{83, 83, 83};
+constexpr Rgb kWeakLight{164, 164, 164};
 
 // --- Palettes ---------------------------------------------------------------
 
@@ -378,6 +390,7 @@ TEST_P(BarGlyphs, AreDrawnFromFontsThatHaveThem) {
   // Its ink reaches close to the end of its box, 12 pt from the window's edge.
   EXPECT_LE(sun.right, layout.theme_right() + 1);
   EXPECT_GE(sun.right, layout.theme_right() - layout.px(5));
+  EXPECT_TRUE(drawn_in(sun, kWeakDark)) << "☀";
   // One glyph in place of both would look the same.
   EXPECT_LT(likeness(sun, in_dark->reload, shift), kAlike)
       << "☀ and ↻ look alike:\n  " << sun << "\n  " << in_dark->reload;
@@ -392,8 +405,8 @@ TEST_P(BarGlyphs, AreDrawnFromFontsThatHaveThem) {
   const Mark& moon = in_light->theme;
   EXPECT_TRUE(looks_like_a_glyph(moon, layout)) << "🌙";
   EXPECT_TRUE(looks_like_a_glyph(in_light->reload, layout)) << "↻";
-  EXPECT_GE(colourful(moon), static_cast<int>(10 * layout.scale * layout.scale))
-      << "🌙 is not drawn from the colour emoji font:\n  " << moon;
+  // A colour emoji would keep its own yellow whatever the palette.
+  EXPECT_TRUE(drawn_in(moon, kWeakLight)) << "🌙";
   EXPECT_LE(moon.right, layout.theme_right() + 1);
   EXPECT_GE(moon.right, layout.theme_right() - layout.px(5));
   // The comparison must tell one glyph in two palettes from two glyphs.
