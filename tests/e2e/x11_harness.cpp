@@ -446,6 +446,17 @@ bool XServer::move_pointer(WindowId window, int x, int y) {
   return xdotool({"mousemove", "--window", std::to_string(window), "--sync", std::to_string(x), std::to_string(y)});
 }
 
+bool XServer::resize(WindowId window, Size size) {
+  if (!xdotool({"windowsize", std::to_string(window), std::to_string(size.width), std::to_string(size.height)}))
+    return false;
+  const auto deadline = Clock::now() + kPatience;
+  while (client_size(window) != size) {
+    if (Clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
 void XServer::close(WindowId window) {
   send_protocol(display_, window, atom(display_, "WM_DELETE_WINDOW"), CurrentTime);
 }

@@ -134,6 +134,10 @@ class XServer {
   // Moves the pointer to (x, y) in the window without pressing anything.
   bool move_pointer(WindowId window, int x, int y);
 
+  // Resizes the window as a user dragging its border would; true once the
+  // window has that size.
+  bool resize(WindowId window, Size size);
+
   // What a window manager sends when the user closes the window.
   void close(WindowId window);
 
