@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -68,6 +69,30 @@ void switch_palette(XServer& server, WindowId window, const Size& size) {
   ASSERT_TRUE(server.move_pointer(window, size.width / 2, size.height / 2));
 }
 
+// Shows `readme` and hands `check` a settled picture in each palette, once
+// `ready` finds what it needs in it.
+void in_both_palettes(const std::string& readme, const std::function<bool(const Image&, const Palette&)>& ready,
+                      const std::function<void(const Image&, const Palette&)>& check) {
+  XServer server;
+  ASSERT_TRUE(server.ok());
+  Viewer viewer(server);
+  ASSERT_TRUE(viewer.window);
+  viewer.dir.write("README.md", readme);
+  ASSERT_TRUE(server.press_key(*viewer.window, "F5"));
+  const Size size = server.client_size(*viewer.window);
+  for (const Palette* palette : {&kDark, &kLight}) {
+    SCOPED_TRACE(palette->name);
+    if (palette == &kLight) switch_palette(server, *viewer.window, size);
+    const auto shot = picture_when(server, *viewer.window, [&](const Image& s) {
+      return s.at(s.width - 30, s.height - kBarHeight - 20) == palette->panel && ready(s, *palette);
+    });
+    ASSERT_TRUE(shot);
+    check(*shot, *palette);
+  }
+  server.close(*viewer.window);
+  expect_clean_exit(viewer.program);
+}
+
 struct Alert {
   const char* marker;
   const char* name;
@@ -91,33 +116,20 @@ std::optional<int> bar_top(const Image& shot, Rgb colour) {
 TEST(AlertIcons, AreDrawnInExactlyTheirAlertsColourInBothPalettes) {
   std::string readme;
   for (const Alert& a : kAlerts) readme += std::string("> ") + a.marker + "\n> corpo\n\n";
-  XServer server;
-  ASSERT_TRUE(server.ok());
-  Viewer viewer(server);
-  ASSERT_TRUE(viewer.window);
-  viewer.dir.write("README.md", readme);
-  ASSERT_TRUE(server.press_key(*viewer.window, "F5"));
-  const Size size = server.client_size(*viewer.window);
-  for (const Palette* palette : {&kDark, &kLight}) {
-    SCOPED_TRACE(palette->name);
-    if (palette == &kLight) switch_palette(server, *viewer.window, size);
-    const auto shot = picture_when(server, *viewer.window, [&](const Image& s) {
-      return bar_top(s, kAlerts[4].colour) && s.at(s.width - 30, s.height - kBarHeight - 20) == palette->panel;
-    });
-    ASSERT_TRUE(shot);
-    for (const Alert& a : kAlerts) {
-      SCOPED_TRACE(a.name);
-      const auto top = bar_top(*shot, a.colour);
-      ASSERT_TRUE(top) << "no bar in the alert's colour; " << saved(*shot, palette->name);
-      // The bar starts 5 pt below the quote's top; the icon fills the
-      // first 19.5-pt line from 38 pt, before the title, 3 pt after it.
-      const Box icon{kDocumentLeft + 8, *top - 6, kDocumentLeft + 16, *top + 16};
-      EXPECT_TRUE(only_in(ink_in(*shot, icon, palette->panel), palette->panel, a.colour))
-          << saved(*shot, palette->name);
-    }
-  }
-  server.close(*viewer.window);
-  expect_clean_exit(viewer.program);
+  in_both_palettes(
+      readme, [](const Image& shot, const Palette&) { return bar_top(shot, kAlerts[4].colour).has_value(); },
+      [](const Image& shot, const Palette& palette) {
+        for (const Alert& a : kAlerts) {
+          SCOPED_TRACE(a.name);
+          const auto top = bar_top(shot, a.colour);
+          ASSERT_TRUE(top) << "no bar in the alert's colour; " << saved(shot, palette.name);
+          // The bar starts 5 pt below the quote's top; the icon fills the
+          // first 19.5-pt line from 38 pt, before the title, 3 pt after it.
+          const Box icon{kDocumentLeft + 8, *top - 6, kDocumentLeft + 16, *top + 16};
+          EXPECT_TRUE(only_in(ink_in(shot, icon, palette.panel), palette.panel, a.colour))
+              << saved(shot, palette.name);
+        }
+      });
 }
 
 // The marks on the first line of the document, left to right: runs of
@@ -147,35 +159,22 @@ std::vector<Box> marks_on_first_line(const Image& shot, Rgb background) {
 }
 
 TEST(Emoji, KeepTheirColoursWhileATextSelectorGivesTheTextColour) {
-  XServer server;
-  ASSERT_TRUE(server.ok());
-  Viewer viewer(server);
-  ASSERT_TRUE(viewer.window);
   // 😀, ❤️ and ✈️ have grey outlines in the body font too; ☺︎ asks for one.
-  viewer.dir.write("README.md", "\U0001F600 \u2764\uFE0F \u2708\uFE0F \u263A\uFE0E\n");
-  ASSERT_TRUE(server.press_key(*viewer.window, "F5"));
-  const Size size = server.client_size(*viewer.window);
-  for (const Palette* palette : {&kDark, &kLight}) {
-    SCOPED_TRACE(palette->name);
-    if (palette == &kLight) switch_palette(server, *viewer.window, size);
-    const auto shot = picture_when(server, *viewer.window, [&](const Image& s) {
-      return marks_on_first_line(s, palette->panel).size() == 4 &&
-             s.at(s.width - 30, s.height - kBarHeight - 20) == palette->panel;
-    });
-    ASSERT_TRUE(shot);
-    const auto marks = marks_on_first_line(*shot, palette->panel);
-    ASSERT_EQ(marks.size(), 4u) << saved(*shot, palette->name);
-    const char* names[] = {"😀", "❤️", "✈️"};
-    for (int i = 0; i < 3; ++i) {
-      const auto ink = ink_in(*shot, marks[i], palette->panel);
-      const auto hued = std::ranges::count_if(ink, has_hue);
-      EXPECT_GE(hued, 20) << names[i] << " is not in colour; " << saved(*shot, palette->name);
-    }
-    EXPECT_TRUE(only_in(ink_in(*shot, marks[3], palette->panel), palette->panel, palette->text))
-        << "☺︎; " << saved(*shot, palette->name);
-  }
-  server.close(*viewer.window);
-  expect_clean_exit(viewer.program);
+  in_both_palettes(
+      "\U0001F600 \u2764\uFE0F \u2708\uFE0F \u263A\uFE0E\n",
+      [](const Image& shot, const Palette& palette) { return marks_on_first_line(shot, palette.panel).size() == 4; },
+      [](const Image& shot, const Palette& palette) {
+        const auto marks = marks_on_first_line(shot, palette.panel);
+        ASSERT_EQ(marks.size(), 4u) << saved(shot, palette.name);
+        const char* names[] = {"😀", "❤️", "✈️"};
+        for (int i = 0; i < 3; ++i) {
+          const auto ink = ink_in(shot, marks[i], palette.panel);
+          EXPECT_GE(std::ranges::count_if(ink, has_hue), 20) << names[i] << " is not in colour; "
+                                                             << saved(shot, palette.name);
+        }
+        EXPECT_TRUE(only_in(ink_in(shot, marks[3], palette.panel), palette.panel, palette.text))
+            << "☺︎; " << saved(shot, palette.name);
+      });
 }
 
 }  // namespace
