@@ -27,18 +27,17 @@ void desenhar_barra_inferior(const ui::Area& area, MdApp& app, ui::Context& cont
   const ui::TextLook rotulo{contexto.font(familia(ui::text_style::body)), tamanho_texto_pt, cor_fraca};
   const ui::TextLook botao{contexto.font(familia(ui::text_style::button)), tamanho_texto_pt, cor_fraca};
   const ui::TextLook botao_recarregar{botao.font, tamanho_recarregar_pt, cor_fraca};
+  // Monochrome: 🌙 has a colour emoji that would ignore cor_fraca.
+  const ui::TextLook glifo_tema{contexto.font({.presentation = ui::Presentation::text}), tamanho_texto_pt, cor_fraca};
 
   ui::Row linha(area.min, area.width(), estilo.spacing.interact_size.y, estilo.spacing.item_spacing.x);
-  const auto rotulo_a_esquerda = [&](const std::string& texto) {
-    ui::label_at(contexto, linha.place_left(ui::text_extent(rotulo, texto)), rotulo, texto);
-  };
-  rotulo_a_esquerda("README.md");
-  rotulo_a_esquerda(forma_de_exibicao(app.caminho));
+  const std::string nome = "README.md";
+  ui::label_at(contexto, linha.place_left(ui::text_extent(rotulo, nome)), rotulo, nome);
 
   // From the right end leftwards: theme, reload, separator, counts.
   const std::string tema = app.tema_escuro ? "\u2600" : "\U0001F319";
   const ui::Response botao_tema =
-      ui::text_button_at(contexto, "tema", linha.place_right(ui::text_extent(botao, tema)), botao, tema);
+      ui::text_button_at(contexto, "tema", linha.place_right(ui::text_extent(glifo_tema, tema)), glifo_tema, tema);
   ui::tooltip(contexto, botao_tema, "Alternar Tema Claro/Escuro");
   if (botao_tema.clicked) {
     app.tema_escuro = !app.tema_escuro;
@@ -57,5 +56,15 @@ void desenhar_barra_inferior(const ui::Area& area, MdApp& app, ui::Context& cont
 
   const std::string contagens = linha_de_estatisticas(app.estatisticas);
   ui::label_at(contexto, linha.place_right(ui::text_extent(rotulo, contagens)), rotulo, contagens);
+
+  // The path takes what is left; too long, it loses its middle, so it never
+  // runs into the counts or the buttons, and its tooltip shows it whole.
+  const std::string caminho = forma_de_exibicao(app.caminho);
+  const std::string caminho_visivel = ui::shortened_in_middle(rotulo, caminho, linha.free_width());
+  if (!caminho_visivel.empty()) {
+    const ui::Response rotulo_caminho = ui::label_at(
+        contexto, linha.place_left(ui::text_extent(rotulo, caminho_visivel)), rotulo, caminho_visivel);
+    if (caminho_visivel != caminho) ui::tooltip(contexto, rotulo_caminho, caminho);
+  }
   linha.finish();
 }

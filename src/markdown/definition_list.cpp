@@ -95,9 +95,10 @@ bool blank(const cmark_strbuf& text) {
   return true;
 }
 
-// Turns the paragraph above a ":" line into a list holding one term per line
-// of it. The paragraph node itself becomes the list: when it is still open,
-// the parser's current block and the block this line matched are that very
+// Turns the paragraph above a ":" line into a list holding it as its term:
+// a term written over several lines keeps its soft and hard breaks. The
+// paragraph node itself becomes the list: when it is still open, the
+// parser's current block and the block this line matched are that very
 // node, so it must stay in the tree.
 cmark_node* make_list(cmark_syntax_extension* self, cmark_parser* parser, cmark_node* paragraph,
                       bool blank_line_after) {
@@ -109,22 +110,16 @@ cmark_node* make_list(cmark_syntax_extension* self, cmark_parser* parser, cmark_
   set_flag(list, CMARK_NODE__OPEN, true);
   set_flag(list, CMARK_NODE__LAST_LINE_BLANK, false);
 
-  cmark_node* term = nullptr;
-  int index = 0;
-  bufsize_t line = 0;
-  while (line < content->size) {
-    bufsize_t end = line;
-    while (end < content->size && content->ptr[end] != '\n') ++end;
-    term = cmark_node_new_with_mem_and_ext(types().term, parser->mem, self);
-    term->start_line = list->start_line + index++;
-    term->start_column = list->start_column;
-    cmark_strbuf_put(&term->content, content->ptr + line, end - line);
-    cmark_node_append_child(list, term);
-    line = end + 1;
-  }
+  bufsize_t size = content->size;
+  while (size > 0 && (content->ptr[size - 1] == '\n' || content->ptr[size - 1] == '\r')) --size;
+  cmark_node* term = cmark_node_new_with_mem_and_ext(types().term, parser->mem, self);
+  term->start_line = list->start_line;
+  term->start_column = list->start_column;
+  cmark_strbuf_put(&term->content, content->ptr, size);
+  cmark_node_append_child(list, term);
   // The loose/tight decision is taken once the document is complete; this
   // is where it learns of the blank line, as it does for every other block.
-  if (term != nullptr) set_flag(term, CMARK_NODE__LAST_LINE_BLANK, blank_line_after);
+  set_flag(term, CMARK_NODE__LAST_LINE_BLANK, blank_line_after);
   cmark_strbuf_clear(content);
   return list;
 }
@@ -193,9 +188,15 @@ bool ends_with_blank_line(const cmark_node* node) {
   return false;
 }
 
+// Loose when a blank line separates a term from its definition, two
+// definitions, or two blocks inside a definition. One between a definition
+// and the next term only separates entries, as between the items of a tight
+// list.
 bool loose(const cmark_node* list) {
   for (const cmark_node* child = list->first_child; child != nullptr; child = child->next) {
-    if (child->next != nullptr && ends_with_blank_line(child)) return true;
+    const bool next_entry = child->type == types().description && child->next != nullptr &&
+                            child->next->type == types().term;
+    if (child->next != nullptr && !next_entry && ends_with_blank_line(child)) return true;
     if (child->type != types().description) continue;
     for (const cmark_node* block = child->first_child; block != nullptr && block->next != nullptr;
          block = block->next)

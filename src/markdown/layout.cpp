@@ -6,6 +6,7 @@
 #include <cfloat>
 
 #include "markdown/highlight.h"
+#include "ui/presentation.h"
 #include "ui/text.h"
 #include "ui/utf8.h"
 
@@ -21,10 +22,14 @@ constexpr float quote_indent_pt = 10.0f;
 constexpr float quote_bar_width_pt = 3.0f;
 constexpr float quote_bar_inset_pt = 5.0f;
 constexpr float alert_icon_gap_pt = 3.0f;
+// Least room between a list number or a footnote label and the text after
+// it, when the label is wider than its usual cell.
+constexpr float marker_gap_pt = 4.0f;
 constexpr float code_padding_pt = 6.0f;
 constexpr float code_button_gutter_ratio = 1.5f;  // of the body size
 constexpr float table_margin_pt = 6.0f;
-constexpr float table_cell_padding_pt = 8.0f;
+// Between neighbouring columns: the table's inner margin on either side.
+constexpr float table_cell_padding_pt = 2 * table_margin_pt;
 constexpr float heading_factors[] = {1.0f, 0.835f, 0.668f, 0.501f, 0.334f, 0.167f};
 
 struct Alert {
@@ -250,6 +255,12 @@ class LineBuilder {
   std::vector<Piece> pieces_;
 };
 
+// Closes a table cut short by the cell budget.
+std::string dropped_rows_note(Index rows) {
+  if (rows == 1) return "\u2026 mais 1 linha n\u00E3o mostrada";
+  return "\u2026 mais " + std::to_string(rows) + " linhas n\u00E3o mostradas";
+}
+
 // The first line of a block quote's first paragraph, when it is exactly an
 // alert marker (in any case): the alert, and the run where the body starts.
 struct AlertMatch {
@@ -285,6 +296,7 @@ struct Container {
   float start_y = 0.0f;
   bool has_child = false;
   std::uint32_t counter = 0;  // ordered lists: the next item's number
+  float marker_cell = 0.0f;   // lists: the width of the cell the markers stand in
   int list_level = 0;         // lists: 0 for an outermost list
   ui::Color32 bar_color;      // block quotes
   ImU32 text_color = 0;       // the colour inherited by text inside
@@ -332,11 +344,18 @@ class BlockLayouter {
     return false;
   }
 
+  // Past the deepest indentation shown, children keep their parent's box.
+  bool indents() const { return depth() < max_visual_depth; }
+
+  // At least the usual cell, and wide enough for `label` and a gap.
+  float cell_for(std::string_view label, ImFont* font, float size) const {
+    return std::max(indent_cell_, measure(font, size, label) + marker_gap_pt);
+  }
+
   void push(Index block, float indent) {
     Container c;
     c.block = block;
-    // Past the deepest indentation shown, children keep their parent's box.
-    const float step = depth() < max_visual_depth ? indent : 0.0f;
+    const float step = indents() ? indent : 0.0f;
     c.x = x() + step;
     c.width = std::max(width() - step, 1.0f);
     c.start_y = y_;
@@ -374,7 +393,7 @@ class BlockLayouter {
       if (look.link != no_index) look.color = style_.hyperlink.to_imgui();
       switch (run.kind) {
         case RunKind::text:
-          lines.add_text(doc_.slice(run.text), look);
+          add_presented_text(lines, doc_.slice(run.text), look);
           break;
         case RunKind::soft_break:
           lines.add_text(" ", look);
@@ -397,6 +416,19 @@ class BlockLayouter {
         case RunKind::html_inline:
           break;
       }
+    }
+  }
+
+  // Emoji stay in colour even where the body face has a grey outline of the
+  // same character, and a text selector keeps a symbol grey.
+  void add_presented_text(LineBuilder& lines, std::string_view text, const Look& look) const {
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+      const ui::PresentedText part = ui::next_presentation(text, pos);
+      Look presented = look;
+      if (part.presentation == ui::Presentation::emoji) presented.font = style_.emoji;
+      if (part.presentation == ui::Presentation::text) presented.font = style_.monochrome;
+      lines.add_text(part.text, presented);
     }
   }
 
@@ -460,6 +492,7 @@ class BlockLayouter {
         push(i, 0.0f);
         stack_.back().counter = b.start;
         stack_.back().list_level = level;
+        stack_.back().marker_cell = b.ordered ? cell_for(number_label(i), style_.regular, style_.body_pt) : indent_cell_;
         return i;
       }
       case BlockKind::list_item:
@@ -469,7 +502,7 @@ class BlockLayouter {
         gap_before();
         const std::string_view label = keep(std::string(doc_.slice(b.info)) + ".");
         add_text_op(label, style_.regular, style_.small_pt, ImVec2(x(), y_ + (style_.body_pt - style_.small_pt)), text_color());
-        push(i, indent_cell_);
+        push(i, cell_for(label, style_.regular, style_.small_pt));
         return i;
       }
       case BlockKind::definition_list:
@@ -517,13 +550,22 @@ class BlockLayouter {
     const float line_height = style_.body_pt * line_height_ratio;
     const float top = y_ + (line_height - style_.body_pt) / 2;
     const std::string_view icon = match.alert->icon;
-    const float icon_width = measure(style_.regular, style_.body_pt, icon);
-    add_text_op(icon, style_.regular, style_.body_pt, ImVec2(x(), top), color);
+    // Monochrome, so the whole icon takes the alert's colour.
+    const float icon_width = measure(style_.monochrome, style_.body_pt, icon);
+    add_text_op(icon, style_.monochrome, style_.body_pt, ImVec2(x(), top), color);
     add_text_op(match.alert->title, style_.regular, style_.body_pt,
                 ImVec2(x() + icon_width + alert_icon_gap_pt, top), color);
     y_ += line_height;
     alert_paragraph_ = i + 1;
     alert_body_begin_ = match.body_runs_begin;
+  }
+
+  // The widest number of an ordered list: its last one, as digits are all
+  // as wide.
+  std::string number_label(Index list) const {
+    std::uint64_t items = 0;
+    for (Index c = list + 1; c < doc_.blocks[list].end; c = doc_.blocks[c].end) ++items;
+    return std::to_string(doc_.blocks[list].start + std::max<std::uint64_t>(items, 1) - 1) + ".";
   }
 
   void open_list_item(Index i) {
@@ -533,17 +575,20 @@ class BlockLayouter {
     const ImU32 strong = style_.strong.to_imgui();
     const float line_height = style_.body_pt * line_height_ratio;
     const float mid = y_ + line_height / 2;
+    // Where the text no longer moves right, the marker takes the cell left
+    // of it: the one the enclosing item's marker stood in, a line above.
+    const float marker_x = indents() ? x() : std::max(x() - list.marker_cell, 0.0f);
     if (item.task != Task::none) {
       const float box = style_.body_pt * 0.9f;
-      Op check = make_op(OpKind::checkbox, ImVec2(x(), mid - box / 2), ImVec2(x() + box, mid + box / 2));
+      Op check = make_op(OpKind::checkbox, ImVec2(marker_x, mid - box / 2), ImVec2(marker_x + box, mid + box / 2));
       check.flag = item.task == Task::checked;
       out_.ops.push_back(check);
     } else if (doc_.blocks[list.block].ordered) {
       const std::string_view number = keep(std::to_string(list.counter) + ".");
-      add_text_op(number, style_.regular, style_.body_pt, ImVec2(x(), mid - style_.body_pt / 2), strong);
+      add_text_op(number, style_.regular, style_.body_pt, ImVec2(marker_x, mid - style_.body_pt / 2), strong);
     } else {
       const float radius = style_.body_pt * 0.18f;
-      const ImVec2 centre(x() + radius + 2.0f, mid);
+      const ImVec2 centre(marker_x + radius + 2.0f, mid);
       Op bullet = make_op(list.list_level == 0 ? OpKind::circle_fill : OpKind::circle_stroke,
                           ImVec2(centre.x - radius, centre.y - radius), ImVec2(centre.x + radius, centre.y + radius));
       bullet.size = radius;
@@ -552,7 +597,7 @@ class BlockLayouter {
       out_.ops.push_back(bullet);
     }
     ++list.counter;
-    push(i, indent_cell_);
+    push(i, list.marker_cell);
   }
 
   ImU32 code_color(TokenKind kind, Language lang) const {
@@ -625,8 +670,8 @@ class BlockLayouter {
   }
 
   // Each cell is laid out once on a single line; columns take the widest
-  // cell; then the cells are moved into place. Nothing wraps: a table wider
-  // than the view is cut off at its right edge.
+  // cell and rows the tallest; then the cells are moved into place. Nothing
+  // wraps: a table wider than the view is cut off at its right edge.
   void lay_out_table(Index table) {
     const Block& t = doc_.blocks[table];
     struct Cell {
@@ -634,22 +679,24 @@ class BlockLayouter {
       float width = 0.0f;
     };
     struct Row {
-      bool header = false;
       std::vector<Cell> cells;
+      float height = 0.0f;
     };
     const float line_height = style_.body_pt * line_height_ratio;
     std::vector<Row> rows;
     std::vector<float> column_width;
     for (Index i = table + 1; i < t.end; ++i) {
       const Block& b = doc_.blocks[i];
-      if (b.kind == BlockKind::table_row) rows.push_back(Row{b.header, {}});
+      if (b.kind == BlockKind::table_row) rows.push_back(Row{{}, line_height});
       if (b.kind != BlockKind::table_cell || rows.empty()) continue;
+      const bool header = doc_.blocks[b.parent].header;
       Cell cell;
       float cell_y = 0.0f;
       LineBuilder lines(cell.ops, style_, 0.0f, FLT_MAX / 4, cell_y);
-      add_runs(lines, b.runs_begin, b.runs_end, base_look(style_.body_pt, rows.back().header), width());
+      add_runs(lines, b.runs_begin, b.runs_end, base_look(style_.body_pt, header), width());
       cell.width = lines.cursor_x();
       lines.finish(style_.body_pt);
+      rows.back().height = std::max(rows.back().height, cell_y);
       const std::size_t column = rows.back().cells.size();
       if (column_width.size() <= column) column_width.resize(column + 1, 0.0f);
       column_width[column] = std::max(column_width[column], cell.width);
@@ -657,18 +704,21 @@ class BlockLayouter {
     }
 
     const float top = y_;
+    const float left = x() + table_margin_pt;
+    float columns_right = left;
+    for (float w : column_width) columns_right += w + table_cell_padding_pt;
     const float clip_right = x() + width();
     const std::size_t frame_op = out_.ops.size();
     out_.ops.push_back(make_op(OpKind::rect_stroke));
     y_ += table_margin_pt;
     for (std::size_t r = 0; r < rows.size(); ++r) {
       if (r % 2 == 1) {
-        Op stripe = make_op(OpKind::rect_fill, ImVec2(x() + table_margin_pt, y_),
-                            ImVec2(clip_right - table_margin_pt, y_ + line_height));
+        Op stripe = make_op(OpKind::rect_fill, ImVec2(left, y_), ImVec2(columns_right, y_ + rows[r].height));
         stripe.color = style_.faint_bg.to_imgui();
+        stripe.clip_right = clip_right;
         out_.ops.push_back(stripe);
       }
-      float cx = x() + table_margin_pt;
+      float cx = left;
       for (std::size_t c = 0; c < rows[r].cells.size(); ++c) {
         const Cell& cell = rows[r].cells[c];
         const Align align =
@@ -684,12 +734,21 @@ class BlockLayouter {
         }
         cx += column_width[c] + table_cell_padding_pt;
       }
+      y_ += rows[r].height;
+    }
+    float right = columns_right;
+    if (t.dropped_rows > 0) {
+      const std::string_view note = keep(dropped_rows_note(t.dropped_rows));
+      const ImVec2 at(left + table_cell_padding_pt / 2, y_ + (line_height - style_.body_pt) / 2);
+      add_text_op(note, style_.regular, style_.body_pt, at, style_.weak.to_imgui());
+      out_.ops.back().clip_right = clip_right;
+      right = std::max(right, out_.ops.back().max.x + table_cell_padding_pt / 2);
       y_ += line_height;
     }
     y_ += table_margin_pt;
     Op& frame = out_.ops[frame_op];
     frame.min = ImVec2(x(), top);
-    frame.max = ImVec2(clip_right, y_);
+    frame.max = ImVec2(std::min(right + table_margin_pt, clip_right), y_);
     frame.color = style_.noninteractive_stroke.color.to_imgui();
     frame.thickness = style_.noninteractive_stroke.width;
     frame.rounding = style_.noninteractive_rounding;

@@ -28,6 +28,8 @@ struct LayoutStyle {
   ImFont* regular = nullptr;
   ImFont* italic = nullptr;
   ImFont* monospace = nullptr;
+  ImFont* emoji = nullptr;       // colour emoji first, for their stretches of text
+  ImFont* monochrome = nullptr;  // no colour: text forms, glyphs drawn in a colour of ours
   float body_pt = 14.0f;
   float heading_pt = 32.0f;
   float monospace_pt = 14.0f;

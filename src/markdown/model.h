@@ -31,7 +31,7 @@ enum class BlockKind : std::uint8_t {
   list,                   // children are list_items; ordered, start, tight
   list_item,              // children; task: unchecked/checked for task items
   thematic_break,
-  table,                  // children are table_rows; alignments: one per column
+  table,                  // children are table_rows; alignments: one per column; dropped_rows
   table_row,              // children are table_cells; header for the first row
   table_cell,             // runs
   footnote_definition,    // children; label: as written in the source
@@ -64,6 +64,7 @@ struct Block {
   std::uint32_t references = 0;
   Index alignments_begin = 0;  // table: into Document::alignments
   Index alignments_end = 0;
+  Index dropped_rows = 0;      // table: rows the cell budget left out
 };
 
 // Inline styles a run can carry at once.
@@ -111,7 +112,7 @@ struct Document {
   std::vector<Link> links;
   std::vector<Align> alignments;
   // Table rows left out to keep the model small (see max_table_cells in
-  // parse.h); the view may say that a table was cut short.
+  // parse.h), in all tables; each table counts its own.
   Index dropped_table_rows = 0;
 
   std::string_view slice(Span s) const { return std::string_view(text).substr(s.begin, s.end - s.begin); }

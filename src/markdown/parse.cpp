@@ -267,9 +267,14 @@ class Builder {
 
   void enter_table(cmark_node* node, cmark_iter* iter) {
     const std::uint16_t columns = cmark_gfm_extensions_get_table_columns(node);
-    // Every row of a table has exactly its header's number of cells.
+    // Every row of a table has exactly its header's number of cells. One
+    // that cannot keep a row is still there, to say what it left out.
     if (!fits(columns)) {
-      doc_.dropped_table_rows += count_children(node);
+      const Index rows = count_children(node);
+      doc_.dropped_table_rows += rows;
+      open_block(BlockKind::table);
+      doc_.blocks[open_.back()].dropped_rows = rows;
+      close_block();
       cmark_iter_reset(iter, node, CMARK_EVENT_EXIT);
       return;
     }
@@ -285,6 +290,7 @@ class Builder {
     const Index cells = count_children(node);
     if (!fits(cells)) {
       ++doc_.dropped_table_rows;
+      ++doc_.blocks[open_.back()].dropped_rows;
       cmark_iter_reset(iter, node, CMARK_EVENT_EXIT);
       return;
     }

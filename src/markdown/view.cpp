@@ -110,6 +110,8 @@ LayoutStyle layout_style(const ui::Context& ctx) {
   l.regular = ctx.font({ui::FontFamily::proportional, false});
   l.italic = ctx.font({ui::FontFamily::proportional, true});
   l.monospace = ctx.font({ui::FontFamily::monospace});
+  l.emoji = ctx.font({.presentation = ui::Presentation::emoji});
+  l.monochrome = ctx.font({.presentation = ui::Presentation::text});
   l.body_pt = s.font_of(ui::text_style::body, ui::FontId{14.0f}).size;
   l.heading_pt = s.font_of(ui::text_style::heading, ui::FontId{32.0f}).size;
   l.monospace_pt = s.font_of(ui::text_style::monospace, ui::FontId{l.body_pt, ui::FontFamily::monospace}).size;

@@ -2,6 +2,7 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "ui/emoji_font.h"
@@ -29,6 +30,20 @@ std::optional<std::string> find_font_file(const std::string& pattern, const std:
   return file;
 }
 
+namespace {
+
+// Symbola holds a few CJK ideographs; they must not mix with the CJK font's.
+const ImWchar not_from_symbola[] = {0x2E80, 0x9FFF, 0xAC00, 0xD7AF, 0xF900, 0xFAFF, 0xFF00, 0xFFEF, 0};
+
+// Where the symbols and pictographs that have a colour form live (the
+// blocks from U+203C on, the enclosed ideographs, the emoji planes). Below
+// U+203C lie the joiner and the variation selectors, which the regular face
+// draws as nothing.
+const ImWchar colour_forms[] = {0x00A9, 0x00A9, 0x00AE, 0x00AE, 0x203C, 0x2BFF, 0x3030, 0x303D,
+                                0x3297, 0x3299, 0x1F000, 0x1FAFF, 0};
+
+}  // namespace
+
 ImFont* Fonts::add_with_fallbacks(ImFontAtlas& atlas, const std::optional<std::string>& main_file) const {
   if (!main_file) return nullptr;
   ImFont* font = atlas.AddFontFromFileTTF(main_file->c_str(), 0.0f);
@@ -38,9 +53,36 @@ ImFont* Fonts::add_with_fallbacks(ImFontAtlas& atlas, const std::optional<std::s
   fallback.MergeMode = true;
   if (emoji_file_) add_color_bitmap_font(atlas, *emoji_file_, fallback);
   if (cjk_file_) atlas.AddFontFromFileTTF(cjk_file_->c_str(), 0.0f, &fallback);
-  // Symbola holds a few CJK ideographs; they must not mix with the CJK
-  // font's.
-  static const ImWchar not_from_symbola[] = {0x2E80, 0x9FFF, 0xAC00, 0xD7AF, 0xF900, 0xFAFF, 0xFF00, 0xFFEF, 0};
+  fallback.GlyphExcludeRanges = not_from_symbola;
+  if (symbol_file_) atlas.AddFontFromFileTTF(symbol_file_->c_str(), 0.0f, &fallback);
+  return font;
+}
+
+// The regular face stays first, so its metrics place the line as in the
+// other faces, but leaves the colour forms' blocks to the emoji font.
+ImFont* Fonts::add_emoji_first(ImFontAtlas& atlas, const std::string& regular_file) const {
+  if (!emoji_file_) return regular_;
+  ImFontConfig regular;
+  regular.GlyphExcludeRanges = colour_forms;
+  ImFont* font = atlas.AddFontFromFileTTF(regular_file.c_str(), 0.0f, &regular);
+  if (!font) return regular_;
+  ImFontConfig fallback;
+  fallback.MergeMode = true;
+  add_color_bitmap_font(atlas, *emoji_file_, fallback);
+  // What the emoji font lacks in those blocks still has a monochrome form.
+  regular.MergeMode = true;
+  regular.GlyphExcludeRanges = nullptr;
+  atlas.AddFontFromFileTTF(regular_file.c_str(), 0.0f, &regular);
+  fallback.GlyphExcludeRanges = not_from_symbola;
+  if (symbol_file_) atlas.AddFontFromFileTTF(symbol_file_->c_str(), 0.0f, &fallback);
+  return font;
+}
+
+ImFont* Fonts::add_monochrome(ImFontAtlas& atlas, const std::string& regular_file) const {
+  ImFont* font = atlas.AddFontFromFileTTF(regular_file.c_str(), 0.0f);
+  if (!font) return regular_;
+  ImFontConfig fallback;
+  fallback.MergeMode = true;
   fallback.GlyphExcludeRanges = not_from_symbola;
   if (symbol_file_) atlas.AddFontFromFileTTF(symbol_file_->c_str(), 0.0f, &fallback);
   return font;
@@ -53,9 +95,10 @@ void Fonts::load(ImFontAtlas& atlas) {
 }
 
 void Fonts::load_faces(ImFontAtlas& atlas) {
-  regular_ = add_with_fallbacks(atlas, find_font_file("DejaVu Sans:style=Book", "DejaVu Sans"));
+  const auto regular_file = find_font_file("DejaVu Sans:style=Book", "DejaVu Sans");
+  regular_ = add_with_fallbacks(atlas, regular_file);
   if (!regular_) {
-    regular_ = italic_ = monospace_ = atlas.AddFontDefault();
+    regular_ = italic_ = monospace_ = emoji_ = monochrome_ = atlas.AddFontDefault();
     built_in_ = true;
     return;
   }
@@ -63,6 +106,8 @@ void Fonts::load_faces(ImFontAtlas& atlas) {
   if (!italic_) italic_ = regular_;
   monospace_ = add_with_fallbacks(atlas, find_font_file("DejaVu Sans Mono:style=Book", "DejaVu Sans Mono"));
   if (!monospace_) monospace_ = regular_;
+  emoji_ = add_emoji_first(atlas, *regular_file);
+  monochrome_ = add_monochrome(atlas, *regular_file);
 }
 
 bool Fonts::add_cjk_fallback(ImFontAtlas& atlas) {
@@ -72,9 +117,9 @@ bool Fonts::add_cjk_fallback(ImFontAtlas& atlas) {
   if (!cjk_file_) return false;
   // A source can only be merged into the font added last, so the faces are
   // made again with it.
-  std::vector<ImFont*> faces{regular_};
-  if (italic_ != regular_) faces.push_back(italic_);
-  if (monospace_ != regular_ && monospace_ != italic_) faces.push_back(monospace_);
+  std::vector<ImFont*> faces;
+  for (ImFont* font : {regular_, italic_, monospace_, emoji_, monochrome_})
+    if (std::find(faces.begin(), faces.end(), font) == faces.end()) faces.push_back(font);
   for (ImFont* font : faces) atlas.RemoveFont(font);
   load_faces(atlas);
   return true;
@@ -98,6 +143,8 @@ bool needs_cjk_fallback(std::string_view utf8) {
 }
 
 ImFont* Fonts::get(FontFace face) const {
+  if (face.presentation == Presentation::emoji) return emoji_;
+  if (face.presentation == Presentation::text) return monochrome_;
   if (face.family == FontFamily::monospace) return monospace_;
   return face.italic ? italic_ : regular_;
 }

@@ -1,6 +1,7 @@
 // The system fonts the program draws with, found through fontconfig: a
 // proportional family (regular and italic), a monospace one, and colour
-// emoji and a symbol font behind each as fallbacks for what they lack.
+// emoji and a symbol font behind each as fallbacks for what they lack; plus
+// a face that puts colour emoji first and one that has no colour at all.
 #pragma once
 
 #include <imgui.h>
@@ -9,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "ui/presentation.h"
 #include "ui/style.h"
 
 namespace ui {
@@ -16,6 +18,9 @@ namespace ui {
 struct FontFace {
   FontFamily family = FontFamily::proportional;
   bool italic = false;
+  // Other than standard, this picks the proportional face that draws that
+  // form; family and italic then play no part.
+  Presentation presentation = Presentation::standard;
 };
 
 class Fonts {
@@ -36,10 +41,14 @@ class Fonts {
  private:
   void load_faces(ImFontAtlas& atlas);
   ImFont* add_with_fallbacks(ImFontAtlas& atlas, const std::optional<std::string>& main_file) const;
+  ImFont* add_emoji_first(ImFontAtlas& atlas, const std::string& regular_file) const;
+  ImFont* add_monochrome(ImFontAtlas& atlas, const std::string& regular_file) const;
 
   ImFont* regular_ = nullptr;
   ImFont* italic_ = nullptr;
   ImFont* monospace_ = nullptr;
+  ImFont* emoji_ = nullptr;       // colour emoji before the regular face
+  ImFont* monochrome_ = nullptr;  // the regular face and symbols, no colour
   std::optional<std::string> emoji_file_;
   std::optional<std::string> symbol_file_;
   std::optional<std::string> cjk_file_;

@@ -3,8 +3,10 @@
 #include <imgui_internal.h>
 
 #include <string>
+#include <vector>
 
 #include "ui/text.h"
+#include "ui/utf8.h"
 
 namespace ui {
 namespace {
@@ -17,14 +19,43 @@ void record(Context& ctx, const char* kind, std::string_view text, ImVec2 min, I
 
 ImVec2 text_extent(const TextLook& look, std::string_view text) { return text_size(look.font, look.size_pt, text); }
 
-void label_at(Context& ctx, ImVec2 pos, const TextLook& look, std::string_view text) {
+Response label_at(Context& ctx, ImVec2 pos, const TextLook& look, std::string_view text) {
   const ImVec2 size = text_extent(look, text);
   const ImRect box(pos, ImVec2(pos.x + size.x, pos.y + size.y));
   ImGui::SetCursorScreenPos(pos);
   ImGui::ItemSize(box);
-  if (!ImGui::ItemAdd(box, 0)) return;
+  Response response{box.Min, box.Max};
+  if (!ImGui::ItemAdd(box, 0)) return response;
+  response.hovered = ImGui::IsItemHovered();
   draw_text(ImGui::GetWindowDrawList(), look.font, look.size_pt, pos, look.color.to_imgui(), text);
   record(ctx, "label", text, box.Min, box.Max, look);
+  return response;
+}
+
+std::string shortened_in_middle(const TextLook& look, std::string_view text, float max_width_pt) {
+  if (text_extent(look, text).x <= max_width_pt) return std::string(text);
+  constexpr std::string_view ellipsis = "\u2026";
+  std::vector<std::size_t> starts;  // of each code point, then the end
+  for (std::size_t pos = 0; pos < text.size();) {
+    starts.push_back(pos);
+    utf8::decode(text, pos);
+  }
+  starts.push_back(text.size());
+  const std::size_t count = starts.size() - 1;
+  // `kept` code points around the ellipsis, the extra one at the start.
+  const auto with = [&](std::size_t kept) {
+    const std::size_t head = starts[(kept + 1) / 2];
+    const std::size_t tail = starts[count - kept / 2];
+    return std::string(text.substr(0, head)) + std::string(ellipsis) + std::string(text.substr(tail));
+  };
+  if (text_extent(look, ellipsis).x > max_width_pt) return {};
+  // Widths grow with what is kept: the most that fits, by bisection.
+  std::size_t fits = 0, too_many = count;
+  while (too_many - fits > 1) {
+    const std::size_t mid = fits + (too_many - fits) / 2;
+    (text_extent(look, with(mid)).x <= max_width_pt ? fits : too_many) = mid;
+  }
+  return with(fits);
 }
 
 Response text_button_at(Context& ctx, std::string_view id, ImVec2 pos, const TextLook& look, std::string_view text) {
@@ -72,6 +103,10 @@ ImVec2 Row::place_left(ImVec2 size) {
   left_ += size.x;
   any_left_ = true;
   return pos;
+}
+
+float Row::free_width() const {
+  return width_ - left_ - right_ - (any_left_ ? spacing_ : 0.0f) - (any_right_ ? spacing_ : 0.0f);
 }
 
 ImVec2 Row::place_right(ImVec2 size) {

@@ -5,6 +5,7 @@
 
 #include <imgui.h>
 
+#include <string>
 #include <string_view>
 
 #include "ui/color.h"
@@ -26,8 +27,12 @@ struct Response {
 
 ImVec2 text_extent(const TextLook& look, std::string_view text);
 
-// A one-line label with its top-left corner at pos.
-void label_at(Context& ctx, ImVec2 pos, const TextLook& look, std::string_view text);
+// A one-line label with its top-left corner at pos; it can carry a tooltip.
+Response label_at(Context& ctx, ImVec2 pos, const TextLook& look, std::string_view text);
+
+// The text, or as much of its start and its end as fits in `max_width_pt`
+// around an ellipsis; empty when not even the ellipsis fits.
+std::string shortened_in_middle(const TextLook& look, std::string_view text, float max_width_pt);
 
 // A button that is only its text: no frame, no fill, no padding, and the
 // text keeps its colour while hovered or pressed.
@@ -48,6 +53,9 @@ class Row {
 
   ImVec2 place_left(ImVec2 size);
   ImVec2 place_right(ImVec2 size);
+  // The width left between the items placed from both ends, spacing to
+  // each side taken off.
+  float free_width() const;
   float top() const { return origin_.y; }
   float bottom() const { return origin_.y + height_; }
   // Reserves the row's box in the enclosing layout.

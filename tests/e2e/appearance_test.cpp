@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <numbers>
@@ -279,12 +280,24 @@ int rays(const Mark& m) {
   return pieces;
 }
 
-// Pixels of a clear hue, as in a colour emoji; the bar's text is grey.
-int colourful(const Mark& m) {
-  return static_cast<int>(std::ranges::count_if(m.colours, [](Rgb c) {
-    return std::max({c.r, c.g, c.b}) - std::min({c.r, c.g, c.b}) >= 80;
-  }));
+// Every pixel of the mark is the background or a blend of it with `ink`,
+// and the strongest go some way to `ink` (the thin strokes of a small
+// glyph never cover a whole pixel): drawn in that colour, not in a font's
+// own.
+testing::AssertionResult drawn_in(const Mark& m, Rgb ink) {
+  for (const Rgb c : m.colours)
+    if (!blend_of(c, m.background, ink))
+      return testing::AssertionFailure() << "a pixel is " << c << ", not a blend of " << m.background << " and "
+                                         << ink << ":\n  " << m;
+  if (m.strongest * 3 < distance(ink, m.background))
+    return testing::AssertionFailure() << "no pixel goes a third of the way to " << ink << " (the strongest goes "
+                                       << m.strongest << " of " << distance(ink, m.background) << "):\n  " << m;
+  return testing::AssertionSuccess();
 }
+
+// cor_fraca of each palette.
+constexpr Rgb kWeakDark{83, 83, 83};
+constexpr Rgb kWeakLight{164, 164, 164};
 
 // --- Palettes ---------------------------------------------------------------
 
@@ -378,6 +391,7 @@ TEST_P(BarGlyphs, AreDrawnFromFontsThatHaveThem) {
   // Its ink reaches close to the end of its box, 12 pt from the window's edge.
   EXPECT_LE(sun.right, layout.theme_right() + 1);
   EXPECT_GE(sun.right, layout.theme_right() - layout.px(5));
+  EXPECT_TRUE(drawn_in(sun, kWeakDark)) << "☀";
   // One glyph in place of both would look the same.
   EXPECT_LT(likeness(sun, in_dark->reload, shift), kAlike)
       << "☀ and ↻ look alike:\n  " << sun << "\n  " << in_dark->reload;
@@ -392,8 +406,8 @@ TEST_P(BarGlyphs, AreDrawnFromFontsThatHaveThem) {
   const Mark& moon = in_light->theme;
   EXPECT_TRUE(looks_like_a_glyph(moon, layout)) << "🌙";
   EXPECT_TRUE(looks_like_a_glyph(in_light->reload, layout)) << "↻";
-  EXPECT_GE(colourful(moon), static_cast<int>(10 * layout.scale * layout.scale))
-      << "🌙 is not drawn from the colour emoji font:\n  " << moon;
+  // A colour emoji would keep its own yellow whatever the palette.
+  EXPECT_TRUE(drawn_in(moon, kWeakLight)) << "🌙";
   EXPECT_LE(moon.right, layout.theme_right() + 1);
   EXPECT_GE(moon.right, layout.theme_right() - layout.px(5));
   // The comparison must tell one glyph in two palettes from two glyphs.
@@ -410,6 +424,96 @@ TEST_P(BarGlyphs, AreDrawnFromFontsThatHaveThem) {
 INSTANTIATE_TEST_SUITE_P(, BarGlyphs, testing::Values(96, 192), [](const testing::TestParamInfo<int>& row) {
   return "Xft" + std::to_string(row.param) + "dpi";
 });
+
+// --- A narrow window and a long path ------------------------------------------
+
+// Runs of inked columns across the bar's row in [left, right), apart by
+// more than `gap` empty columns: letters and words of one label stay one.
+std::vector<std::pair<int, int>> ink_groups(const Image& shot, const Layout& layout, Rgb background, int left,
+                                            int right, int gap) {
+  const int top = layout.bar_top() + layout.px(4);
+  const int bottom = shot.height - layout.px(2);
+  const auto column_has_ink = [&](int x) {
+    for (int y = top; y < bottom; ++y)
+      if (distance(shot.at(x, y), background) >= kInk) return true;
+    return false;
+  };
+  std::vector<std::pair<int, int>> groups;  // [first, last + 1)
+  int empty = gap + 1;
+  for (int x = left; x < right; ++x) {
+    if (!column_has_ink(x)) {
+      ++empty;
+      continue;
+    }
+    if (empty > gap || groups.empty()) groups.push_back({x, x + 1});
+    groups.back().second = x + 1;
+    empty = 0;
+  }
+  return groups;
+}
+
+TEST(NarrowBar, ALongPathIsShortenedSoNothingOverlapsAndBothButtonsWork) {
+  XServer server;
+  ASSERT_TRUE(server.ok());
+  TempDir dir;
+  std::filesystem::path folder = dir.path();
+  for (const char* part : {"documentos", "projectos", "orvalen", "exemplos"})
+    folder /= std::string(part) + std::string(70, 'x');
+  std::filesystem::create_directories(folder);
+  const auto readme = folder / "README.md";
+  ASSERT_GE(readme.string().size(), 300u);
+  TempDir::write_to(readme, "um\n");
+  std::filesystem::copy_file(ORVALEN_BINARY, folder / "orvalen");
+  Program program(folder / "orvalen", {}, folder, server.environment());
+  const auto found = server.wait_for_window(program);
+  ASSERT_TRUE(found);
+  const WindowId window = *found;
+  ASSERT_TRUE(server.resize(window, {480, 320}));
+  const Layout layout = layout_of(server, window);
+  // Where nothing is drawn in a window this small.
+  const Spots spots{{{400, 150}, {layout.size.width / 2, layout.bar_top() - 4}},
+                    {{layout.size.width / 2, layout.size.height - 5}}};
+  const Point rest{400, 150};
+  ASSERT_TRUE(server.move_pointer(window, rest.x, rest.y));
+  const auto dark = picture_when(server, window, [&](const Image& shot) {
+    return shot.width == 480 && bool(shows(shot, spots, kDark));
+  });
+  ASSERT_TRUE(dark);
+  ASSERT_TRUE(shows(*dark, spots, kDark)) << saved(*dark, "dark");
+
+  const auto right_end = marks_from_right(*dark, layout, kDark.bar, 3);
+  ASSERT_EQ(right_end.size(), 3u) << saved(*dark, "dark");
+  const Mark& separator = right_end[2];
+  ASSERT_GE(separator.height(), layout.px(28)) << "not the separator:\n  " << separator;
+  // The name, the path and the counts, each 10 pt from the next: a path
+  // running into the counts would leave two.
+  const auto groups = ink_groups(*dark, layout, kDark.bar, 0, separator.left, layout.px(7));
+  ASSERT_EQ(groups.size(), 3u) << saved(*dark, "dark");
+  EXPECT_NEAR(groups[0].first, layout.px(12), layout.px(2)) << "README.md starts at the bar's margin";
+  EXPECT_GE(groups[1].second - groups[1].first, layout.px(20)) << "what is left of the path";
+  EXPECT_LT(groups[1].second, groups[2].first) << "the path's right end is left of the counts";
+  EXPECT_LE(groups[2].second, separator.left - layout.px(6)) << "the counts end before the separator";
+
+  // ↻ reads the file again: the new heading shows in the document.
+  TempDir::write_to(readme, "# Outro t\u00EDtulo\n\num dois tr\u00EAs\n");
+  ASSERT_TRUE(server.click(window, right_end[1].centre().x, right_end[1].centre().y));
+  ASSERT_TRUE(server.move_pointer(window, rest.x, rest.y));
+  const auto reloaded = picture_when(server, window, [&](const Image& shot) {
+    return shot.width == 480 && shot.pixels != dark->pixels;
+  });
+  ASSERT_TRUE(reloaded);
+  EXPECT_FALSE(reloaded->pixels == dark->pixels) << "↻ did nothing; " << saved(*reloaded, "reloaded");
+
+  // ☀ switches to the light palette.
+  ASSERT_TRUE(server.click(window, right_end[0].centre().x, right_end[0].centre().y));
+  ASSERT_TRUE(server.move_pointer(window, rest.x, rest.y));
+  const auto light = picture_when(server, window, [&](const Image& shot) { return bool(shows(shot, spots, kLight)); });
+  ASSERT_TRUE(light);
+  EXPECT_TRUE(shows(*light, spots, kLight)) << "☀ did nothing; " << saved(*light, "light");
+
+  server.close(window);
+  expect_clean_exit(program);
+}
 
 // --- Tooltips ---------------------------------------------------------------
 

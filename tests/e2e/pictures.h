@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -43,6 +44,25 @@ inline Image crop(const Image &shot, const Box &box) {
 
 // How far apart two colours are, over the three channels.
 inline int distance(Rgb a, Rgb b) { return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b); }
+
+// Whether c lies on the way from the background to the ink, as the
+// anti-aliased edge of a glyph drawn in that one colour does, within `slack`
+// over the three channels.
+inline bool blend_of(Rgb c, Rgb background, Rgb ink, int slack = 9) {
+  const int spans[] = {ink.r - background.r, ink.g - background.g, ink.b - background.b};
+  const int offsets[] = {c.r - background.r, c.g - background.g, c.b - background.b};
+  int widest = 0;
+  for (int i = 1; i < 3; ++i)
+    if (std::abs(spans[i]) > std::abs(spans[widest])) widest = i;
+  if (spans[widest] == 0) return distance(c, background) <= slack;
+  const double share = std::clamp(static_cast<double>(offsets[widest]) / spans[widest], 0.0, 1.0);
+  int off = 0;
+  for (int i = 0; i < 3; ++i) off += std::abs(offsets[i] - static_cast<int>(std::lround(share * spans[i])));
+  return off <= slack;
+}
+
+// Pixels of a clear hue, as in a colour emoji; text and its grey are not.
+inline bool has_hue(Rgb c) { return std::max({c.r, c.g, c.b}) - std::min({c.r, c.g, c.b}) >= 80; }
 
 // Screenshots until one satisfies `ready` and the next one is the same, so
 // the program has finished drawing the change; the last one taken either

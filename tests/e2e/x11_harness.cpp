@@ -482,6 +482,17 @@ bool XServer::mouse_button(WindowId window, int x, int y, bool down, int button)
 
 bool XServer::focus(WindowId window) { return xdotool({"windowfocus", "--sync", std::to_string(window)}); }
 
+bool XServer::resize(WindowId window, Size size) {
+  if (!xdotool({"windowsize", std::to_string(window), std::to_string(size.width), std::to_string(size.height)}))
+    return false;
+  const auto deadline = Clock::now() + kPatience;
+  while (client_size(window) != size) {
+    if (Clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
 void XServer::close(WindowId window) {
   send_protocol(display_, window, atom(display_, "WM_DELETE_WINDOW"), CurrentTime);
 }

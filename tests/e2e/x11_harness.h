@@ -143,6 +143,10 @@ class XServer {
   // Gives the window the keyboard focus, as a window manager would on a click.
   bool focus(WindowId window);
 
+  // Resizes the window as a user dragging its border would; true once the
+  // window has that size.
+  bool resize(WindowId window, Size size);
+
   // What a window manager sends when the user closes the window.
   void close(WindowId window);
 

@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
-"""Runs the examples of cmark-gfm's spec.txt and extensions.txt through
-md2html (our parser, then the model printed as HTML) and compares with the
-expected HTML after cmark's own normalisation. Fails if any example that
-applies to us fails; prints the counts either way."""
+"""Runs the examples of cmark-gfm's spec.txt and extensions.txt, and of our
+own definition_lists.txt beside this script, through md2html (our parser,
+then the model printed as HTML) and compares with the expected HTML after
+cmark's own normalisation. Fails if any example that applies to us fails;
+prints the counts either way."""
 
 import argparse
+import os
 import subprocess
 import sys
 import warnings
@@ -110,8 +112,10 @@ def main():
     failures = []
     seen = set()
     to_run = []
-    for name in ("spec.txt", "extensions.txt"):
-        path = "%s/%s" % (args.cmark_tests, name)
+    own = os.path.dirname(os.path.abspath(__file__))
+    for name, folder in (("spec.txt", args.cmark_tests), ("extensions.txt", args.cmark_tests),
+                         ("definition_lists.txt", own)):
+        path = "%s/%s" % (folder, name)
         # cmark's reader leaves out the examples its authors disabled; they
         # still count as skipped here.
         with open(path, encoding="utf-8") as f:

@@ -101,7 +101,12 @@ TEST(Limits, TableCellsStopAtTheBudget) {
   const Index table = testing::find(doc, BlockKind::table);
   ASSERT_NE(table, no_index);
   EXPECT_TRUE(doc.blocks[table + 1].header);
-  EXPECT_EQ(testing::find(doc, BlockKind::table, table + 1), no_index) << "the second table does not fit";
+  EXPECT_EQ(doc.blocks[table].dropped_rows, body_rows + 1 - kept_rows);
+  // The second table does not fit at all: it stays, empty, to say so.
+  const Index second = testing::find(doc, BlockKind::table, table + 1);
+  ASSERT_NE(second, no_index);
+  EXPECT_EQ(doc.blocks[second].end, second + 1) << "no rows";
+  EXPECT_EQ(doc.blocks[second].dropped_rows, 3u);
   // The rest of the first table, and all three rows of the second.
   EXPECT_EQ(doc.dropped_table_rows, body_rows + 1 - kept_rows + 3);
   // What follows the tables is still there.

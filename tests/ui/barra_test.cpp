@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
 
 #include "app/barra_inferior.h"
 #include "app/carregamento.h"
 #include "support/app_fixture.h"
+#include "ui/utf8.h"
+#include "ui/widgets.h"
 
 namespace {
 
@@ -112,6 +117,72 @@ TEST_F(Barra, PathWithInvalidBytesIsShownLossilyAndStillRead) {
   open("lido pelo caminho real", "READ\xE9ME.md");
   EXPECT_NE(find("label", (dir.path() / "READ\uFFFDME.md").string()), nullptr);
   EXPECT_EQ(app->conteudo, "lido pelo caminho real");
+}
+
+// A folder path of about 300 characters with the README at its end.
+std::filesystem::path caminho_longo(const TempDir& dir) {
+  std::filesystem::path pasta;
+  for (const char* parte : {"primeira", "segunda", "terceira", "quarta", "quinta"})
+    pasta /= std::string(parte) + std::string(60 - std::string(parte).size(), 'x');
+  std::filesystem::create_directories(dir.path() / pasta);
+  return pasta / "README.md";
+}
+
+TEST_F(Barra, ALongPathLosesItsMiddleSoNothingOverlapsAndShowsWholeInItsTooltip) {
+  for (const float largura : {480.0f, 700.0f, 1024.0f}) {
+    SCOPED_TRACE(largura);
+    h.resize(ImVec2(largura, 320.0f));
+    open("um dois", caminho_longo(dir).string());
+    const std::string inteiro = readme_path.string();
+    ASSERT_GE(inteiro.size(), 300u);
+    std::vector<ui::TracedItem> rotulos = items("label");
+    ASSERT_EQ(rotulos.size(), 3u);
+    std::sort(rotulos.begin(), rotulos.end(), [](const auto& a, const auto& b) { return a.min.x < b.min.x; });
+    const ui::TracedItem& caminho = rotulos[1];
+    ASSERT_NE(caminho.text.find("\u2026"), std::string::npos) << caminho.text;
+    EXPECT_EQ(caminho.text.substr(0, 10), inteiro.substr(0, 10));
+    EXPECT_TRUE(caminho.text.ends_with("/README.md")) << caminho.text;
+    // The item spacing on both sides, and the buttons where they always are.
+    EXPECT_GE(caminho.min.x - rotulos[0].max.x, 10.0f - 0.001f);
+    EXPECT_GE(rotulos[2].min.x - caminho.max.x, 10.0f - 0.001f);
+    EXPECT_EQ(rotulos[2].text, contagens());
+    EXPECT_FLOAT_EQ(item("button", "\u2600").max.x, largura - 12.0f);
+    EXPECT_GT(item("button", "\u21BB").min.x, rotulos[2].max.x);
+
+    hover(caminho);
+    for (int i = 0; i < 40; ++i) frame();  // the tooltip waits for the pointer to rest
+    EXPECT_NE(find("tooltip", inteiro), nullptr);
+    h.mouse_move(ImVec2(10.0f, 10.0f));
+  }
+}
+
+TEST_F(Barra, APathThatFitsIsWholeAndHasNoTooltip) {
+  open("a");
+  hover(item("label", readme_path.string()));
+  for (int i = 0; i < 40; ++i) frame();
+  EXPECT_TRUE(items("tooltip").empty());
+}
+
+TEST(ShortenedInMiddle, KeepsBothEndsAndWholeCharacters) {
+  Headless h;
+  const ui::TextLook look{h.gui().font({}), 11.5f, {}};
+  const std::string texto = "/in\u00EDcio/\u00E7\u00E3o/" + std::string(100, 'm') + "/fim\u00E9/README.md";
+  const float inteiro = ui::text_extent(look, texto).x;
+  EXPECT_EQ(ui::shortened_in_middle(look, texto, inteiro), texto);
+  for (const float largura : {inteiro - 1.0f, 200.0f, 60.0f, 20.0f}) {
+    SCOPED_TRACE(largura);
+    const std::string curto = ui::shortened_in_middle(look, texto, largura);
+    EXPECT_LE(ui::text_extent(look, curto).x, largura);
+    EXPECT_EQ(ui::utf8::lossy(curto), curto) << "a character was cut";
+    const std::size_t reticencias = curto.find("\u2026");
+    ASSERT_NE(reticencias, std::string::npos) << curto;
+    EXPECT_EQ(texto.substr(0, reticencias), curto.substr(0, reticencias));
+    const std::string fim = curto.substr(reticencias + 3);
+    EXPECT_TRUE(texto.ends_with(fim)) << curto;
+    // As much as fits: one more character would not.
+    EXPECT_GT(ui::text_extent(look, curto + "m").x, largura);
+  }
+  EXPECT_EQ(ui::shortened_in_middle(look, texto, 2.0f), "");
 }
 
 class TeclaF5 : public AppFixture, public testing::WithParamInterface<ImGuiKeyChord> {};

@@ -93,6 +93,7 @@ TEST_P(Alertas, ShowIconAndTitleInTheirColourInPlaceOfTheMarker) {
   const ui::TracedItem& titulo = item("md_text", GetParam().titulo);
   EXPECT_EQ(icone.color, GetParam().cor);
   EXPECT_EQ(titulo.color, GetParam().cor);
+  EXPECT_EQ(icone.font, h.gui().font({.presentation = ui::Presentation::text})) << "a face that has no colour";
   EXPECT_FLOAT_EQ(titulo.min.x - icone.max.x, 3.0f);
   EXPECT_EQ(find("md_text", GetParam().marcador), nullptr);
   EXPECT_NE(find("md_text", "corpo do alerta"), nullptr);
@@ -291,6 +292,27 @@ TEST_F(MarkdownView, DefinitionListsIndentTheirDefinitions) {
   EXPECT_FLOAT_EQ(item("md_text", ": sem termo").min.x, termo.min.x);
 }
 
+TEST_F(MarkdownView, ATightDefinitionListIsSpacedLikeATightList) {
+  open("- um\n- dois\n");
+  const float passo_lista = item("md_text", "dois").min.y - item("md_text", "um").min.y;
+  open("apple\n:   red fruit\n\norange\n:   orange fruit\n");
+  EXPECT_FLOAT_EQ(item("md_text", "red fruit").min.y - item("md_text", "apple").min.y, passo_lista);
+  EXPECT_FLOAT_EQ(item("md_text", "orange").min.y - item("md_text", "red fruit").min.y, passo_lista);
+  EXPECT_FLOAT_EQ(item("md_text", "orange fruit").min.y - item("md_text", "orange").min.y, passo_lista);
+}
+
+TEST_F(MarkdownView, ATermOverSeveralLinesIsOneTermWithItsBreaks) {
+  open("a\nb\\\nc\n: foo\n");
+  // The soft break is a space; the hard break starts a new line.
+  const ui::TracedItem& primeira = item("md_text", "a");
+  const ui::TracedItem& segunda = item("md_text", "c");
+  EXPECT_FLOAT_EQ(item("md_text", "b").min.y, primeira.min.y);
+  EXPECT_GT(item("md_text", "b").min.x, primeira.max.x);
+  EXPECT_GT(segunda.min.y, primeira.max.y);
+  EXPECT_EQ(segunda.color, visuals().strong_text_color());
+  EXPECT_GT(item("md_text", "foo").min.y, segunda.max.y);
+}
+
 TEST_F(MarkdownView, ADefinitionKeepsItsIndentedSecondParagraph) {
   open("Termo\n: primeiro paragrafo\n\n    segundo paragrafo\n\nfora da lista\n");
   const ui::TracedItem& primeiro = item("md_text", "primeiro paragrafo");
@@ -298,6 +320,70 @@ TEST_F(MarkdownView, ADefinitionKeepsItsIndentedSecondParagraph) {
   EXPECT_FLOAT_EQ(segundo.min.x, primeiro.min.x);
   EXPECT_GT(segundo.min.y, primeiro.max.y);
   EXPECT_FLOAT_EQ(item("md_text", "fora da lista").min.x, item("md_text", "Termo").min.x);
+}
+
+float four_spaces(const ui::Context& gui) { return ui::text_size(gui.font({}), 15.0f, "    ").x; }
+
+TEST_F(MarkdownView, FootnoteLabelsNeverOverlapTheirDefinitionsText) {
+  for (const std::string rotulo : {"1", "10", "nota-longa"}) {
+    SCOPED_TRACE(rotulo);
+    open("texto[^" + rotulo + "]\n\n[^" + rotulo + "]: a definição\n");
+    const ui::TracedItem& marca = item("md_text", rotulo + ".");
+    const ui::TracedItem& texto = item("md_text", "a definição");
+    // Apart, not touching.
+    EXPECT_GE(texto.min.x - marca.max.x, 3.0f);
+    // The cell grows for a long label, never shrinks below four spaces.
+    EXPECT_GE(texto.min.x - marca.min.x, four_spaces(h.gui()) - 0.001f);
+  }
+}
+
+// Boxes of the markers and the texts of a list, as drawn.
+struct Caixa {
+  ImVec2 min, max;
+  std::string nome;
+};
+
+bool overlap(const Caixa& a, const Caixa& b) {
+  return a.min.x < b.max.x && b.min.x < a.max.x && a.min.y < b.max.y && b.min.y < a.max.y;
+}
+
+// A list `profundidade` levels deep, one item per level, named n1, n2...
+std::string nested_list(int profundidade, bool numerada) {
+  std::string md;
+  const std::string marcador = numerada ? "1. " : "- ";
+  for (int nivel = 1; nivel <= profundidade; ++nivel)
+    md += std::string(static_cast<std::size_t>(nivel - 1) * marcador.size(), ' ') + marcador + "n" +
+          std::to_string(nivel) + "\n";
+  return md;
+}
+
+TEST_F(MarkdownView, ListMarkersNeverOverlapTheirItemsTextAtAnyDepth) {
+  h.resize(ImVec2(1024.0f, 2400.0f));  // every level in view
+  for (const bool numerada : {false, true})
+    for (int profundidade = 1; profundidade <= 40; ++profundidade) {
+      SCOPED_TRACE((numerada ? "numbered, depth " : "bullets, depth ") + std::to_string(profundidade));
+      open(nested_list(profundidade, numerada));
+      std::vector<Caixa> marcas, textos;
+      for (const ui::TracedItem& t : items("md_text"))
+        (t.text == "1." ? marcas : textos).push_back({t.min, t.max, t.text});
+      for (const char* tipo : {"md_bullet_filled", "md_bullet_hollow"})
+        for (const ui::TracedItem& b : items(tipo))
+          marcas.push_back({ImVec2(b.min.x - b.font_size_pt, b.min.y - b.font_size_pt),
+                            ImVec2(b.min.x + b.font_size_pt, b.min.y + b.font_size_pt), tipo});
+      ASSERT_EQ(marcas.size(), static_cast<std::size_t>(profundidade));
+      ASSERT_EQ(textos.size(), static_cast<std::size_t>(profundidade));
+      for (const Caixa& m : marcas)
+        for (const Caixa& t : textos)
+          EXPECT_FALSE(overlap(m, t)) << m.nome << " at x " << m.min.x << ".." << m.max.x << " over " << t.nome
+                                      << " at x " << t.min.x << ".." << t.max.x;
+    }
+}
+
+TEST_F(MarkdownView, LongNumbersWidenTheirCellForTheWholeList) {
+  open("99999999. a\n100000000. b\n");
+  EXPECT_GT(item("md_text", "a").min.x, item("md_text", "99999999.").max.x);
+  EXPECT_GT(item("md_text", "b").min.x, item("md_text", "100000000.").max.x);
+  EXPECT_FLOAT_EQ(item("md_text", "a").min.x, item("md_text", "b").min.x);
 }
 
 TEST_F(MarkdownView, NestedBulletsAreFilledThenHollow) {
@@ -318,6 +404,35 @@ namespace {
 bool has_glyph(ImFont* font, char32_t c) {
   ImFontBaked* baked = font->GetFontBaked(15.0f);
   return baked && baked->FindGlyphNoFallback(static_cast<ImWchar>(c)) != nullptr;
+}
+
+// Whether the font draws c in its own colours rather than in the text's.
+bool coloured(ImFont* font, char32_t c) {
+  const ImFontGlyph* glyph = font->GetFontBaked(15.0f)->FindGlyphNoFallback(static_cast<ImWchar>(c));
+  EXPECT_NE(glyph, nullptr) << std::hex << static_cast<unsigned>(c);
+  return glyph && glyph->Colored;
+}
+
+TEST_F(MarkdownView, EmojiAreDrawnInColourAndATextSelectorKeepsTheTextForm) {
+  open("\U0001F600 \u2764\uFE0F \u2708\uFE0F \u263A\uFE0E fim\n");
+  ImFont* emoji = h.gui().font({.presentation = ui::Presentation::emoji});
+  ImFont* monocromatica = h.gui().font({.presentation = ui::Presentation::text});
+  // DejaVu, the body face, has outlines of all four.
+  for (char32_t c : {U'\U0001F600', U'\u2764', U'\u2708', U'\u263A'}) EXPECT_TRUE(has_glyph(h.gui().font({}), c));
+  for (const char* texto : {"\U0001F600", "\u2764\uFE0F", "\u2708\uFE0F"}) {
+    EXPECT_EQ(item("md_text", texto).font, emoji) << texto;
+  }
+  for (char32_t c : {U'\U0001F600', U'\u2764', U'\u2708'}) EXPECT_TRUE(coloured(emoji, c));
+  EXPECT_EQ(item("md_text", "\u263A\uFE0E").font, monocromatica);
+  EXPECT_EQ(item("md_text", "\u263A\uFE0E").color, visuals().text_color());
+  EXPECT_FALSE(coloured(monocromatica, U'\u263A'));
+  EXPECT_EQ(item("md_text", " fim").font, h.gui().font({}));
+}
+
+TEST_F(MarkdownView, AlertIconsAndTheThemeGlyphsHaveMonochromeForms) {
+  ImFont* monocromatica = h.gui().font({.presentation = ui::Presentation::text});
+  for (char32_t c : {U'\u2755', U'\U0001F4A1', U'\U0001F4AC', U'\u26A0', U'\U0001F534', U'\u2600', U'\U0001F319'})
+    EXPECT_FALSE(coloured(monocromatica, c)) << std::hex << static_cast<unsigned>(c);
 }
 
 TEST_F(MarkdownView, ChineseJapaneseAndKoreanTextGetsItsFallbackFontWhenNeeded) {

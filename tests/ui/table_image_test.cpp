@@ -78,6 +78,49 @@ TEST_F(Tabela, AOneMegabyteCellIsLaidOutWholeOnOneLine) {
   EXPECT_NEAR(textos[0].max.x - textos[0].min.x, largura_esperada, largura_esperada * 1e-3);
 }
 
+TEST_F(Tabela, NeighbouringColumnsStayApartAndStripesEndAtTheLastColumn) {
+  open("| Left | Center | Right |\n|:-----|:------:|------:|\n| a | b | c |\n| d | e | f |\n");
+  // Each cell keeps the table's inner margin, 6 pt, on either side, so the
+  // ink of two columns never comes closer than that.
+  EXPECT_GE(item("md_text", "Center").min.x - item("md_text", "Left").max.x, 12.0f);
+  EXPECT_GE(item("md_text", "Right").min.x - item("md_text", "Center").max.x, 12.0f);
+  const std::vector<ui::TracedItem> listras = items("md_fill");
+  ASSERT_EQ(listras.size(), 1u) << "one stripe, on the second of three rows";
+  const ui::TracedItem& listra = listras[0];
+  EXPECT_EQ(listra.color, h.gui().style().visuals.faint_bg_color);
+  EXPECT_LE(listra.min.y, item("md_text", "a").min.y);
+  EXPECT_GE(listra.max.y, item("md_text", "a").max.y);
+  // It ends just past the last column, not at the view's edge.
+  EXPECT_GT(listra.max.x, item("md_text", "Right").max.x);
+  EXPECT_LE(listra.max.x, item("md_text", "Right").max.x + 12.0f);
+}
+
+// A table too big for the cell budget keeps its first rows and says how
+// many it leaves out; one that keeps none still says so.
+TEST_F(Tabela, ATableCutShortSaysHowManyRowsItLeftOut) {
+  constexpr int colunas = 2000, linhas = 120;  // 242,000 cells: 100 rows fit
+  std::string md;
+  for (int c = 0; c < colunas; ++c) md += "|h";
+  md += "|\n";
+  for (int c = 0; c < colunas; ++c) md += "|-";
+  md += "|\n";
+  for (int r = 0; r < linhas; ++r) md += "|x\n";
+  md += "\n| a | b |\n|---|---|\n| 1 | 2 |\n\ndepois\n";
+  h.resize(ImVec2(1024.0f, 4000.0f));
+  open(md);
+  const ui::TracedItem& primeira = item("md_text", "\u2026 mais 21 linhas n\u00E3o mostradas");
+  const ui::TracedItem& segunda = item("md_text", "\u2026 mais 2 linhas n\u00E3o mostradas");
+  EXPECT_EQ(primeira.color, h.gui().style().visuals.weak_text_color());
+  // Each closes its own table: after its last row, before what follows.
+  for (const ui::TracedItem& x : items("md_text")) {
+    if (x.text == "x") {
+      EXPECT_LE(x.max.y, primeira.min.y);
+    }
+  }
+  EXPECT_LT(primeira.max.y, segunda.min.y);
+  EXPECT_LT(segunda.max.y, item("md_text", "depois").min.y);
+}
+
 // A PNG of w×h pixels, all one colour.
 void escrever_png(const std::filesystem::path& caminho, std::uint32_t w, std::uint32_t h) {
   TempDir::write_to(caminho, encode_png(w, h, std::vector<std::uint8_t>(static_cast<std::size_t>(w) * h * 4, 200)));
@@ -158,6 +201,22 @@ TEST_F(Imagem, UnreadableImagesShowTheWarningSignNamingTheFile) {
     EXPECT_TRUE(nomeado) << nome;
   }
   EXPECT_NE(find("md_text", "depois"), nullptr);
+}
+
+TEST_F(Imagem, ARowIsAsTallAsItsTallestCell) {
+  escrever_png(dir.path() / "alta.png", 40, 64);
+  open("| a | b |\n|---|---|\n| ![](alta.png) | ao lado |\n| depois | fim |\n");
+  esperar_imagens();
+  const ui::TracedItem& imagem = item("md_image", "alta.png");
+  ASSERT_FLOAT_EQ(imagem.max.y - imagem.min.y, 64.0f);
+  // Its row is striped: the stripe is the row.
+  const std::vector<ui::TracedItem> listras = items("md_fill");
+  ASSERT_EQ(listras.size(), 1u);
+  EXPECT_GE(listras[0].max.y - listras[0].min.y, 64.0f);
+  EXPECT_LE(listras[0].min.y, imagem.min.y);
+  EXPECT_GE(listras[0].max.y, imagem.max.y);
+  EXPECT_GE(item("md_text", "depois").min.y, imagem.max.y);
+  EXPECT_GE(item("md_text", "fim").min.y, imagem.max.y);
 }
 
 TEST_F(Imagem, RelativePathsAreTakenFromTheWorkingDirectory) {

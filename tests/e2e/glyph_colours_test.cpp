@@ -1,0 +1,180 @@
+// Glyphs whose colour the viewer chooses, read back from the screen in both
+// palettes: each alert's icon in exactly the alert's colour, while the
+// document's own emoji keep theirs and a text selector keeps a symbol grey.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "pictures.h"
+#include "viewer.h"
+#include "x11_harness.h"
+
+namespace {
+
+using namespace e2e;
+
+struct Palette {
+  const char* name;
+  Rgb panel;  // the document's background
+  Rgb text;   // the body text colour
+};
+constexpr Palette kDark{"dark", hex(0x20242B), {140, 140, 140}};
+constexpr Palette kLight{"light", hex(0xF7F8FA), {80, 80, 80}};
+
+// The window opens at 1024x680 with one pixel per point; the document's
+// text starts 28 pt from the left and 26 pt from the top.
+constexpr int kDocumentLeft = 28;
+constexpr int kDocumentTop = 26;
+constexpr int kBarHeight = 42;
+constexpr int kInk = 30;  // far enough from the background to be drawn
+
+// Pixels that are not the background, in a box; right and bottom exclusive.
+struct Box {
+  int left = 0, top = 0, right = 0, bottom = 0;
+};
+
+std::vector<Rgb> ink_in(const Image& shot, const Box& box, Rgb background) {
+  std::vector<Rgb> ink;
+  for (int y = std::max(box.top, 0); y < std::min(box.bottom, shot.height); ++y)
+    for (int x = std::max(box.left, 0); x < std::min(box.right, shot.width); ++x)
+      if (distance(shot.at(x, y), background) >= kInk) ink.push_back(shot.at(x, y));
+  return ink;
+}
+
+// Drawn in `colour` and nothing else: every inked pixel lies on the way
+// from the background to it, and some go a good part of the way (the thin
+// strokes of a small glyph never cover a whole pixel).
+testing::AssertionResult only_in(const std::vector<Rgb>& ink, Rgb background, Rgb colour) {
+  if (ink.size() < 10) return testing::AssertionFailure() << "only " << ink.size() << " pixels of ink";
+  int strongest = 0;
+  for (const Rgb c : ink) {
+    if (!blend_of(c, background, colour))
+      return testing::AssertionFailure() << "a pixel is " << c << ", not a blend of " << background << " and "
+                                         << colour;
+    strongest = std::max(strongest, distance(c, background));
+  }
+  if (strongest * 3 < distance(colour, background))
+    return testing::AssertionFailure() << "no pixel goes a third of the way to " << colour;
+  return testing::AssertionSuccess() << ink.size() << " pixels";
+}
+
+// Clicks the theme button, at the bar's right end.
+void switch_palette(XServer& server, WindowId window, const Size& size) {
+  ASSERT_TRUE(server.click(window, size.width - 16, size.height - 21));
+  ASSERT_TRUE(server.move_pointer(window, size.width / 2, size.height / 2));
+}
+
+// Shows `readme` and hands `check` a settled picture in each palette, once
+// `ready` finds what it needs in it.
+void in_both_palettes(const std::string& readme, const std::function<bool(const Image&, const Palette&)>& ready,
+                      const std::function<void(const Image&, const Palette&)>& check) {
+  XServer server;
+  ASSERT_TRUE(server.ok());
+  Viewer viewer(server);
+  ASSERT_TRUE(viewer.window);
+  viewer.dir.write("README.md", readme);
+  ASSERT_TRUE(server.press_key(*viewer.window, "F5"));
+  const Size size = server.client_size(*viewer.window);
+  for (const Palette* palette : {&kDark, &kLight}) {
+    SCOPED_TRACE(palette->name);
+    if (palette == &kLight) switch_palette(server, *viewer.window, size);
+    const auto shot = picture_when(server, *viewer.window, [&](const Image& s) {
+      return s.at(s.width - 30, s.height - kBarHeight - 20) == palette->panel && ready(s, *palette);
+    });
+    ASSERT_TRUE(shot);
+    check(*shot, *palette);
+  }
+  server.close(*viewer.window);
+  expect_clean_exit(viewer.program);
+}
+
+struct Alert {
+  const char* marker;
+  const char* name;
+  Rgb colour;
+};
+
+constexpr Alert kAlerts[] = {
+    {"[!NOTE]", "Note", {10, 80, 210}},       {"[!TIP]", "Tip", {0, 130, 20}},
+    {"[!IMPORTANT]", "Important", {150, 30, 140}}, {"[!WARNING]", "Warning", {200, 120, 0}},
+    {"[!CAUTION]", "Caution", {220, 0, 0}},
+};
+
+// Each alert's bar runs down the left edge of its quote in the alert's
+// colour; its icon stands right of it, on the first line.
+std::optional<int> bar_top(const Image& shot, Rgb colour) {
+  for (int y = 0; y < shot.height - kBarHeight; ++y)
+    if (shot.at(kDocumentLeft + 1, y) == colour) return y;
+  return std::nullopt;
+}
+
+TEST(AlertIcons, AreDrawnInExactlyTheirAlertsColourInBothPalettes) {
+  std::string readme;
+  for (const Alert& a : kAlerts) readme += std::string("> ") + a.marker + "\n> corpo\n\n";
+  in_both_palettes(
+      readme, [](const Image& shot, const Palette&) { return bar_top(shot, kAlerts[4].colour).has_value(); },
+      [](const Image& shot, const Palette& palette) {
+        for (const Alert& a : kAlerts) {
+          SCOPED_TRACE(a.name);
+          const auto top = bar_top(shot, a.colour);
+          ASSERT_TRUE(top) << "no bar in the alert's colour; " << saved(shot, palette.name);
+          // The bar starts 5 pt below the quote's top; the icon fills the
+          // first 19.5-pt line from 38 pt, before the title, 3 pt after it.
+          const Box icon{kDocumentLeft + 8, *top - 6, kDocumentLeft + 16, *top + 16};
+          EXPECT_TRUE(only_in(ink_in(shot, icon, palette.panel), palette.panel, a.colour))
+              << saved(shot, palette.name);
+        }
+      });
+}
+
+// The marks on the first line of the document, left to right: runs of
+// columns with ink, at least two empty columns apart.
+std::vector<Box> marks_on_first_line(const Image& shot, Rgb background) {
+  const int top = kDocumentTop - 2, bottom = kDocumentTop + 20;
+  const auto column_has_ink = [&](int x) {
+    for (int y = top; y < bottom; ++y)
+      if (distance(shot.at(x, y), background) >= kInk) return true;
+    return false;
+  };
+  std::vector<Box> marks;
+  for (int x = kDocumentLeft - 4; x < shot.width / 2; ++x) {
+    if (!column_has_ink(x)) continue;
+    Box m{x, top, x + 1, bottom};
+    for (int empty = 0; x < shot.width / 2 && empty < 2; ++x) {
+      if (column_has_ink(x)) {
+        m.right = x + 1;
+        empty = 0;
+      } else {
+        ++empty;
+      }
+    }
+    marks.push_back(m);
+  }
+  return marks;
+}
+
+TEST(Emoji, KeepTheirColoursWhileATextSelectorGivesTheTextColour) {
+  // 😀, ❤️ and ✈️ have grey outlines in the body font too; ☺︎ asks for one.
+  in_both_palettes(
+      "\U0001F600 \u2764\uFE0F \u2708\uFE0F \u263A\uFE0E\n",
+      [](const Image& shot, const Palette& palette) { return marks_on_first_line(shot, palette.panel).size() == 4; },
+      [](const Image& shot, const Palette& palette) {
+        const auto marks = marks_on_first_line(shot, palette.panel);
+        ASSERT_EQ(marks.size(), 4u) << saved(shot, palette.name);
+        const char* names[] = {"😀", "❤️", "✈️"};
+        for (int i = 0; i < 3; ++i) {
+          const auto ink = ink_in(shot, marks[i], palette.panel);
+          EXPECT_GE(std::ranges::count_if(ink, has_hue), 20) << names[i] << " is not in colour; "
+                                                             << saved(shot, palette.name);
+        }
+        EXPECT_TRUE(only_in(ink_in(shot, marks[3], palette.panel), palette.panel, palette.text))
+            << "☺︎; " << saved(shot, palette.name);
+      });
+}
+
+}  // namespace
