@@ -15,10 +15,10 @@ constexpr std::string_view warning_sign = "\u26A0";
 
 // One image pixel per point, scaled down to the width when wider; the
 // spinner and the warning sign take a glyph's room.
-ImVec2 image_box(const ImageEntry& image, float available, const LayoutStyle& style) {
+ImVec2 image_box(const ImageEntry& image, float available, const LayoutStyle& style, float zoom) {
   switch (image.status) {
     case ImageStatus::ready: {
-      ImVec2 size = image.size_px;
+      ImVec2 size(image.size_px.x * zoom, image.size_px.y * zoom);
       if (size.x > available && size.x > 0.0f) size = ImVec2(available, size.y * available / size.x);
       return size;
     }
@@ -40,7 +40,8 @@ const ImageEntry& View::image_of(ViewCache& cache, Index link) {
 void View::prepare(ui::Context& ctx, ViewCache& cache, std::string_view text, float width) {
   if (!cache.images_) cache.images_ = std::make_unique<ImageLoader>(ctx);
   cache.images_->poll();
-  if (!cache.parsed_ || cache.text_ != text) {
+  const bool new_text = !cache.parsed_ || cache.text_ != text;
+  if (new_text) {
     cache.text_.assign(text);
     cache.doc_ = parse(cache.text_);
     cache.parsed_ = true;
@@ -51,19 +52,23 @@ void View::prepare(ui::Context& ctx, ViewCache& cache, std::string_view text, fl
   const bool images_changed = std::any_of(cache.image_states_.begin(), cache.image_states_.end(), [&](const auto& seen) {
     return image_of(cache, seen.first).status != seen.second;
   });
-  if (cache.width_ == width && cache.style_generation_ == ctx.style_generation() && !images_changed) return;
+  if (cache.width_ == width && cache.style_generation_ == ctx.style_generation() &&
+      cache.laid_zoom_percent_ == cache.zoom_percent_ && !images_changed)
+    return;
   cache.width_ = width;
   cache.style_generation_ = ctx.style_generation();
+  cache.laid_zoom_percent_ = cache.zoom_percent_;
   cache.arena_.clear();
   cache.tops_ = top_level_blocks(cache.doc_);
   cache.laid_.clear();
   cache.offsets_.clear();
-  LayoutStyle style = layout_style(ctx);
+  LayoutStyle style = layout_style(ctx, cache.zoom_percent_);
   cache.image_states_.clear();
+  const float zoom = static_cast<float>(cache.zoom_percent_) / 100.0f;
   style.image_box = [&](Index link, float available) {
     const ImageEntry& image = image_of(cache, link);
     cache.image_states_.emplace_back(link, image.status);
-    return image_box(image, available, style);
+    return image_box(image, available, style, zoom);
   };
   float y = 0.0f;
   for (Index top : cache.tops_) {
@@ -73,6 +78,12 @@ void View::prepare(ui::Context& ctx, ViewCache& cache, std::string_view text, fl
     y += cache.laid_.back().height;
   }
   cache.height_ = y;
+  // Places past the end of a new text are gone; the rest stay reachable.
+  if (new_text) {
+    const auto past_end = [&](float place) { return place > cache.height_; };
+    std::erase_if(cache.back_, past_end);
+    std::erase_if(cache.forward_, past_end);
+  }
 }
 
 namespace {
@@ -101,7 +112,7 @@ void draw_checkbox(const ui::Context& ctx, ImDrawList* dl, ImVec2 min, ImVec2 ma
 ViewCache::ViewCache() = default;
 ViewCache::~ViewCache() = default;
 
-LayoutStyle layout_style(const ui::Context& ctx) {
+LayoutStyle layout_style(const ui::Context& ctx, int zoom_percent) {
   const ui::Style& s = ctx.style();
   LayoutStyle l;
   l.regular = ctx.font({ui::FontFamily::proportional, false});
@@ -111,6 +122,10 @@ LayoutStyle layout_style(const ui::Context& ctx) {
   l.heading_pt = s.font_of(ui::text_style::heading, ui::FontId{32.0f}).size;
   l.monospace_pt = s.font_of(ui::text_style::monospace, ui::FontId{l.body_pt, ui::FontFamily::monospace}).size;
   l.small_pt = s.font_of(ui::text_style::small, ui::FontId{l.body_pt * 0.75f}).size;
+  if (zoom_percent != 100) {
+    const float zoom = static_cast<float>(zoom_percent) / 100.0f;
+    for (float* size : {&l.body_pt, &l.heading_pt, &l.monospace_pt, &l.small_pt}) *size *= zoom;
+  }
   const ui::Visuals& v = s.visuals;
   l.text = v.text_color();
   l.strong = v.strong_text_color();
@@ -223,7 +238,9 @@ void View::show(ui::Context& ctx, ViewCache& cache, std::string_view text) {
   const ImVec2 origin = ImGui::GetCursorScreenPos();
   const float width = std::max(ImGui::GetContentRegionAvail().x, 1.0f);
   prepare(ctx, cache, text, width);
-  const LayoutStyle style = layout_style(ctx);
+  const Placement placement{origin.y, ImGui::GetScrollY() + origin.y - ImGui::GetCurrentWindow()->InnerRect.Min.y};
+  navigate(ctx, cache, text, width, placement);
+  const LayoutStyle style = layout_style(ctx, cache.zoom_percent_);
 
   ImDrawList* dl = ImGui::GetWindowDrawList();
   const ImVec2 clip_min = dl->GetClipRectMin();
@@ -288,8 +305,16 @@ void View::show(ui::Context& ctx, ViewCache& cache, std::string_view text) {
             ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
             dl->AddLine(ImVec2(min.x, max.y - 1.0f), ImVec2(max.x, max.y - 1.0f), op.color, 1.0f);
             if (ImGui::IsMouseClicked(ImGuiMouseButton_Left) || ImGui::IsMouseClicked(ImGuiMouseButton_Middle))
-              ctx.open_link(cache.doc_.slice(cache.doc_.links[op.ref].destination));
+              follow(ctx, cache, cache.doc_.slice(cache.doc_.links[op.ref].destination), placement);
           }
+          break;
+        case OpKind::jump_area:
+          if (window_hovered && contains(min, max, mouse)) {
+            ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
+            dl->AddLine(ImVec2(min.x, max.y - 1.0f), ImVec2(max.x, max.y - 1.0f), op.color, 1.0f);
+            if (ImGui::IsMouseClicked(ImGuiMouseButton_Left)) jump_to(ctx, cache, op.ref, placement);
+          }
+          ctx.trace().add("md_jump", op.text, min, max);
           break;
       }
       if (clipped) dl->PopClipRect();
