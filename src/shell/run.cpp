@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "shell/file_watch.h"
 #include "shell/open_link.h"
 #include "ui/context.h"
 
@@ -141,7 +142,7 @@ std::optional<RunError> run_window(GLFWwindow* window, const std::optional<SizeP
   }
 
   {
-    CreationContext creation{gui};
+    CreationContext creation{gui, [](const std::filesystem::path& file) { return watch_file(file, request_frame); }};
     std::unique_ptr<App> app = create(creation);
     loop.touched();
     while (!glfwWindowShouldClose(window)) {
