@@ -367,7 +367,7 @@ class BlockLayouter {
   // The footnote whose last block is paragraph `i`, if any.
   Index note_ended_by(Index i) const {
     const Block& b = doc_.blocks[i];
-    if (b.parent == no_index) return no_index;
+    if (b.kind != BlockKind::paragraph || b.parent == no_index) return no_index;
     const Block& parent = doc_.blocks[b.parent];
     return parent.kind == BlockKind::footnote_definition && parent.end == b.end ? b.parent : no_index;
   }

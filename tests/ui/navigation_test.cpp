@@ -261,3 +261,24 @@ TEST_F(Navigation, CtrlWheelZoomsAndKeepsTheSameTextAtTheTop) {
 }
 
 }  // namespace
+
+namespace {
+
+class Notes : public AppFixture {};
+
+TEST_F(Notes, EveryNoteEndsWithItsWaysBackWhateverItsLastBlock) {
+  const char* notes[] = {
+      "A[^a].\n\n[^a]: Text.\n",
+      "A[^a].\n\n[^a]: Text.\n\n    ```\n    code\n    ```\n",
+      "A[^a].\n\n[^a]: Text.\n\n    - a list\n",
+  };
+  for (const char* readme : notes) {
+    SCOPED_TRACE(readme);
+    open(readme);
+    int ways_back = 0;
+    for (const ui::TracedItem& it : items("md_jump")) ways_back += it.text == "\u21A9";
+    EXPECT_EQ(ways_back, 1);
+  }
+}
+
+}  // namespace
