@@ -12,6 +12,17 @@ constexpr float tamanho_recarregar_pt = 12.0f;
 // Width a separator takes in the row; the line runs down its middle.
 constexpr float largura_separador_pt = 6.0f;
 
+const std::string dica_do_nome =
+    "Teclas do documento:\n"
+    "\u2191 \u2193  tr\u00EAs linhas\n"
+    "PgUp PgDn, Espa\u00E7o, Shift+Espa\u00E7o  uma p\u00E1gina\n"
+    "Home End  in\u00EDcio e fim\n"
+    "Alt+\u2190 Alt+\u2192, Retrocesso, bot\u00F5es do rato  voltar e avan\u00E7ar nas liga\u00E7\u00F5es\n"
+    "Ctrl+= Ctrl+\u2212 Ctrl+0, Ctrl+roda  ampliar, reduzir, 100 %\n"
+    "F5  recarregar";
+const std::string dica_de_recarregar =
+    "Recarregar README.md (F5)\nO ficheiro \u00E9 vigiado: o que lhe for gravado aparece sozinho.";
+
 }  // namespace
 
 std::string linha_de_estatisticas(const Estatisticas& e) {
@@ -30,9 +41,10 @@ void desenhar_barra_inferior(const ui::Area& area, MdApp& app, ui::Context& cont
 
   ui::Row linha(area.min, area.width(), estilo.spacing.interact_size.y, estilo.spacing.item_spacing.x);
   const auto rotulo_a_esquerda = [&](const std::string& texto) {
-    ui::label_at(contexto, linha.place_left(ui::text_extent(rotulo, texto)), rotulo, texto);
+    return ui::label_at(contexto, linha.place_left(ui::text_extent(rotulo, texto)), rotulo, texto);
   };
-  rotulo_a_esquerda("README.md");
+  // The name tells what the keys do: the bar has no room for more.
+  ui::tooltip(contexto, rotulo_a_esquerda("README.md"), dica_do_nome);
   rotulo_a_esquerda(forma_de_exibicao(app.caminho));
 
   // From the right end leftwards: theme, reload, separator, counts.
@@ -49,7 +61,7 @@ void desenhar_barra_inferior(const ui::Area& area, MdApp& app, ui::Context& cont
   const ui::Response botao_recarga = ui::text_button_at(
       contexto, "recarregar", linha.place_right(ui::text_extent(botao_recarregar, recarregar)), botao_recarregar,
       recarregar);
-  ui::tooltip(contexto, botao_recarga, "Recarregar README.md (F5)");
+  ui::tooltip(contexto, botao_recarga, dica_de_recarregar);
   if (botao_recarga.clicked) app.recarregar();
 
   const ImVec2 separador = linha.place_right(ImVec2(largura_separador_pt, 0.0f));

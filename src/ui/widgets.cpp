@@ -17,14 +17,17 @@ void record(Context& ctx, const char* kind, std::string_view text, ImVec2 min, I
 
 ImVec2 text_extent(const TextLook& look, std::string_view text) { return text_size(look.font, look.size_pt, text); }
 
-void label_at(Context& ctx, ImVec2 pos, const TextLook& look, std::string_view text) {
+Response label_at(Context& ctx, ImVec2 pos, const TextLook& look, std::string_view text) {
   const ImVec2 size = text_extent(look, text);
   const ImRect box(pos, ImVec2(pos.x + size.x, pos.y + size.y));
   ImGui::SetCursorScreenPos(pos);
   ImGui::ItemSize(box);
-  if (!ImGui::ItemAdd(box, 0)) return;
+  Response response{box.Min, box.Max};
+  if (!ImGui::ItemAdd(box, 0)) return response;
+  response.hovered = ImGui::IsItemHovered();
   draw_text(ImGui::GetWindowDrawList(), look.font, look.size_pt, pos, look.color.to_imgui(), text);
   record(ctx, "label", text, box.Min, box.Max, look);
+  return response;
 }
 
 Response text_button_at(Context& ctx, std::string_view id, ImVec2 pos, const TextLook& look, std::string_view text) {

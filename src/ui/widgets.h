@@ -26,8 +26,9 @@ struct Response {
 
 ImVec2 text_extent(const TextLook& look, std::string_view text);
 
-// A one-line label with its top-left corner at pos.
-void label_at(Context& ctx, ImVec2 pos, const TextLook& look, std::string_view text);
+// A one-line label with its top-left corner at pos; it is never clicked,
+// but may be hovered (for a tooltip).
+Response label_at(Context& ctx, ImVec2 pos, const TextLook& look, std::string_view text);
 
 // A button that is only its text: no frame, no fill, no padding, and the
 // text keeps its colour while hovered or pressed.
