@@ -19,9 +19,7 @@ const std::string dica_do_nome =
     "Home End  in\u00EDcio e fim\n"
     "Alt+\u2190 Alt+\u2192, Retrocesso, bot\u00F5es do rato  voltar e avan\u00E7ar nas liga\u00E7\u00F5es\n"
     "Ctrl+= Ctrl+\u2212 Ctrl+0, Ctrl+roda  ampliar, reduzir, 100 %\n"
-    "F5  recarregar";
-const std::string dica_de_recarregar =
-    "Recarregar README.md (F5)\nO ficheiro \u00E9 vigiado: o que lhe for gravado aparece sozinho.";
+    "F5  recarregar (o ficheiro \u00E9 vigiado: o que lhe for gravado aparece sozinho)";
 
 }  // namespace
 
@@ -61,7 +59,7 @@ void desenhar_barra_inferior(const ui::Area& area, MdApp& app, ui::Context& cont
   const ui::Response botao_recarga = ui::text_button_at(
       contexto, "recarregar", linha.place_right(ui::text_extent(botao_recarregar, recarregar)), botao_recarregar,
       recarregar);
-  ui::tooltip(contexto, botao_recarga, dica_de_recarregar);
+  ui::tooltip(contexto, botao_recarga, "Recarregar README.md (F5)");
   if (botao_recarga.clicked) app.recarregar();
 
   const ImVec2 separador = linha.place_right(ImVec2(largura_separador_pt, 0.0f));

@@ -19,14 +19,6 @@ constexpr float lines_per_arrow = 3.0f;
 constexpr ImGuiMouseButton back_button = 3;
 constexpr ImGuiMouseButton forward_button = 4;
 
-int zoom_steps(const ui::Context& ctx, const ImGuiIO& io, bool keys) {
-  int steps = 0;
-  if (keys && (ctx.key_went_down(ImGuiKey_Equal) || ctx.key_went_down(ImGuiKey_KeypadAdd))) ++steps;
-  if (keys && (ctx.key_went_down(ImGuiKey_Minus) || ctx.key_went_down(ImGuiKey_KeypadSubtract))) --steps;
-  if (io.MouseWheel != 0.0f && ImGui::IsWindowHovered()) steps += io.MouseWheel > 0.0f ? 1 : -1;
-  return steps;
-}
-
 }  // namespace
 
 void View::scroll_to(ui::Context& ctx, const Placement& at, float document_y) {
@@ -83,25 +75,32 @@ void View::zoom_to(ui::Context& ctx, ViewCache& cache, std::string_view text, fl
   ctx.note_layout_changed();
 }
 
+// Each chord stands with the modifiers held at its own key-down: a burst
+// of events ("Ctrl down, = down, = up, Ctrl up" in one frame) still reads
+// right.
 void View::navigate(ui::Context& ctx, ViewCache& cache, std::string_view text, float width, const Placement& at) {
   const ImGuiIO& io = ImGui::GetIO();
   // A code block's text field that has the keyboard keeps its keys.
   const ImGuiID active = ImGui::GetActiveID();
   const bool keys = active == 0 || ImGui::GetInputTextState(active) == nullptr;
-  const auto pressed = [&](ImGuiKey key) { return keys && ctx.key_went_down(key); };
+  const auto pressed = [&](std::initializer_list<ImGuiKeyChord> chords) {
+    return keys && std::any_of(chords.begin(), chords.end(), [&](ImGuiKeyChord c) { return ctx.chord_went_down(c); });
+  };
+  constexpr ImGuiKeyChord ctrl = ImGuiMod_Ctrl, shift = ImGuiMod_Shift, alt = ImGuiMod_Alt;
 
-  if (io.KeyCtrl) {
-    if (pressed(ImGuiKey_0) || pressed(ImGuiKey_Keypad0)) {
-      zoom_to(ctx, cache, text, width, at, 100);
-    } else if (const int steps = zoom_steps(ctx, io, keys); steps != 0) {
-      zoom_to(ctx, cache, text, width, at, cache.zoom_percent_ + steps * zoom_step_percent);
-    }
-  }
+  int zoom_steps = 0;
+  // Ctrl++ is Ctrl+Shift+= on most keyboards.
+  if (pressed({ctrl | ImGuiKey_Equal, ctrl | shift | ImGuiKey_Equal, ctrl | ImGuiKey_KeypadAdd})) ++zoom_steps;
+  if (pressed({ctrl | ImGuiKey_Minus, ctrl | ImGuiKey_KeypadSubtract})) --zoom_steps;
+  if (io.KeyCtrl && io.MouseWheel != 0.0f && ImGui::IsWindowHovered()) zoom_steps += io.MouseWheel > 0.0f ? 1 : -1;
+  if (pressed({ctrl | ImGuiKey_0, ctrl | ImGuiKey_Keypad0}))
+    zoom_to(ctx, cache, text, width, at, 100);
+  else if (zoom_steps != 0)
+    zoom_to(ctx, cache, text, width, at, cache.zoom_percent_ + zoom_steps * zoom_step_percent);
 
   const float here = ImGui::GetScrollY() - at.base;
-  const bool back = (io.KeyAlt && pressed(ImGuiKey_LeftArrow)) || pressed(ImGuiKey_Backspace) ||
-                    ImGui::IsMouseClicked(back_button);
-  const bool forward = (io.KeyAlt && pressed(ImGuiKey_RightArrow)) || ImGui::IsMouseClicked(forward_button);
+  const bool back = pressed({alt | ImGuiKey_LeftArrow, ImGuiKey_Backspace}) || ImGui::IsMouseClicked(back_button);
+  const bool forward = pressed({alt | ImGuiKey_RightArrow}) || ImGui::IsMouseClicked(forward_button);
   if (back && !cache.back_.empty()) {
     cache.forward_.push_back(here);
     scroll_to(ctx, at, cache.back_.back());
@@ -119,12 +118,12 @@ void View::navigate(ui::Context& ctx, ViewCache& cache, std::string_view text, f
   const float page = std::max(ImGui::GetCurrentWindow()->InnerRect.GetHeight() - line, line);
   const float scroll = ImGui::GetScrollY();
   float target = scroll;
-  if (pressed(ImGuiKey_DownArrow) && !io.KeyAlt) target += line * lines_per_arrow;
-  if (pressed(ImGuiKey_UpArrow) && !io.KeyAlt) target -= line * lines_per_arrow;
-  if (pressed(ImGuiKey_PageDown) || (pressed(ImGuiKey_Space) && !io.KeyShift)) target += page;
-  if (pressed(ImGuiKey_PageUp) || (pressed(ImGuiKey_Space) && io.KeyShift)) target -= page;
-  if (pressed(ImGuiKey_Home)) target = 0.0f;
-  if (pressed(ImGuiKey_End)) target = ImGui::GetScrollMaxY();
+  if (pressed({ImGuiKey_DownArrow})) target += line * lines_per_arrow;
+  if (pressed({ImGuiKey_UpArrow})) target -= line * lines_per_arrow;
+  if (pressed({ImGuiKey_PageDown, ImGuiKey_Space})) target += page;
+  if (pressed({ImGuiKey_PageUp, shift | ImGuiKey_Space})) target -= page;
+  if (pressed({ImGuiKey_Home, ctrl | ImGuiKey_Home})) target = 0.0f;
+  if (pressed({ImGuiKey_End, ctrl | ImGuiKey_End})) target = ImGui::GetScrollMaxY();
   target = std::clamp(target, 0.0f, ImGui::GetScrollMaxY());
   if (target != scroll) scroll_to(ctx, at, target - at.base);
 }

@@ -80,9 +80,7 @@ TEST_F(Barra, HoveredGlyphsKeepTheirColourAndShowTooltips) {
   struct Caso {
     std::string glifo, dica;
   };
-  for (const Caso& c :
-       {Caso{"\u2600", "Alternar Tema Claro/Escuro"},
-        Caso{"\u21BB", "Recarregar README.md (F5)\nO ficheiro \u00E9 vigiado: o que lhe for gravado aparece sozinho."}}) {
+  for (const Caso& c : {Caso{"\u2600", "Alternar Tema Claro/Escuro"}, Caso{"\u21BB", "Recarregar README.md (F5)"}}) {
     hover(item("button", c.glifo));
     for (int i = 0; i < 40; ++i) frame();  // the tooltip waits for the pointer to rest
     EXPECT_EQ(item("button", c.glifo).color, (ui::Color32{83, 83, 83, 255}));
@@ -96,7 +94,7 @@ TEST_F(Barra, TheFileNameTellsWhatTheKeysDo) {
   for (int i = 0; i < 40; ++i) frame();
   const auto dicas = items("tooltip");
   ASSERT_EQ(dicas.size(), 1u);
-  for (const char* tecla : {"PgUp PgDn", "Home End", "Alt+\u2190", "Ctrl+0", "F5"})
+  for (const char* tecla : {"PgUp PgDn", "Home End", "Alt+\u2190", "Ctrl+0", "F5", "vigiado"})
     EXPECT_NE(dicas[0].text.find(tecla), std::string::npos) << tecla;
 }
 
