@@ -63,9 +63,9 @@ class ViewCache {
 
 // Shown inside a vertical scroll area, the view also moves it: keys scroll
 // by lines, pages and to either end, links to "#anchor" and footnotes jump
-// within the document, Alt+Left and Alt+Right (or the mouse's back and
-// forward buttons) retrace the jumps, and Ctrl with +, - or 0 (or the wheel)
-// zooms the text. None of these keys reach the view while a code block's
+// within the document, Alt+Left or Backspace and Alt+Right (or the mouse's
+// back and forward buttons) retrace the jumps, and Ctrl with +, - or 0 (or
+// the wheel) zooms the text. None of these keys reach the view while a code block's
 // text field has the keyboard.
 class View {
  public:
