@@ -12,6 +12,15 @@ constexpr float tamanho_recarregar_pt = 12.0f;
 // Width a separator takes in the row; the line runs down its middle.
 constexpr float largura_separador_pt = 6.0f;
 
+const std::string dica_do_nome =
+    "Teclas do documento:\n"
+    "\u2191 \u2193  tr\u00EAs linhas\n"
+    "PgUp PgDn, Espa\u00E7o, Shift+Espa\u00E7o  uma p\u00E1gina\n"
+    "Home End  in\u00EDcio e fim\n"
+    "Alt+\u2190 Alt+\u2192, Retrocesso, bot\u00F5es do rato  voltar e avan\u00E7ar nas liga\u00E7\u00F5es\n"
+    "Ctrl+= Ctrl+\u2212 Ctrl+0, Ctrl+roda  ampliar, reduzir, 100 %\n"
+    "F5  recarregar (o ficheiro \u00E9 vigiado: o que lhe for gravado aparece sozinho)";
+
 }  // namespace
 
 std::string linha_de_estatisticas(const Estatisticas& e) {
@@ -32,7 +41,9 @@ void desenhar_barra_inferior(const ui::Area& area, MdApp& app, ui::Context& cont
 
   ui::Row linha(area.min, area.width(), estilo.spacing.interact_size.y, estilo.spacing.item_spacing.x);
   const std::string nome = "README.md";
-  ui::label_at(contexto, linha.place_left(ui::text_extent(rotulo, nome)), rotulo, nome);
+  // The name tells what the keys do: the bar has no room for more.
+  ui::tooltip(contexto, ui::label_at(contexto, linha.place_left(ui::text_extent(rotulo, nome)), rotulo, nome),
+              dica_do_nome);
 
   // From the right end leftwards: theme, reload, separator, counts.
   const std::string tema = app.tema_escuro ? "\u2600" : "\U0001F319";

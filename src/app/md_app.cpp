@@ -22,7 +22,10 @@ void MdApp::recarregar() {
 
 void MdApp::update(ui::Context& gui) {
   // Before any panel, so this frame already shows the new text and counts.
-  if (gui.key_went_down(ImGuiKey_F5)) recarregar();
+  // A change on disk reloads the same way; the watch is asked every frame,
+  // so a change never waits behind a key.
+  const bool mudou_no_disco = vigia && vigia->changed();
+  if (gui.key_went_down(ImGuiKey_F5) || mudou_no_disco) recarregar();
 
   const ui::Visuals& visuais = gui.style().visuals;
   const ui::Color32 cor_fraca = visuais.weak_text_color();
@@ -47,6 +50,8 @@ std::unique_ptr<MdApp> novo(shell::CreationContext& contexto, std::filesystem::p
   aplicar_paleta(contexto.gui, true);
   auto app = std::make_unique<MdApp>();
   app->caminho = std::move(caminho);
+  // Watched before it is read, so no change slips in between.
+  if (contexto.watch_file) app->vigia = contexto.watch_file(app->caminho);
   app->recarregar();
   app->tema_escuro = true;
   return app;

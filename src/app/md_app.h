@@ -16,6 +16,8 @@ class MdApp : public shell::App {
   markdown::ViewCache cache_markdown;  // the view's own; never replaced or cleared
   Estatisticas estatisticas;          // always the counts of conteudo
   bool tema_escuro = true;            // true while the dark palette is in force
+  // Reports changes of caminho on disk; none where nothing can be watched.
+  std::unique_ptr<shell::FileWatch> vigia;
 
   void update(ui::Context& gui) override;
 
@@ -24,8 +26,8 @@ class MdApp : public shell::App {
 };
 
 // The creation step the shell calls once before the first frame: the README
-// beside the executable. Never fails: an unreadable README becomes the error
-// document.
+// beside the executable, watched so that a change on disk reloads it as F5
+// does. Never fails: an unreadable README becomes the error document.
 std::unique_ptr<MdApp> novo(shell::CreationContext& contexto);
 // The same for a README elsewhere (the tests' own files).
 std::unique_ptr<MdApp> novo(shell::CreationContext& contexto, std::filesystem::path caminho);

@@ -14,7 +14,7 @@ namespace markdown {
 namespace {
 
 constexpr float ascent_ratio = text_ascent_ratio;
-constexpr float line_height_ratio = 1.3f;
+constexpr float line_height_ratio = text_line_height_ratio;
 // Nesting deeper than this is laid out at this depth's indentation: a
 // 10,000-deep quote would otherwise leave no width for its text.
 constexpr int max_visual_depth = 24;
@@ -31,6 +31,7 @@ constexpr float table_margin_pt = 6.0f;
 // Between neighbouring columns: the table's inner margin on either side.
 constexpr float table_cell_padding_pt = 2 * table_margin_pt;
 constexpr float heading_factors[] = {1.0f, 0.835f, 0.668f, 0.501f, 0.334f, 0.167f};
+constexpr std::string_view way_back_sign = "\u21A9";
 
 struct Alert {
   std::string_view marker, icon, title;
@@ -71,11 +72,12 @@ struct Look {
   ImU32 color = 0;
   std::uint16_t style = style_none;
   Index link = no_index;
+  Index jump = no_index;  // the block a click on this text leads to
   bool superscript = false;
 
   bool same(const Look& o) const {
     return font == o.font && size == o.size && color == o.color && style == o.style && link == o.link &&
-           superscript == o.superscript;
+           jump == o.jump && superscript == o.superscript;
   }
 };
 
@@ -235,9 +237,10 @@ class LineBuilder {
         strike.thickness = 1.0f;
         ops_.push_back(strike);
       }
-      if (p.look.link != no_index) {
-        Op area = make_op(OpKind::link_area, min, max);
-        area.ref = p.look.link;
+      if (p.look.link != no_index || p.look.jump != no_index) {
+        Op area = make_op(p.look.link != no_index ? OpKind::link_area : OpKind::jump_area, min, max);
+        area.ref = p.look.link != no_index ? p.look.link : p.look.jump;
+        area.text = p.text;
         area.color = p.look.color;
         ops_.push_back(area);
       }
@@ -309,9 +312,15 @@ class BlockLayouter {
         indent_cell_(measure(style.regular, style.body_pt, "    ")) {}
 
   LaidBlock run(Index top) {
+    out_.tops.resize(doc_.blocks[top].end - top);
     for (Index i = top; i < doc_.blocks[top].end; ++i) {
       while (!stack_.empty() && i >= doc_.blocks[stack_.back().block].end) close();
-      i = open(i);
+      out_.tops[i - top] = y_;
+      const Index last = open(i);
+      // Blocks laid out along with this one (a table's rows and cells)
+      // start where it does.
+      std::fill(out_.tops.begin() + (i - top) + 1, out_.tops.begin() + (last - top) + 1, out_.tops[i - top]);
+      i = last;
     }
     while (!stack_.empty()) close();
     std::stable_sort(out_.ops.begin(), out_.ops.end(), [](const Op& a, const Op& b) { return a.min.y < b.min.y; });
@@ -371,10 +380,36 @@ class BlockLayouter {
     return look;
   }
 
-  void lay_out_runs(Index runs_begin, Index runs_end, const Look& base) {
+  // `note`: the footnote this text ends, whose ways back follow it.
+  void lay_out_runs(Index runs_begin, Index runs_end, const Look& base, Index note = no_index) {
     LineBuilder lines(out_.ops, style_, x(), width(), y_);
     add_runs(lines, runs_begin, runs_end, base, width());
+    if (note != no_index) add_ways_back(lines, note, base);
     lines.finish(base.size);
+  }
+
+  // The footnote whose last block is paragraph `i`, if any.
+  Index note_ended_by(Index i) const {
+    const Block& b = doc_.blocks[i];
+    if (b.kind != BlockKind::paragraph || b.parent == no_index) return no_index;
+    const Block& parent = doc_.blocks[b.parent];
+    return parent.kind == BlockKind::footnote_definition && parent.end == b.end ? b.parent : no_index;
+  }
+
+  // One "↩" per reference to the note, each leading back to the text that
+  // holds that reference.
+  void add_ways_back(LineBuilder& lines, Index note, const Look& base) const {
+    const std::uint32_t number = doc_.blocks[note].start;
+    const auto refs = std::equal_range(doc_.footnote_refs.begin(), doc_.footnote_refs.end(), FootnoteRef{number, 0, 0},
+                                       [](const FootnoteRef& a, const FootnoteRef& b) { return a.number < b.number; });
+    Look back = base;
+    back.size = style_.small_pt;
+    back.color = style_.hyperlink.to_imgui();
+    for (auto ref = refs.first; ref != refs.second; ++ref) {
+      lines.add_text(" ", base);
+      back.jump = ref->block;
+      lines.add_text(way_back_sign, back);
+    }
   }
 
   // Feeds inline runs to a line builder; `available` bounds image widths.
@@ -410,6 +445,7 @@ class BlockLayouter {
           label.size = style_.small_pt;
           label.color = style_.strong.to_imgui();
           label.superscript = true;
+          if (run.link >= 1 && run.link <= doc_.footnotes.size()) label.jump = doc_.footnotes[run.link - 1];
           lines.add_text(doc_.slice(run.text), label);
           break;
         }
@@ -452,7 +488,7 @@ class BlockLayouter {
         gap_before();
         Index begin = b.runs_begin;
         if (alert_paragraph_ == i) begin = alert_body_begin_;
-        lay_out_runs(begin, b.runs_end, base_look(style_.body_pt, false));
+        lay_out_runs(begin, b.runs_end, base_look(style_.body_pt, false), note_ended_by(i));
         return i;
       }
       case BlockKind::heading: {
@@ -525,6 +561,15 @@ class BlockLayouter {
     const Container c = stack_.back();
     stack_.pop_back();
     const Block& b = doc_.blocks[c.block];
+    // A note that does not end in a paragraph gets its ways back on a line
+    // of their own.
+    if (b.kind == BlockKind::footnote_definition && note_ended_by(b.end - 1) != c.block) {
+      stack_.push_back(c);
+      LineBuilder lines(out_.ops, style_, x(), width(), y_);
+      add_ways_back(lines, c.block, base_look(style_.body_pt, false));
+      lines.finish(style_.body_pt);
+      stack_.pop_back();
+    }
     // Quotes nested past the deepest indentation shown would draw their bars
     // over the same spot again.
     if (b.kind == BlockKind::block_quote && depth() < max_visual_depth) {

@@ -22,6 +22,8 @@ namespace markdown {
 // Fraction of a font's size above its baseline (DejaVu's ascender share),
 // used to set runs of different sizes, and images, on one baseline.
 inline constexpr float text_ascent_ratio = 0.8f;
+// Height of a line of text, as a multiple of its size.
+inline constexpr float text_line_height_ratio = 1.3f;
 
 // Everything layout needs from the style in force, resolved once per frame.
 struct LayoutStyle {
@@ -64,6 +66,7 @@ enum class OpKind : std::uint8_t {
   circle_stroke, // the same, outlined with colour, thickness
   checkbox,      // min..max, checked in `flag`
   link_area,     // hit box of a piece of link text; ref: the link
+  jump_area,     // hit box of a way to another place in the document; ref: the block it leads to
   image,         // min..max; ref: the image's link (destination, alt text)
   code_block,    // the box min..max of a code block; text: its code; ref: the block;
                  // size: the inner padding; thickness: the copy button's strip
@@ -91,6 +94,9 @@ struct LaidBlock {
   std::vector<Op> ops;
   std::vector<float> reach;
   float height = 0.0f;
+  // Where each block of the subtree starts, from the top block on: block
+  // top + k at [k]. A nested block's space above it is counted in.
+  std::vector<float> tops;
 };
 
 // Strings made during layout (list numbers, alert titles) live here, so ops

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace markdown {
@@ -105,6 +106,14 @@ struct Link {
   Span title;
 };
 
+// A footnote reference, located: the note it points at, which reference to
+// that note it is, and the text block that holds it.
+struct FootnoteRef {
+  std::uint32_t number = 0;  // the note's number, from 1
+  Index ordinal = 0;         // from 1
+  Index block = 0;
+};
+
 struct Document {
   std::string text;  // every Span points into this
   std::vector<Block> blocks;
@@ -114,6 +123,14 @@ struct Document {
   // Table rows left out to keep the model small (see max_table_cells in
   // parse.h), in all tables; each table counts its own.
   Index dropped_table_rows = 0;
+  // Where a link to "#name" leads: heading anchors and the ids and names of
+  // raw HTML (see anchors.h), each to its block. A heading's anchor wins
+  // over an HTML one of the same name.
+  std::unordered_map<std::string, Index> anchors;
+  // The definition block of footnote n at [n - 1].
+  std::vector<Index> footnotes;
+  // Every footnote reference, by note number and then ordinal.
+  std::vector<FootnoteRef> footnote_refs;
 
   std::string_view slice(Span s) const { return std::string_view(text).substr(s.begin, s.end - s.begin); }
   // Children of block b are the blocks c in (b, blocks[b].end) with parent b.

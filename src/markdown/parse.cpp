@@ -1,5 +1,6 @@
 #include "markdown/parse.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -15,6 +16,7 @@ extern "C" {
 #include <table.h>
 }
 
+#include "markdown/anchors.h"
 #include "markdown/definition_list.h"
 
 namespace markdown {
@@ -102,6 +104,7 @@ class Builder {
         leave(node);
       }
     }
+    name_anchors();
   }
 
  private:
@@ -142,7 +145,37 @@ class Builder {
     Block& b = doc_.blocks[open_.back()];
     b.end = index(doc_.blocks.size());
     if (in_text_block()) b.runs_end = index(doc_.runs.size());
+    if (b.kind == BlockKind::heading) {
+      std::string slug = slugs_.unique(heading_slug(heading_text(b)));
+      if (!slug.empty()) heading_anchors_.emplace_back(std::move(slug), open_.back());
+    }
     open_.pop_back();
+  }
+
+  // The heading as GitHub's page shows it in text: link and code text
+  // included, a footnote reference as its number, images and raw HTML as
+  // nothing.
+  std::string heading_text(const Block& b) const {
+    std::string text;
+    for (Index r = b.runs_begin; r < b.runs_end; ++r) {
+      const Run& run = doc_.runs[r];
+      if (run.kind == RunKind::text) text += doc_.slice(run.text);
+      if (run.kind == RunKind::footnote_ref) text += std::to_string(run.link);
+    }
+    return text;
+  }
+
+  void note_html_anchors(std::string_view html, Index block) {
+    for (std::string& anchor : html_anchors(html)) html_anchors_.emplace_back(std::move(anchor), block);
+  }
+
+  void name_anchors() {
+    for (auto& [anchor, block] : heading_anchors_) doc_.anchors.emplace(std::move(anchor), block);
+    for (auto& [anchor, block] : html_anchors_) doc_.anchors.emplace(std::move(anchor), block);
+    std::stable_sort(doc_.footnote_refs.begin(), doc_.footnote_refs.end(),
+                     [](const FootnoteRef& a, const FootnoteRef& b) {
+                       return a.number != b.number ? a.number < b.number : a.ordinal < b.ordinal;
+                     });
   }
 
   bool in_text_block() const { return !styles_.empty(); }
@@ -210,9 +243,12 @@ class Builder {
         b.fenced = cmark_node_get_fenced(node, &length, &offset, &fence) != 0;
         return;
       }
-      case CMARK_NODE_HTML_BLOCK:
-        doc_.blocks[add_block(BlockKind::html_block)].literal = append(view(cmark_node_get_literal(node)));
+      case CMARK_NODE_HTML_BLOCK: {
+        const Index block = add_block(BlockKind::html_block);
+        doc_.blocks[block].literal = append(view(cmark_node_get_literal(node)));
+        note_html_anchors(doc_.slice(doc_.blocks[block].literal), block);
         return;
+      }
       case CMARK_NODE_THEMATIC_BREAK: add_block(BlockKind::thematic_break); return;
       case CMARK_NODE_PARAGRAPH: open_text_block(BlockKind::paragraph); return;
       case CMARK_NODE_HEADING:
@@ -227,6 +263,7 @@ class Builder {
         // order of their numbers and drops the ones nobody refers to.
         b.start = ++footnotes_;
         b.references = static_cast<std::uint32_t>(node->footnote.def_count);
+        doc_.footnotes.push_back(open_.back());
         return;
       }
       default: break;
@@ -328,6 +365,7 @@ class Builder {
         run.link = top.link;
         run.text = append(view(cmark_node_get_literal(node)));
         add_run(run);
+        note_html_anchors(doc_.slice(run.text), open_.back());
         return;
       }
       case CMARK_NODE_EMPH: styles_.push_back({static_cast<std::uint16_t>(top.style | style_emphasis), top.link}); return;
@@ -353,6 +391,7 @@ class Builder {
         run.link = number(view(cmark_node_get_literal(node)));
         run.ordinal = static_cast<Index>(node->footnote.ref_ix);
         add_run(run);
+        doc_.footnote_refs.push_back({run.link, run.ordinal, open_.back()});
         styles_.push_back(top);
         return;
       }
@@ -407,6 +446,9 @@ class Builder {
   Index alt_begin_ = 0;
   std::size_t cells_ = 0;
   std::uint32_t footnotes_ = 0;
+  SlugCounter slugs_;
+  std::vector<std::pair<std::string, Index>> heading_anchors_;
+  std::vector<std::pair<std::string, Index>> html_anchors_;
 };
 
 }  // namespace

@@ -15,10 +15,10 @@ constexpr std::string_view warning_sign = "\u26A0";
 
 // One image pixel per point, scaled down to the width when wider; the
 // spinner and the warning sign take a glyph's room.
-ImVec2 image_box(const ImageEntry& image, float available, const LayoutStyle& style) {
+ImVec2 image_box(const ImageEntry& image, float available, const LayoutStyle& style, float zoom) {
   switch (image.status) {
     case ImageStatus::ready: {
-      ImVec2 size = image.size_px;
+      ImVec2 size(image.size_px.x * zoom, image.size_px.y * zoom);
       if (size.x > available && size.x > 0.0f) size = ImVec2(available, size.y * available / size.x);
       return size;
     }
@@ -40,13 +40,14 @@ const ImageEntry& View::image_of(ViewCache& cache, Index link) {
 void View::prepare(ui::Context& ctx, ViewCache& cache, std::string_view text, float width) {
   if (!cache.images_) cache.images_ = std::make_unique<ImageLoader>(ctx);
   cache.images_->poll();
-  if (!cache.parsed_ || cache.text_ != text) {
+  const bool new_text = !cache.parsed_ || cache.text_ != text;
+  if (new_text) {
     cache.text_.assign(text);
     cache.doc_ = parse(cache.text_);
     cache.parsed_ = true;
     ++cache.doc_generation_;
     cache.copied_block_ = no_index;
-    cache.pressed_link_ = no_index;
+    cache.pressed_ = {};
     if (ui::needs_cjk_fallback(cache.text_)) ctx.want_cjk_fonts();
     cache.width_ = -1.0f;
     cache.image_states_.clear();  // they name links of the old document
@@ -54,19 +55,23 @@ void View::prepare(ui::Context& ctx, ViewCache& cache, std::string_view text, fl
   const bool images_changed = std::any_of(cache.image_states_.begin(), cache.image_states_.end(), [&](const auto& seen) {
     return image_of(cache, seen.first).status != seen.second;
   });
-  if (cache.width_ == width && cache.style_generation_ == ctx.style_generation() && !images_changed) return;
+  if (cache.width_ == width && cache.style_generation_ == ctx.style_generation() &&
+      cache.laid_zoom_percent_ == cache.zoom_percent_ && !images_changed)
+    return;
   cache.width_ = width;
   cache.style_generation_ = ctx.style_generation();
+  cache.laid_zoom_percent_ = cache.zoom_percent_;
   cache.arena_.clear();
   cache.tops_ = top_level_blocks(cache.doc_);
   cache.laid_.clear();
   cache.offsets_.clear();
-  LayoutStyle style = layout_style(ctx);
+  LayoutStyle style = layout_style(ctx, cache.zoom_percent_);
   cache.image_states_.clear();
+  const float zoom = static_cast<float>(cache.zoom_percent_) / 100.0f;
   style.image_box = [&](Index link, float available) {
     const ImageEntry& image = image_of(cache, link);
     cache.image_states_.emplace_back(link, image.status);
-    return image_box(image, available, style);
+    return image_box(image, available, style, zoom);
   };
   float y = 0.0f;
   for (Index top : cache.tops_) {
@@ -76,6 +81,12 @@ void View::prepare(ui::Context& ctx, ViewCache& cache, std::string_view text, fl
     y += cache.laid_.back().height;
   }
   cache.height_ = y;
+  // Places past the end of a new text are gone; the rest stay reachable.
+  if (new_text) {
+    const auto past_end = [&](float place) { return place > cache.height_; };
+    std::erase_if(cache.back_, past_end);
+    std::erase_if(cache.forward_, past_end);
+  }
 }
 
 namespace {
@@ -104,7 +115,7 @@ void draw_checkbox(const ui::Context& ctx, ImDrawList* dl, ImVec2 min, ImVec2 ma
 ViewCache::ViewCache() = default;
 ViewCache::~ViewCache() = default;
 
-LayoutStyle layout_style(const ui::Context& ctx) {
+LayoutStyle layout_style(const ui::Context& ctx, int zoom_percent) {
   const ui::Style& s = ctx.style();
   LayoutStyle l;
   l.regular = ctx.font({ui::FontFamily::proportional, false});
@@ -116,6 +127,10 @@ LayoutStyle layout_style(const ui::Context& ctx) {
   l.heading_pt = s.font_of(ui::text_style::heading, ui::FontId{32.0f}).size;
   l.monospace_pt = s.font_of(ui::text_style::monospace, ui::FontId{l.body_pt, ui::FontFamily::monospace}).size;
   l.small_pt = s.font_of(ui::text_style::small, ui::FontId{l.body_pt * 0.75f}).size;
+  if (zoom_percent != 100) {
+    const float zoom = static_cast<float>(zoom_percent) / 100.0f;
+    for (float* size : {&l.body_pt, &l.heading_pt, &l.monospace_pt, &l.small_pt}) *size *= zoom;
+  }
   const ui::Visuals& v = s.visuals;
   l.text = v.text_color();
   l.strong = v.strong_text_color();
@@ -230,7 +245,9 @@ void View::show(ui::Context& ctx, ViewCache& cache, std::string_view text) {
   const ImVec2 origin = ImGui::GetCursorScreenPos();
   const float width = std::max(ImGui::GetContentRegionAvail().x, 1.0f);
   prepare(ctx, cache, text, width);
-  const LayoutStyle style = layout_style(ctx);
+  const Placement placement{origin.y, ImGui::GetScrollY() + origin.y - ImGui::GetCurrentWindow()->InnerRect.Min.y};
+  navigate(ctx, cache, text, width, placement);
+  const LayoutStyle style = layout_style(ctx, cache.zoom_percent_);
 
   ImDrawList* dl = ImGui::GetWindowDrawList();
   const ImVec2 clip_min = dl->GetClipRectMin();
@@ -238,7 +255,7 @@ void View::show(ui::Context& ctx, ViewCache& cache, std::string_view text) {
   const ImVec2 mouse = ImGui::GetIO().MousePos;
   const bool window_hovered = ImGui::IsWindowHovered();
 
-  Index hovered_link = no_index;
+  ClickTarget hovered;
   // Only the blocks that meet the visible part are drawn.
   const auto first = std::partition_point(cache.offsets_.begin(), cache.offsets_.end(), [&](float top) {
     return origin.y + top < clip_min.y;
@@ -306,32 +323,44 @@ void View::show(ui::Context& ctx, ViewCache& cache, std::string_view text) {
               contains(clip_min, clip_max, mouse)) {
             ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
             dl->AddLine(ImVec2(min.x, max.y - 1.0f), ImVec2(max.x, max.y - 1.0f), op.color, 1.0f);
-            hovered_link = op.ref;
+            hovered = {ClickTarget::link, op.ref};
           }
+          break;
+        case OpKind::jump_area:
+          if (window_hovered && contains(min, max, mouse) && contains(clip_min, clip_max, mouse)) {
+            ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
+            dl->AddLine(ImVec2(min.x, max.y - 1.0f), ImVec2(max.x, max.y - 1.0f), op.color, 1.0f);
+            hovered = {ClickTarget::jump, op.ref};
+          }
+          ctx.trace().add("md_jump", op.text, min, max);
           break;
       }
       if (clipped) dl->PopClipRect();
     }
   }
-  handle_link_click(ctx, cache, hovered_link);
+  handle_click(ctx, cache, hovered, placement);
   ImGui::SetCursorScreenPos(origin);
   ImGui::Dummy(ImVec2(width, cache.height_));
 }
 
-void View::handle_link_click(ui::Context& ctx, ViewCache& cache, Index hovered_link) {
+void View::handle_click(ui::Context& ctx, ViewCache& cache, const ClickTarget& hovered, const Placement& at) {
   for (const ImGuiMouseButton button : {ImGuiMouseButton_Left, ImGuiMouseButton_Middle}) {
     if (ImGui::IsMouseClicked(button)) {
-      cache.pressed_link_ = hovered_link;
+      cache.pressed_ = hovered;
       cache.pressed_button_ = button;
     }
   }
-  if (cache.pressed_link_ == no_index || !ImGui::IsMouseReleased(cache.pressed_button_)) return;
+  if (cache.pressed_.kind == ClickTarget::none || !ImGui::IsMouseReleased(cache.pressed_button_)) return;
   const ImGuiIO& io = ImGui::GetIO();
   const bool dragged =
       io.MouseDragMaxDistanceSqr[cache.pressed_button_] > io.MouseDragThreshold * io.MouseDragThreshold;
-  const Index link = cache.pressed_link_;
-  cache.pressed_link_ = no_index;
-  if (!dragged && link == hovered_link) ctx.open_link(cache.doc_.slice(cache.doc_.links[link].destination));
+  const ClickTarget pressed = cache.pressed_;
+  cache.pressed_ = {};
+  if (dragged || pressed.kind != hovered.kind || pressed.ref != hovered.ref) return;
+  if (pressed.kind == ClickTarget::link)
+    follow(ctx, cache, cache.doc_.slice(cache.doc_.links[pressed.ref].destination), at);
+  else if (cache.pressed_button_ == ImGuiMouseButton_Left)
+    jump_to(ctx, cache, pressed.ref, at);
 }
 
 }  // namespace markdown

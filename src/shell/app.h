@@ -1,6 +1,7 @@
 // The contract between the window shell and the program it runs.
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 
@@ -8,9 +9,24 @@ namespace ui { class Context; }
 
 namespace shell {
 
-// What the creation step may use: the GUI context, which exists by then.
+// A watch on one file, asked once per frame on the GUI thread. A change on
+// disk also wakes the event loop, so the frame that sees it comes by itself.
+class FileWatch {
+ public:
+  virtual ~FileWatch() = default;
+  // True once after the file was written, replaced, deleted or created;
+  // a burst of changes counts once.
+  virtual bool changed() = 0;
+};
+
+using FileWatcher = std::function<std::unique_ptr<FileWatch>(const std::filesystem::path&)>;
+
+// What the creation step may use: the GUI context, which exists by then,
+// and a way to watch files (empty where nothing can be watched, as in the
+// tests that run without a window).
 struct CreationContext {
   ui::Context& gui;
+  FileWatcher watch_file = {};
 };
 
 class App {

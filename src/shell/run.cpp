@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "shell/file_watch.h"
 #include "shell/open_link.h"
 #include "ui/context.h"
 
@@ -60,6 +61,15 @@ void apply_min_size(GLFWwindow* window, const std::optional<SizePt>& min_pt, flo
                             GLFW_DONT_CARE);
 }
 
+ImGuiKeyChord modifiers_of(int glfw_mods) {
+  ImGuiKeyChord mods = 0;
+  if (glfw_mods & GLFW_MOD_CONTROL) mods |= ImGuiMod_Ctrl;
+  if (glfw_mods & GLFW_MOD_SHIFT) mods |= ImGuiMod_Shift;
+  if (glfw_mods & GLFW_MOD_ALT) mods |= ImGuiMod_Alt;
+  if (glfw_mods & GLFW_MOD_SUPER) mods |= ImGuiMod_Super;
+  return mods;
+}
+
 Loop& loop_of(GLFWwindow* window) { return *static_cast<Loop*>(glfwGetWindowUserPointer(window)); }
 
 // The backend's callbacks think in pixels; the program thinks in points.
@@ -81,7 +91,7 @@ void install_callbacks(GLFWwindow* window) {
     Loop& loop = loop_of(w);
     loop.touched();
     if (action == GLFW_PRESS || action == GLFW_REPEAT)
-      loop.gui->add_key_down(ImGui_ImplGlfw_KeyToImGuiKey(key, scancode));
+      loop.gui->add_key_down(ImGui_ImplGlfw_KeyToImGuiKey(key, scancode), modifiers_of(mods));
     ImGui_ImplGlfw_KeyCallback(w, key, scancode, action, mods);
   });
   glfwSetCharCallback(window, [](GLFWwindow* w, unsigned int c) {
@@ -160,7 +170,7 @@ std::optional<RunError> run_window(GLFWwindow* window, const std::optional<SizeP
   }
 
   {
-    CreationContext creation{gui};
+    CreationContext creation{gui, [](const std::filesystem::path& file) { return watch_file(file, request_frame); }};
     std::unique_ptr<App> app = create(creation);
     loop.touched();
     while (!glfwWindowShouldClose(window)) {

@@ -5,8 +5,8 @@
 namespace ui {
 namespace {
 
-bool contains(const std::vector<ImGuiKey>& keys, ImGuiKey key) {
-  return std::find(keys.begin(), keys.end(), key) != keys.end();
+bool contains(const std::vector<ImGuiKeyChord>& chords, ImGuiKeyChord chord) {
+  return std::find(chords.begin(), chords.end(), chord) != chords.end();
 }
 
 ImVec2 vec(Vec2 v) { return ImVec2(v.x, v.y); }
@@ -45,11 +45,17 @@ void Context::edit_style(const std::function<void(Style&)>& edit) {
   style_generation_ += 2;
 }
 
-void Context::add_key_down(ImGuiKey key) {
-  if (!contains(pending_keys_, key)) pending_keys_.push_back(key);
+void Context::add_key_down(ImGuiKey key, ImGuiKeyChord mods) {
+  const ImGuiKeyChord chord = key | (mods & ImGuiMod_Mask_);
+  if (!contains(pending_keys_, chord)) pending_keys_.push_back(chord);
 }
 
-bool Context::key_went_down(ImGuiKey key) const { return contains(frame_keys_, key); }
+bool Context::key_went_down(ImGuiKey key) const {
+  return std::any_of(frame_keys_.begin(), frame_keys_.end(),
+                     [&](ImGuiKeyChord chord) { return (chord & ~ImGuiMod_Mask_) == key; });
+}
+
+bool Context::chord_went_down(ImGuiKeyChord chord) const { return contains(frame_keys_, chord); }
 
 float& Context::memory(ImGuiID id, float initial) { return memory_.try_emplace(id, initial).first->second; }
 

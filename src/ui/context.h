@@ -57,11 +57,16 @@ class Context {
 
   // --- Input ----------------------------------------------------------------
   // Records a key-down event as the system delivered it, auto-repeats
-  // included. Dear ImGui folds repeats into a held key and repeats at its
-  // own rate; the program wants the system's rate.
-  void add_key_down(ImGuiKey key);
-  // True when this frame's input held at least one key-down event for key.
+  // included, with the modifiers (ImGuiMod_...) the event says were held.
+  // Dear ImGui folds repeats into a held key and repeats at its own rate,
+  // and its modifier state may lag a burst of events; the program wants
+  // the system's rate and each event's own modifiers.
+  void add_key_down(ImGuiKey key, ImGuiKeyChord mods = 0);
+  // True when this frame's input held at least one key-down event for key,
+  // whatever modifiers were held.
   bool key_went_down(ImGuiKey key) const;
+  // The same for a key with exactly these modifiers held (key | mods).
+  bool chord_went_down(ImGuiKeyChord chord) const;
 
   // --- Services of the window shell -----------------------------------------
   // Asks for one more frame; safe to call from any thread (background loads
@@ -106,8 +111,8 @@ class Context {
   ThemePreference preference_ = ThemePreference::system;
   Theme system_theme_ = Theme::dark;
   Fonts fonts_;
-  std::vector<ImGuiKey> pending_keys_;
-  std::vector<ImGuiKey> frame_keys_;
+  std::vector<ImGuiKeyChord> pending_keys_;
+  std::vector<ImGuiKeyChord> frame_keys_;
   std::map<ImGuiID, float> memory_;
   Area free_area_;
   std::uint64_t style_generation_ = 0;  // even; the theme adds 0 or 1

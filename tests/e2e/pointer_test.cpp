@@ -102,9 +102,15 @@ TEST(Drag, PastTheWindowsEdgeAtScaleTwoKeepsItsPlace) {
   ASSERT_TRUE(server.focus(*window));
 
   const auto document = [](const Image& shot) { return crop(shot, Box{0, 0, shot.width, shot.height - 84}); };
+  // Each step is seen by at least one frame before the next, so a frame is
+  // drawn while the pointer is outside.
   const auto drag = [&](const std::vector<std::pair<int, int>>& path) {
     EXPECT_TRUE(server.mouse_button(*window, path.front().first, path.front().second, true));
-    for (std::size_t i = 1; i < path.size(); ++i) EXPECT_TRUE(server.move_pointer(*window, path[i].first, path[i].second));
+    for (std::size_t i = 1; i < path.size(); ++i) {
+      EXPECT_TRUE(server.move_pointer(*window, path[i].first, path[i].second));
+      EXPECT_TRUE(server.ping(*window));
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
     EXPECT_TRUE(server.mouse_button(*window, path.back().first, path.back().second, false));
     EXPECT_TRUE(server.ping(*window));
     return picture_when(server, *window, [](const Image&) { return true; });
@@ -113,8 +119,9 @@ TEST(Drag, PastTheWindowsEdgeAtScaleTwoKeepsItsPlace) {
   const auto inside = drag({{800, 1000}, {800, 850}, {800, 700}});
   ASSERT_TRUE(inside);
   drag({{800, 700}, {800, 850}, {800, 1000}});
-  // The same travel, leaving the window on the right half-way.
-  const auto outside = drag({{800, 1000}, {800, 850}, {2400, 850}, {2400, 800}, {800, 700}});
+  // The same travel, leaving the window on the right half-way (at the same
+  // height, so whatever moves while outside cannot count).
+  const auto outside = drag({{800, 1000}, {800, 850}, {2400, 850}, {800, 850}, {800, 700}});
   ASSERT_TRUE(outside);
   EXPECT_TRUE(document(*inside).pixels == document(*outside).pixels)
       << "the document jumped when the pointer came back; " << saved(*inside, "inside") << "; "

@@ -464,6 +464,14 @@ bool XServer::press_key(WindowId window, const std::string& keysym) {
   return xdotool({"windowfocus", "--sync", std::to_string(window), "key", keysym});
 }
 
+bool XServer::hold_key(WindowId window, const std::string& keysym) {
+  return xdotool({"windowfocus", "--sync", std::to_string(window), "keydown", keysym});
+}
+
+bool XServer::release_key(WindowId window, const std::string& keysym) {
+  return xdotool({"windowfocus", "--sync", std::to_string(window), "keyup", keysym});
+}
+
 bool XServer::click(WindowId window, int x, int y, int button) {
   return xdotool({"mousemove", "--window", std::to_string(window), "--sync", std::to_string(x), std::to_string(y),
                   "click", std::to_string(button)});

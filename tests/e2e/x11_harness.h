@@ -134,6 +134,9 @@ class XServer {
 
   // Real input through XTEST, as from a keyboard and a mouse.
   bool press_key(WindowId window, const std::string& keysym);
+  // A key held down until released, as a person holding it.
+  bool hold_key(WindowId window, const std::string& keysym);
+  bool release_key(WindowId window, const std::string& keysym);
   bool click(WindowId window, int x, int y, int button = 1);
   // Moves the pointer to (x, y) in the window without pressing anything.
   bool move_pointer(WindowId window, int x, int y);

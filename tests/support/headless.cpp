@@ -55,7 +55,7 @@ void Headless::key_down(ImGuiKey key, ImGuiKeyChord mods) {
   ImGui::SetCurrentContext(gui_.imgui());
   set_mods(mods);
   ImGui::GetIO().AddKeyEvent(key, true);
-  gui_.add_key_down(key);
+  gui_.add_key_down(key, mods);
 }
 
 void Headless::key_up(ImGuiKey key, ImGuiKeyChord mods) {

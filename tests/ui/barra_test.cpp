@@ -93,6 +93,16 @@ TEST_F(Barra, HoveredGlyphsKeepTheirColourAndShowTooltips) {
   }
 }
 
+TEST_F(Barra, TheFileNameTellsWhatTheKeysDo) {
+  open("a");
+  hover(item("label", "README.md"));
+  for (int i = 0; i < 40; ++i) frame();
+  const auto dicas = items("tooltip");
+  ASSERT_EQ(dicas.size(), 1u);
+  for (const char* tecla : {"PgUp PgDn", "Home End", "Alt+\u2190", "Ctrl+0", "F5", "vigiado"})
+    EXPECT_NE(dicas[0].text.find(tecla), std::string::npos) << tecla;
+}
+
 TEST_F(Barra, ReloadButtonReadsTheFileAgainInTheSameFrame) {
   open("um");
   dir.write("README.md", "um dois tres");

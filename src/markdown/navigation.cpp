@@ -1,0 +1,131 @@
+// How the view moves the scroll area it sits in: keys, jumps to anchors and
+// footnotes, the history of jumps, and zoom that keeps the same text at the
+// top.
+#include <imgui_internal.h>
+
+#include <algorithm>
+
+#include "markdown/anchors.h"
+#include "markdown/view.h"
+
+namespace markdown {
+namespace {
+
+// An arrow key moves this many lines of body text: one line at a time is
+// slow going in a long document.
+constexpr float lines_per_arrow = 3.0f;
+
+// The mouse's back and forward buttons (X11 buttons 8 and 9).
+constexpr ImGuiMouseButton back_button = 3;
+constexpr ImGuiMouseButton forward_button = 4;
+
+}  // namespace
+
+void View::scroll_to(ui::Context& ctx, const Placement& at, float document_y) {
+  ImGui::SetScrollY(std::max(at.base + document_y, 0.0f));
+  // The scroll area takes the new offset when it opens: build the frame
+  // again so this one already shows it.
+  ctx.note_layout_changed();
+}
+
+float View::block_y(const ViewCache& cache, Index block) {
+  const std::vector<Block>& blocks = cache.doc_.blocks;
+  Index top = block;
+  while (blocks[top].parent != 0 && blocks[top].parent != no_index) top = blocks[top].parent;
+  const auto found = std::lower_bound(cache.tops_.begin(), cache.tops_.end(), top);
+  if (found == cache.tops_.end() || *found != top) return 0.0f;
+  const auto k = static_cast<std::size_t>(found - cache.tops_.begin());
+  return cache.offsets_[k] + cache.laid_[k].tops[block - top];
+}
+
+void View::jump_to(ui::Context& ctx, ViewCache& cache, Index block, const Placement& at) {
+  cache.back_.push_back(ImGui::GetScrollY() - at.base);
+  cache.forward_.clear();
+  scroll_to(ctx, at, block_y(cache, block));
+}
+
+void View::follow(ui::Context& ctx, ViewCache& cache, std::string_view destination, const Placement& at) {
+  if (destination.starts_with('#')) {
+    const Index block = find_anchor(cache.doc_, destination.substr(1));
+    if (block != no_index) jump_to(ctx, cache, block, at);
+    return;
+  }
+  ctx.open_link(destination);
+}
+
+void View::zoom_to(ui::Context& ctx, ViewCache& cache, std::string_view text, float width, const Placement& at,
+                   int percent) {
+  percent = std::clamp(percent, min_zoom_percent, max_zoom_percent);
+  if (percent == cache.zoom_percent_) return;
+  // The top-level block at the top of the area, and how far down its span
+  // (the block and the gap after it) the top lies, so the same text is at
+  // the top after the new layout.
+  const auto span = [&](std::size_t k) {
+    const float next = k + 1 < cache.offsets_.size() ? cache.offsets_[k + 1] : cache.height_;
+    return std::max(next - cache.offsets_[k], 1.0f);
+  };
+  const float top = ImGui::GetScrollY() - at.base;
+  const auto after = std::upper_bound(cache.offsets_.begin(), cache.offsets_.end(), top);
+  const bool scrolled = ImGui::GetScrollY() > 0.0f && after != cache.offsets_.begin();
+  const auto k = scrolled ? static_cast<std::size_t>(after - cache.offsets_.begin()) - 1 : 0;
+  const float fraction = scrolled ? std::clamp((top - cache.offsets_[k]) / span(k), 0.0f, 1.0f) : 0.0f;
+  cache.zoom_percent_ = percent;
+  prepare(ctx, cache, text, width);
+  if (scrolled && k < cache.laid_.size()) scroll_to(ctx, at, cache.offsets_[k] + fraction * span(k));
+  ctx.note_layout_changed();
+}
+
+// Each chord stands with the modifiers held at its own key-down: a burst
+// of events ("Ctrl down, = down, = up, Ctrl up" in one frame) still reads
+// right.
+void View::navigate(ui::Context& ctx, ViewCache& cache, std::string_view text, float width, const Placement& at) {
+  const ImGuiIO& io = ImGui::GetIO();
+  // A code block's text field that has the keyboard keeps its keys.
+  const ImGuiID active = ImGui::GetActiveID();
+  const bool keys = active == 0 || ImGui::GetInputTextState(active) == nullptr;
+  const auto pressed = [&](std::initializer_list<ImGuiKeyChord> chords) {
+    return keys && std::any_of(chords.begin(), chords.end(), [&](ImGuiKeyChord c) { return ctx.chord_went_down(c); });
+  };
+  constexpr ImGuiKeyChord ctrl = ImGuiMod_Ctrl, shift = ImGuiMod_Shift, alt = ImGuiMod_Alt;
+
+  int zoom_steps = 0;
+  // Ctrl++ is Ctrl+Shift+= on most keyboards.
+  if (pressed({ctrl | ImGuiKey_Equal, ctrl | shift | ImGuiKey_Equal, ctrl | ImGuiKey_KeypadAdd})) ++zoom_steps;
+  if (pressed({ctrl | ImGuiKey_Minus, ctrl | ImGuiKey_KeypadSubtract})) --zoom_steps;
+  if (io.KeyCtrl && io.MouseWheel != 0.0f && ImGui::IsWindowHovered()) zoom_steps += io.MouseWheel > 0.0f ? 1 : -1;
+  if (pressed({ctrl | ImGuiKey_0, ctrl | ImGuiKey_Keypad0}))
+    zoom_to(ctx, cache, text, width, at, 100);
+  else if (zoom_steps != 0)
+    zoom_to(ctx, cache, text, width, at, cache.zoom_percent_ + zoom_steps * zoom_step_percent);
+
+  const float here = ImGui::GetScrollY() - at.base;
+  const bool back = pressed({alt | ImGuiKey_LeftArrow, ImGuiKey_Backspace}) || ImGui::IsMouseClicked(back_button);
+  const bool forward = pressed({alt | ImGuiKey_RightArrow}) || ImGui::IsMouseClicked(forward_button);
+  if (back && !cache.back_.empty()) {
+    cache.forward_.push_back(here);
+    scroll_to(ctx, at, cache.back_.back());
+    cache.back_.pop_back();
+    return;
+  }
+  if (forward && !cache.forward_.empty()) {
+    cache.back_.push_back(here);
+    scroll_to(ctx, at, cache.forward_.back());
+    cache.forward_.pop_back();
+    return;
+  }
+
+  const float line = layout_style(ctx, cache.zoom_percent_).body_pt * text_line_height_ratio;
+  const float page = std::max(ImGui::GetCurrentWindow()->InnerRect.GetHeight() - line, line);
+  const float scroll = ImGui::GetScrollY();
+  float target = scroll;
+  if (pressed({ImGuiKey_DownArrow})) target += line * lines_per_arrow;
+  if (pressed({ImGuiKey_UpArrow})) target -= line * lines_per_arrow;
+  if (pressed({ImGuiKey_PageDown, ImGuiKey_Space})) target += page;
+  if (pressed({ImGuiKey_PageUp, shift | ImGuiKey_Space})) target -= page;
+  if (pressed({ImGuiKey_Home, ctrl | ImGuiKey_Home})) target = 0.0f;
+  if (pressed({ImGuiKey_End, ctrl | ImGuiKey_End})) target = ImGui::GetScrollMaxY();
+  target = std::clamp(target, 0.0f, ImGui::GetScrollMaxY());
+  if (target != scroll) scroll_to(ctx, at, target - at.base);
+}
+
+}  // namespace markdown
