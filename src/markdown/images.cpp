@@ -169,19 +169,22 @@ const ImageEntry& ImageLoader::draw(std::string_view destination, float width_px
   File& file = file_of(destination);
   file.last_drawn = frame_;
   const auto wanted = static_cast<std::uint32_t>(std::clamp(std::ceil(width_px), 1.0f, static_cast<float>(ui::max_png_side_px)));
-  bool decode = false;
   switch (file.image.status) {
     case ImageStatus::loading:
+      // Its box is a placeholder until the size is known: the width to
+      // decode at comes with the next layout.
+      queue(file, false, 0, true);
+      break;
     case ImageStatus::unloaded:
-      decode = true;
+      queue(file, true, wanted, true);
       break;
     case ImageStatus::ready:
-      decode = file.decoded_width_px < wanted && static_cast<float>(file.decoded_width_px) < file.image.size_px.x;
+      if (file.decoded_width_px < wanted && static_cast<float>(file.decoded_width_px) < file.image.size_px.x)
+        queue(file, true, wanted, true);
       break;
     case ImageStatus::failed:
       break;
   }
-  if (decode) queue(file, true, wanted);
   return file.image;
 }
 
@@ -214,12 +217,12 @@ ImageLoader::File& ImageLoader::add_file(std::string_view destination) {
     file.image.status = ImageStatus::failed;
     file.image.error = std::move(resolved.error);
   } else {
-    queue(file, false, 0);
+    queue(file, false, 0, false);
   }
   return file;
 }
 
-void ImageLoader::queue(File& file, bool decode, std::uint32_t max_width_px) {
+void ImageLoader::queue(File& file, bool decode, std::uint32_t max_width_px, bool on_screen) {
   {
     std::lock_guard lock(shared_->mutex);
     Job* job = file.job.get();
@@ -230,11 +233,13 @@ void ImageLoader::queue(File& file, bool decode, std::uint32_t max_width_px) {
       job = file.job.get();
       job->file = file.id;
       job->path = file.image.path;
-      if (!decode) shared_->off_screen.push_back(file.job);
+      if (!on_screen) shared_->off_screen.push_back(file.job);
     }
     if (decode) {
       job->decode = true;
       job->max_width_px = std::max(job->max_width_px, max_width_px);
+    }
+    if (on_screen) {
       job->drawn = frame_;
       if (!job->on_screen) shared_->on_screen.push_back(file.job);
       job->on_screen = true;

@@ -77,11 +77,11 @@ class ImageLoader {
   // its file and queues reading its size, behind every image on screen.
   // The reference stays valid until the next poll().
   const ImageEntry& get(std::string_view destination);
-  // For drawing, width_px wide on screen in this frame: without pixels (at
-  // first, or after an eviction) the image is queued for decoding ahead of
-  // everything not on screen, and a file far wider than width_px is
-  // decoded at a reduced size; drawn wider than it was decoded, it is
-  // decoded again. Drawn images are the last to be evicted.
+  // For drawing, width_px wide on screen in this frame: its loading goes
+  // ahead of everything not on screen. Once its size is known, an image
+  // without pixels (not yet decoded, or evicted) is decoded, at a reduced
+  // size when the file is far wider than width_px; drawn wider than it was
+  // decoded, it is decoded again. Drawn images are the last to be evicted.
   const ImageEntry& draw(std::string_view destination, float width_px);
   // Once a frame, before get() and draw(): turns finished work into
   // textures, frees their pixels once the renderer has them, and evicts
@@ -115,7 +115,7 @@ class ImageLoader {
 
   File& file_of(std::string_view destination);
   File& add_file(std::string_view destination);
-  void queue(File& file, bool decode, std::uint32_t max_width_px);
+  void queue(File& file, bool decode, std::uint32_t max_width_px, bool on_screen);
   void start_workers();
   void apply_finished();
   void free_uploaded_pixels();

@@ -133,6 +133,8 @@ class XServer {
   bool click(WindowId window, int x, int y, int button = 1);
   // Moves the pointer to (x, y) in the window without pressing anything.
   bool move_pointer(WindowId window, int x, int y);
+  // Turns the mouse wheel at (x, y) by `notches`: down when positive.
+  bool wheel(WindowId window, int x, int y, int notches);
 
   // What a window manager sends when the user closes the window.
   void close(WindowId window);
