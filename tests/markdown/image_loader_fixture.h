@@ -54,21 +54,26 @@ constexpr float full_width_px = 100000.0f;
 
 inline bool settled(ImageStatus status) { return status == ImageStatus::ready || status == ImageStatus::failed; }
 
+// Frames run until the image is ready or failed, drawn in each as the view
+// would draw it.
+inline const ImageEntry& wait_for(Headless& h, ImageLoader& loader, std::string_view destination,
+                                  float width_px = full_width_px) {
+  const ImageEntry* entry = nullptr;
+  for (int round = 0; round < max_wait_rounds; ++round) {
+    h.frame([&] {
+      loader.poll();
+      entry = &loader.draw(destination, width_px);
+    });
+    if (settled(entry->status)) break;
+    std::this_thread::sleep_for(wait_step);
+  }
+  return *entry;
+}
+
 class ImageLoaderTest : public testing::Test {
  protected:
-  // Frames run until the image is ready or failed, drawn in each as the
-  // view would draw it.
   const ImageEntry& wait_for(ImageLoader& loader, std::string_view destination, float width_px = full_width_px) {
-    const ImageEntry* entry = nullptr;
-    for (int round = 0; round < max_wait_rounds; ++round) {
-      h.frame([&] {
-        loader.poll();
-        entry = &loader.draw(destination, width_px);
-      });
-      if (settled(entry->status)) break;
-      std::this_thread::sleep_for(wait_step);
-    }
-    return *entry;
+    return image_tests::wait_for(h, loader, destination, width_px);
   }
 
   std::string write_png(const fs::path& name, std::uint32_t width, std::uint32_t height) {

@@ -363,16 +363,8 @@ TEST(ImageLoaderShutdown, ContextShutdownFreesTexturesOfALoaderGoneAfterTheLastF
     const std::string path = dir.write("last.png", encode_png(8, 8, gradient_rgba(8, 8))).string();
     Headless h;
     ImageLoader loader(h.gui());
-    const ImageEntry* entry = nullptr;
-    for (int round = 0; round < max_wait_rounds; ++round) {
-      h.frame([&] {
-        loader.poll();
-        entry = &loader.draw(path, full_width_px);
-      });
-      if (settled(entry->status)) break;
-      std::this_thread::sleep_for(wait_step);
-    }
-    ASSERT_EQ(entry->status, ImageStatus::ready) << entry->error;
+    const ImageEntry& entry = wait_for(h, loader, path);
+    ASSERT_EQ(entry.status, ImageStatus::ready) << entry.error;
     // The loader goes first, with no frame after it, as at the window's close.
   }
   EXPECT_EQ(imgui_live_allocations.load(), before);
