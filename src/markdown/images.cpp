@@ -296,7 +296,10 @@ void ImageLoader::apply_finished() {
       file.image.error = std::move(result.error);
       continue;
     }
-    file.image.size_px = ImVec2(static_cast<float>(result.width_px), static_cast<float>(result.height_px));
+    const ImVec2 size(static_cast<float>(result.width_px), static_cast<float>(result.height_px));
+    // A file changed since it was measured (read again after an eviction).
+    if (size.x != file.image.size_px.x || size.y != file.image.size_px.y) layout_changed_ = true;
+    file.image.size_px = size;
     if (!result.image) {
       if (file.image.status == ImageStatus::loading) file.image.status = ImageStatus::unloaded;
       continue;
