@@ -1,147 +1,23 @@
 #include "markdown/images.h"
 
 #include <imgui_internal.h>
+#include <sys/stat.h>
 
 #include <algorithm>
-#include <array>
-#include <atomic>
 #include <cctype>
-#include <cerrno>
-#include <cstdint>
-#include <cstring>
+#include <cmath>
+#include <condition_variable>
+#include <deque>
 #include <mutex>
-#include <optional>
-#include <span>
 #include <system_error>
 #include <thread>
+#include <utility>
 
+#include "markdown/image_textures.h"
 #include "ui/context.h"
-#include "ui/png.h"
 
 namespace markdown {
 namespace {
-
-constexpr std::array<unsigned char, 8> png_signature{0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-
-// Debug tools (and the test harness, which uses it as the texture id) tell
-// textures apart by UniqueID; the font atlas numbers its own from 1.
-constexpr int first_texture_unique_id = 1 << 20;
-std::atomic<int> next_texture_unique_id{first_texture_unique_id};
-
-std::string errno_text(int error) { return std::error_code(error, std::generic_category()).message(); }
-
-// Why a file could not be had, for the image's hover text.
-std::string describe(const ui::FileBytes& file) {
-  switch (file.error) {
-    case ui::FileError::none:
-      return {};
-    case ui::FileError::system:
-      if (file.system_error == EISDIR) return "a folder, not a file";
-      return "cannot read the file: " + errno_text(file.system_error);
-    case ui::FileError::not_regular:
-      return std::string("not a regular file (") + file.kind + ")";
-    case ui::FileError::too_large:
-      return "file larger than " + ui::describe_byte_count(max_image_file_bytes);
-    case ui::FileError::out_of_memory:
-      return "out of memory";
-  }
-  return {};
-}
-
-bool has_png_signature(std::span<const unsigned char> bytes) {
-  return bytes.size() >= png_signature.size() && std::equal(png_signature.begin(), png_signature.end(), bytes.begin());
-}
-
-// Runs on a loading thread.
-ui::PngResult load_png(const ImageLoader::FileReader& read_file, const std::string& path) {
-  try {
-    const ui::FileBytes file = read_file(path);
-    if (!file.ok()) return ui::PngResult{std::nullopt, describe(file)};
-    // The decoder's own word for a foreign format ("invalid signature")
-    // would not tell the reader that only PNG is supported.
-    const std::span<const unsigned char> bytes(reinterpret_cast<const unsigned char*>(file.bytes.data()),
-                                               file.bytes.size());
-    if (!has_png_signature(bytes)) return ui::PngResult{std::nullopt, "not a PNG image (only PNG is supported)"};
-    ui::PngResult png = ui::decode_png(bytes);
-    if (!png.image) png.error = "damaged PNG: " + png.error;
-    return png;
-  } catch (const std::exception& e) {
-    // Escaping a thread would end the program; a bad image must not.
-    return ui::PngResult{std::nullopt, e.what()};
-  }
-}
-
-ImTextureData* make_texture(const ui::RgbaImage& image) {
-  const int width = static_cast<int>(image.width);
-  const int height = static_cast<int>(image.height);
-  auto* texture = IM_NEW(ImTextureData)();
-  texture->Create(ImTextureFormat_RGBA32, width, height);
-  std::memcpy(texture->GetPixels(), image.pixels.data(), image.pixels.size());
-  texture->UsedRect = ImTextureRect{0, 0, static_cast<unsigned short>(width), static_cast<unsigned short>(height)};
-  texture->UseColors = true;
-  texture->UniqueID = next_texture_unique_id++;
-  // Listed in the context's textures from the next end of frame on, so the
-  // renderer creates it before drawing anything that uses it.
-  ImGui::RegisterUserTexture(texture);
-  return texture;
-}
-
-void free_texture(ImTextureData* texture) {
-  ImGui::UnregisterUserTexture(texture);
-  IM_DELETE(texture);
-}
-
-// Textures outliving their loader. The frame in progress may still draw
-// them and the renderer may hold them, so they go the way the font atlas
-// retires its own: destruction is requested at the next frame, and the
-// memory is freed once the renderer reports them destroyed, or when the
-// context shuts down (after the renderer's shutdown has destroyed them).
-struct Retired {
-  std::vector<ImTextureData*> textures;
-  ImGuiID frame_hook = 0;
-  ImGuiID shutdown_hook = 0;
-};
-
-void on_new_frame(ImGuiContext* imgui, ImGuiContextHook* hook) {
-  auto* retired = static_cast<Retired*>(hook->UserData);
-  std::erase_if(retired->textures, [](ImTextureData* texture) {
-    if (texture->Status == ImTextureStatus_Destroyed) {
-      free_texture(texture);
-      return true;
-    }
-    texture->SetStatus(ImTextureStatus_WantDestroy);
-    // The OpenGL backend destroys only textures unused for a frame or more,
-    // and for user textures nobody else counts.
-    ++texture->UnusedFrames;
-    return false;
-  });
-  if (retired->textures.empty()) {
-    ImGui::RemoveContextHook(imgui, retired->frame_hook);
-    ImGui::RemoveContextHook(imgui, retired->shutdown_hook);
-    IM_DELETE(retired);
-  }
-}
-
-void on_shutdown(ImGuiContext*, ImGuiContextHook* hook) {
-  auto* retired = static_cast<Retired*>(hook->UserData);
-  for (ImTextureData* texture : retired->textures) free_texture(texture);
-  IM_DELETE(retired);
-}
-
-void retire(ImGuiContext* imgui, std::vector<ImTextureData*> textures) {
-  if (textures.empty()) return;
-  // Through Dear ImGui's allocator, like the textures: it is theirs now.
-  auto* retired = IM_NEW(Retired)();
-  retired->textures = std::move(textures);
-  ImGuiContextHook hook;
-  hook.UserData = retired;
-  hook.Type = ImGuiContextHookType_NewFramePre;
-  hook.Callback = on_new_frame;
-  retired->frame_hook = ImGui::AddContextHook(imgui, &hook);
-  hook.Type = ImGuiContextHookType_Shutdown;
-  hook.Callback = on_shutdown;
-  retired->shutdown_hook = ImGui::AddContextHook(imgui, &hook);
-}
 
 class CurrentImGui {
  public:
@@ -154,6 +30,19 @@ class CurrentImGui {
   ImGuiContext* saved_;
 };
 
+// The same file under any spelling of its path; a file changed since is
+// another image.
+std::string identity_of(const struct stat& info) {
+  return std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino) + ":" + std::to_string(info.st_size) + ":" +
+         std::to_string(info.st_mtim.tv_sec) + "." + std::to_string(info.st_mtim.tv_nsec);
+}
+
+ImageFileResult failure(std::string error) {
+  ImageFileResult result;
+  result.error = std::move(error);
+  return result;
+}
+
 }  // namespace
 
 ResolvedImage resolve_image_destination(std::string_view destination) {
@@ -164,97 +53,332 @@ ResolvedImage resolve_image_destination(std::string_view destination) {
   std::transform(lower.begin(), lower.end(), lower.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   if (lower == "file") return ResolvedImage{std::string(destination.substr(separator + 3)), {}};
-  return ResolvedImage{{}, "unsupported URI scheme \"" + std::string(scheme) + "\": only local files are shown"};
+  return ResolvedImage{{}, "esquema de URI não suportado: " + std::string(scheme) + " (só se mostram ficheiros locais)"};
 }
+
+// ---------------------------------------------------------------------------
+// The loading threads
+// ---------------------------------------------------------------------------
+
+struct ImageLoader::Job {
+  std::uint64_t file = 0;
+  std::string path;
+  bool decode = false;  // else only the size is read
+  std::uint32_t max_width_px = 0;
+  std::uint64_t drawn = 0;  // the last poll count it was drawn at, for the order of jobs on screen
+  bool on_screen = false;   // listed in Shared::on_screen
+  bool taken = false;       // by a thread, or dropped with its file
+};
 
 struct ImageLoader::Shared {
   struct Done {
-    std::string destination;
-    ui::PngResult result;
+    std::uint64_t file;
+    ImageFileResult result;
   };
+
+  Shared(FileReader reader, const ui::Context* context) : read_file(std::move(reader)), gui(context) {}
+
+  // One loading thread: jobs of images on screen first, the most recently
+  // drawn of them first; then the others in the order they were asked for.
+  void serve() {
+    std::unique_lock lock(mutex);
+    while (!stop) {
+      const std::shared_ptr<Job> job = next_job();
+      if (!job) {
+        wake.wait(lock);
+        continue;
+      }
+      job->taken = true;
+      const Job work = *job;
+      lock.unlock();
+      ImageFileResult result = run(work);
+      lock.lock();
+      // The frame request is made under the lock so that the loader, and
+      // with it the context, cannot go away in between.
+      if (!gui) return;
+      done.push_back(Done{work.file, std::move(result)});
+      gui->request_frame();
+    }
+  }
+
+  std::shared_ptr<Job> next_job() {
+    std::erase_if(on_screen, [](const std::shared_ptr<Job>& job) { return job->taken; });
+    if (!on_screen.empty()) {
+      const auto newest = std::max_element(on_screen.begin(), on_screen.end(),
+                                           [](const auto& a, const auto& b) { return a->drawn < b->drawn; });
+      std::shared_ptr<Job> job = *newest;
+      on_screen.erase(newest);
+      return job;
+    }
+    while (!off_screen.empty()) {
+      std::shared_ptr<Job> job = std::move(off_screen.front());
+      off_screen.pop_front();
+      if (!job->taken) return job;
+    }
+    return nullptr;
+  }
+
+  ImageFileResult run(const Job& job) const {
+    try {
+      return image_from_file(read_file(job.path), job.decode, job.max_width_px, &stop);
+    } catch (const std::exception& e) {
+      // Escaping a thread would end the program; a bad image must not.
+      return failure(e.what());
+    }
+  }
+
+  const FileReader read_file;
   std::mutex mutex;
+  std::condition_variable wake;
+  std::atomic<bool> stop{false};  // set with the mutex held; read without it to end a decode early
   // Cleared when the loader goes: a late thread then drops its result, and
   // never reaches the GUI context, which may be gone as well.
   const ui::Context* gui;
+  std::vector<std::shared_ptr<Job>> on_screen;
+  std::deque<std::shared_ptr<Job>> off_screen;
   std::vector<Done> done;
 };
 
-ImageLoader::ImageLoader(const ui::Context& gui, FileReader read_file)
-    : gui_(gui), read_file_(std::move(read_file)), shared_(std::make_shared<Shared>()) {
-  shared_->gui = &gui;
-  if (!read_file_) read_file_ = [](const std::string& path) { return ui::read_file_capped(path, max_image_file_bytes); };
+// ---------------------------------------------------------------------------
+// The loader, on the GUI thread
+// ---------------------------------------------------------------------------
+
+ImageLoader::ImageLoader(const ui::Context& gui, FileReader read_file, std::size_t budget_bytes)
+    : gui_(gui), budget_bytes_(budget_bytes) {
+  if (!read_file) read_file = [](const std::string& path) { return ui::read_file_capped(path, max_image_file_bytes); };
+  shared_ = std::make_shared<Shared>(std::move(read_file), &gui);
 }
 
 ImageLoader::~ImageLoader() {
   {
     std::lock_guard lock(shared_->mutex);
     shared_->gui = nullptr;
+    shared_->stop = true;
+    shared_->on_screen.clear();
+    shared_->off_screen.clear();
   }
-  retire(gui_.imgui(), std::move(textures_));
+  shared_->wake.notify_all();
+  for (auto& [id, file] : files_)
+    if (file.texture) retiring_.push_back(file.texture);
+  retire_textures(gui_.imgui(), std::move(retiring_));
 }
 
-const ImageEntry& ImageLoader::get(std::string_view destination) {
-  auto it = entries_.find(destination);
-  if (it == entries_.end()) {
-    it = entries_.emplace(std::string(destination), ImageEntry{}).first;
-    start(it->first, it->second);
-  } else if (it->second.status == ImageStatus::loading) {
-    poll();
+const ImageEntry& ImageLoader::get(std::string_view destination) { return file_of(destination).image; }
+
+const ImageEntry& ImageLoader::draw(std::string_view destination, float width_px) {
+  File& file = file_of(destination);
+  file.last_drawn = frame_;
+  const auto wanted = static_cast<std::uint32_t>(std::clamp(std::ceil(width_px), 1.0f, static_cast<float>(ui::max_png_side_px)));
+  switch (file.image.status) {
+    case ImageStatus::loading:
+      // Its box is a placeholder until the size is known: the width to
+      // decode at comes with the next layout.
+      queue(file, false, 0, true);
+      break;
+    case ImageStatus::unloaded:
+      queue(file, true, wanted, true);
+      break;
+    case ImageStatus::ready:
+      if (file.decoded_width_px < wanted && static_cast<float>(file.decoded_width_px) < file.image.size_px.x)
+        queue(file, true, wanted, true);
+      break;
+    case ImageStatus::failed:
+      break;
   }
-  return it->second;
+  return file.image;
 }
 
-void ImageLoader::start(const std::string& destination, ImageEntry& entry) {
+ImageLoader::File& ImageLoader::file_of(std::string_view destination) {
+  const auto known = destinations_.find(destination);
+  File& file = known != destinations_.end() ? files_.at(known->second) : add_file(destination);
+  file.generation = generation_;
+  return file;
+}
+
+ImageLoader::File& ImageLoader::add_file(std::string_view destination) {
   ResolvedImage resolved = resolve_image_destination(destination);
+  std::string identity;
   if (!resolved.error.empty()) {
-    entry.status = ImageStatus::failed;
-    entry.error = std::move(resolved.error);
-    return;
+    identity = "uri " + std::string(destination);
+  } else {
+    // A path that cannot be looked at now is its own entry; reading it
+    // will say why it fails.
+    struct stat info {};
+    identity = ::stat(resolved.path.c_str(), &info) == 0 ? identity_of(info) : "path " + resolved.path;
   }
-  entry.path = std::move(resolved.path);
-  try {
-    std::thread([shared = shared_, read_file = read_file_, destination, path = entry.path] {
-      ui::PngResult result = load_png(read_file, path);
-      // The frame request is made under the lock so that the loader, and
-      // with it the context, cannot go away in between.
-      std::lock_guard lock(shared->mutex);
-      if (!shared->gui) return;
-      shared->done.push_back(Shared::Done{destination, std::move(result)});
-      shared->gui->request_frame();
-    }).detach();
-  } catch (const std::system_error& e) {
-    entry.status = ImageStatus::failed;
-    entry.error = std::string("cannot start loading: ") + e.what();
+  const auto [known, added] = ids_by_identity_.try_emplace(identity, next_file_id_);
+  destinations_.emplace(destination, known->second);
+  File& file = files_[known->second];
+  if (!added) return file;
+  file.id = next_file_id_++;
+  file.identity = std::move(identity);
+  file.image.path = std::move(resolved.path);
+  if (!resolved.error.empty()) {
+    file.image.status = ImageStatus::failed;
+    file.image.error = std::move(resolved.error);
+  } else {
+    queue(file, false, 0, false);
+  }
+  return file;
+}
+
+void ImageLoader::queue(File& file, bool decode, std::uint32_t max_width_px, bool on_screen) {
+  {
+    std::lock_guard lock(shared_->mutex);
+    Job* job = file.job.get();
+    // A job that runs already is not changed; its result comes first.
+    if (job && job->taken) return;
+    if (!job) {
+      file.job = std::make_shared<Job>();
+      job = file.job.get();
+      job->file = file.id;
+      job->path = file.image.path;
+      if (!on_screen) shared_->off_screen.push_back(file.job);
+    }
+    if (decode) {
+      job->decode = true;
+      job->max_width_px = std::max(job->max_width_px, max_width_px);
+    }
+    if (on_screen) {
+      job->drawn = frame_;
+      if (!job->on_screen) shared_->on_screen.push_back(file.job);
+      job->on_screen = true;
+    }
+  }
+  shared_->wake.notify_one();
+  start_workers();
+  if (workers_ == 0) {
+    file.job->taken = true;
+    file.job.reset();
+    file.image.status = ImageStatus::failed;
+    file.image.error = "não foi possível começar a leitura (no thread could be started)";
+  }
+}
+
+void ImageLoader::start_workers() {
+  for (; workers_ < image_worker_count; ++workers_) {
+    try {
+      std::thread([shared = shared_] { shared->serve(); }).detach();
+    } catch (const std::system_error&) {
+      return;
+    }
   }
 }
 
 void ImageLoader::poll() {
+  ++frame_;
+  const CurrentImGui current(gui_.imgui());
+  apply_finished();
+  free_uploaded_pixels();
+  if (collect_) drop_unused_files();
+  evict_past_budget();
+  retire_textures(gui_.imgui(), std::move(retiring_));
+  retiring_.clear();
+}
+
+void ImageLoader::apply_finished() {
   std::vector<Shared::Done> done;
   {
     std::lock_guard lock(shared_->mutex);
     done.swap(shared_->done);
   }
-  if (done.empty()) return;
-  const CurrentImGui current(gui_.imgui());
   for (Shared::Done& finished : done) {
-    ImageEntry& entry = entries_.find(finished.destination)->second;
-    if (!finished.result.image) {
-      entry.status = ImageStatus::failed;
-      entry.error = std::move(finished.result.error);
+    const auto found = files_.find(finished.file);
+    if (found == files_.end()) continue;  // dropped with its document
+    File& file = found->second;
+    ImageFileResult& result = finished.result;
+    file.job.reset();
+    if (file.image.status == ImageStatus::loading) layout_changed_ = true;
+    if (!result.error.empty()) {
+      layout_changed_ = layout_changed_ || file.image.status != ImageStatus::failed;
+      release_texture(file);
+      file.image.status = ImageStatus::failed;
+      file.image.error = std::move(result.error);
       continue;
     }
-    const ui::RgbaImage image = std::move(*finished.result.image);
-    ImTextureData* texture = make_texture(image);
-    textures_.push_back(texture);
-    entry.texture = texture->GetTexRef();
-    entry.size_px = ImVec2(static_cast<float>(image.width), static_cast<float>(image.height));
-    entry.status = ImageStatus::ready;
+    const ImVec2 size(static_cast<float>(result.width_px), static_cast<float>(result.height_px));
+    // A file changed since it was measured (read again after an eviction).
+    if (size.x != file.image.size_px.x || size.y != file.image.size_px.y) layout_changed_ = true;
+    file.image.size_px = size;
+    if (!result.image) {
+      if (file.image.status == ImageStatus::loading) file.image.status = ImageStatus::unloaded;
+      continue;
+    }
+    release_texture(file);  // the smaller decode it replaces
+    ImTextureData* texture = make_texture(*result.image);
+    file.texture = texture;
+    file.image.texture = texture->GetTexRef();
+    file.image.status = ImageStatus::ready;
+    file.decoded_width_px = result.image->width;
+    resident_bytes_ += result.image->pixels.size();
+    uploading_.push_back(file.id);
   }
 }
 
+// Once the renderer has made its texture, an image's pixels live on the GPU
+// only.
+void ImageLoader::free_uploaded_pixels() {
+  std::erase_if(uploading_, [this](std::uint64_t id) {
+    const auto found = files_.find(id);
+    ImTextureData* texture = found == files_.end() ? nullptr : found->second.texture;
+    if (!texture || texture->Pixels == nullptr) return true;
+    if (texture->Status != ImTextureStatus_OK) return false;
+    texture->DestroyPixels();
+    return true;
+  });
+}
+
+void ImageLoader::evict_past_budget() {
+  while (resident_bytes_ > budget_bytes_) {
+    File* oldest = nullptr;
+    for (auto& [id, file] : files_) {
+      // Drawn in the last frame: on screen, and kept.
+      if (!file.texture || file.last_drawn + 1 >= frame_) continue;
+      if (!oldest || file.last_drawn < oldest->last_drawn) oldest = &file;
+    }
+    if (!oldest) return;
+    release_texture(*oldest);
+  }
+}
+
+void ImageLoader::drop_unused_files() {
+  collect_ = false;
+  std::lock_guard lock(shared_->mutex);
+  for (auto it = files_.begin(); it != files_.end();) {
+    File& file = it->second;
+    if (file.generation == generation_) {
+      ++it;
+      continue;
+    }
+    if (file.job) file.job->taken = true;
+    release_texture(file);
+    ids_by_identity_.erase(file.identity);
+    it = files_.erase(it);
+  }
+}
+
+void ImageLoader::release_texture(File& file) {
+  if (!file.texture) return;
+  resident_bytes_ -= static_cast<std::size_t>(file.texture->Width) * file.texture->Height * 4;
+  retiring_.push_back(file.texture);
+  file.texture = nullptr;
+  file.image.texture = ImTextureRef();
+  file.decoded_width_px = 0;
+  if (file.image.status == ImageStatus::ready) file.image.status = ImageStatus::unloaded;
+}
+
+bool ImageLoader::take_layout_change() { return std::exchange(layout_changed_, false); }
+
+void ImageLoader::new_document() {
+  destinations_.clear();
+  ++generation_;
+  collect_ = true;
+}
+
 bool ImageLoader::loading() const {
-  return std::any_of(entries_.begin(), entries_.end(),
-                     [](const auto& item) { return item.second.status == ImageStatus::loading; });
+  return std::any_of(files_.begin(), files_.end(), [](const auto& item) {
+    return item.second.image.status == ImageStatus::loading || item.second.job != nullptr;
+  });
 }
 
 }  // namespace markdown

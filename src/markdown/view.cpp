@@ -14,10 +14,11 @@ namespace {
 constexpr std::string_view warning_sign = "\u26A0";
 
 // One image pixel per point, scaled down to the width when wider; the
-// spinner and the warning sign take a glyph's room.
+// spinner and the warning sign take a glyph's room until the size is known.
 ImVec2 image_box(const ImageEntry& image, float available, const LayoutStyle& style, float zoom) {
   switch (image.status) {
-    case ImageStatus::ready: {
+    case ImageStatus::ready:
+    case ImageStatus::unloaded: {
       ImVec2 size(image.size_px.x * zoom, image.size_px.y * zoom);
       if (size.x > available && size.x > 0.0f) size = ImVec2(available, size.y * available / size.x);
       return size;
@@ -33,8 +34,8 @@ ImVec2 image_box(const ImageEntry& image, float available, const LayoutStyle& st
 
 }  // namespace
 
-const ImageEntry& View::image_of(ViewCache& cache, Index link) {
-  return cache.images_->get(cache.doc_.slice(cache.doc_.links[link].destination));
+std::string_view View::destination_of(const ViewCache& cache, Index link) {
+  return cache.doc_.slice(cache.doc_.links[link].destination);
 }
 
 void View::prepare(ui::Context& ctx, ViewCache& cache, std::string_view text, float width) {
@@ -50,11 +51,9 @@ void View::prepare(ui::Context& ctx, ViewCache& cache, std::string_view text, fl
     cache.pressed_ = {};
     if (ui::needs_cjk_fallback(cache.text_)) ctx.want_cjk_fonts();
     cache.width_ = -1.0f;
-    cache.image_states_.clear();  // they name links of the old document
+    cache.images_->new_document();
   }
-  const bool images_changed = std::any_of(cache.image_states_.begin(), cache.image_states_.end(), [&](const auto& seen) {
-    return image_of(cache, seen.first).status != seen.second;
-  });
+  const bool images_changed = cache.images_->take_layout_change();
   if (cache.width_ == width && cache.style_generation_ == ctx.style_generation() &&
       cache.laid_zoom_percent_ == cache.zoom_percent_ && !images_changed)
     return;
@@ -66,12 +65,9 @@ void View::prepare(ui::Context& ctx, ViewCache& cache, std::string_view text, fl
   cache.laid_.clear();
   cache.offsets_.clear();
   LayoutStyle style = layout_style(ctx, cache.zoom_percent_);
-  cache.image_states_.clear();
   const float zoom = static_cast<float>(cache.zoom_percent_) / 100.0f;
   style.image_box = [&](Index link, float available) {
-    const ImageEntry& image = image_of(cache, link);
-    cache.image_states_.emplace_back(link, image.status);
-    return image_box(image, available, style, zoom);
+    return image_box(cache.images_->get(destination_of(cache, link)), available, style, zoom);
   };
   float y = 0.0f;
   for (Index top : cache.tops_) {
@@ -202,9 +198,10 @@ void View::code_block(ui::Context& ctx, ViewCache& cache, const LayoutStyle& sty
 
 void View::draw_image(ui::Context& ctx, ViewCache& cache, const LayoutStyle& style, const Op& op, ImVec2 min,
                       ImVec2 max) {
-  const ImageEntry& image = image_of(cache, op.ref);
+  const std::string_view destination = destination_of(cache, op.ref);
+  const ImageEntry& image =
+      cache.images_->draw(destination, (max.x - min.x) * ImGui::GetIO().DisplayFramebufferScale.x);
   ImDrawList* dl = ImGui::GetWindowDrawList();
-  const std::string_view destination = cache.doc_.slice(cache.doc_.links[op.ref].destination);
   // An item of its own, so hovering it can show a tooltip after the delay.
   const ImGuiID id = ImGui::GetID(static_cast<const void*>(&op));
   ImGui::ItemAdd(ImRect(min, max), id, nullptr, ImGuiItemFlags_NoNav);
@@ -216,10 +213,11 @@ void View::draw_image(ui::Context& ctx, ViewCache& cache, const LayoutStyle& sty
       dl->AddImage(image.texture, min, max);
       if (tooltip && !op.text.empty()) ImGui::SetTooltip("%.*s", static_cast<int>(op.text.size()), op.text.data());
       break;
-    case ImageStatus::loading: {
+    case ImageStatus::loading:
+    case ImageStatus::unloaded: {
       // A spinner; it needs frames until the image arrives.
       const ImVec2 centre((min.x + max.x) / 2, (min.y + max.y) / 2);
-      const float radius = (max.y - min.y) * 0.4f;
+      const float radius = std::min(max.y - min.y, style.body_pt) * 0.4f;
       const float start = static_cast<float>(ImGui::GetTime()) * 6.0f;
       dl->PathArcTo(centre, radius, start, start + 4.5f, 16);
       dl->PathStroke(style.text.to_imgui(), 0, 2.0f);

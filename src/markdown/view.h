@@ -59,10 +59,9 @@ class ViewCache {
   std::vector<float> offsets_;  // top of each laid block from the view's top
   float height_ = 0.0f;
   StringArena arena_;
-  // Installed on first use; the images' states the layout was made with,
-  // so a load that finishes lays the document out again.
+  // Installed on first use; it says when an image's size arrives, which
+  // lays the document out again.
   std::unique_ptr<ImageLoader> images_;
-  std::vector<std::pair<Index, ImageStatus>> image_states_;
   // The code block whose copy button shows "✔" until the pointer leaves it.
   Index copied_block_ = no_index;
   // What a button went down on: it acts when that button comes up over the
@@ -106,7 +105,7 @@ class View {
   static void jump_to(ui::Context& ctx, ViewCache& cache, Index block, const Placement& at);
   static void scroll_to(ui::Context& ctx, const Placement& at, float document_y);
   static float block_y(const ViewCache& cache, Index block);
-  static const ImageEntry& image_of(ViewCache& cache, Index link);
+  static std::string_view destination_of(const ViewCache& cache, Index link);
   static void code_block(ui::Context& ctx, ViewCache& cache, const LayoutStyle& style, const Op& op, ImVec2 min,
                          ImVec2 max);
   // Press and release over a link or a footnote's jump: a click follows

@@ -2,7 +2,6 @@
 // pixel for pixel, found through the working directory, and the copy button
 // of a code block putting the code on the desktop's clipboard.
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <array>
@@ -11,12 +10,12 @@
 #include <cstdlib>
 #include <optional>
 #include <ostream>
-#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "pictures.h"
+#include "solid_png.h"
 #include "viewer.h"
 #include "x11_harness.h"
 
@@ -45,46 +44,6 @@ constexpr char kImageName[] = "img.png";
 constexpr int kBarHeight = 42;
 
 std::string readme() { return std::string("# Título\n\n![verde](") + kImageName + ")\n\n```\n" + kCode + "\n```\n"; }
-
-// --- A PNG of one colour ----------------------------------------------------
-
-void put_be32(std::string& out, std::uint32_t v) {
-  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>((v >> shift) & 0xFF));
-}
-
-void put_chunk(std::string& out, const char (&type)[5], const std::string& data) {
-  put_be32(out, static_cast<std::uint32_t>(data.size()));
-  const std::string typed = std::string(type, 4) + data;
-  out += typed;
-  const auto* bytes = reinterpret_cast<const Bytef*>(typed.data());
-  put_be32(out, static_cast<std::uint32_t>(crc32(crc32(0L, Z_NULL, 0), bytes, static_cast<uInt>(typed.size()))));
-}
-
-// 8-bit RGB, every row unfiltered.
-std::string solid_png(Size size, Rgb colour) {
-  std::string raw;
-  for (int y = 0; y < size.height; ++y) {
-    raw.push_back(0);
-    for (int x = 0; x < size.width; ++x)
-      raw += {static_cast<char>(colour.r), static_cast<char>(colour.g), static_cast<char>(colour.b)};
-  }
-  uLongf packed_size = compressBound(static_cast<uLong>(raw.size()));
-  std::string packed(packed_size, '\0');
-  if (compress(reinterpret_cast<Bytef*>(packed.data()), &packed_size, reinterpret_cast<const Bytef*>(raw.data()),
-               static_cast<uLong>(raw.size())) != Z_OK)
-    throw std::runtime_error("zlib could not compress the image");
-  packed.resize(packed_size);
-
-  std::string header;
-  put_be32(header, static_cast<std::uint32_t>(size.width));
-  put_be32(header, static_cast<std::uint32_t>(size.height));
-  header += {8, 2, 0, 0, 0};  // depth, RGB, deflate, adaptive filters, not interlaced
-  std::string png = "\x89PNG\r\n\x1a\n";
-  put_chunk(png, "IHDR", header);
-  put_chunk(png, "IDAT", packed);
-  put_chunk(png, "IEND", "");
-  return png;
-}
 
 // --- Finding things in a screenshot ----------------------------------------
 

@@ -501,6 +501,15 @@ bool XServer::resize(WindowId window, Size size) {
   return true;
 }
 
+bool XServer::wheel(WindowId window, int x, int y, int notches) {
+  // X11 has no wheel events: buttons 4 and 5 stand for a notch up or down.
+  // No --sync: it waits for the pointer to move, which it does not when it
+  // is there already; the server keeps the move before the clicks anyway.
+  const std::string button = notches > 0 ? "5" : "4";
+  return xdotool({"mousemove", "--window", std::to_string(window), std::to_string(x), std::to_string(y),
+                  "click", "--repeat", std::to_string(std::abs(notches)), "--delay", "1", button});
+}
+
 void XServer::close(WindowId window) {
   send_protocol(display_, window, atom(display_, "WM_DELETE_WINDOW"), CurrentTime);
 }

@@ -149,6 +149,8 @@ class XServer {
   // Resizes the window as a user dragging its border would; true once the
   // window has that size.
   bool resize(WindowId window, Size size);
+  // Turns the mouse wheel at (x, y) by `notches`: down when positive.
+  bool wheel(WindowId window, int x, int y, int notches);
 
   // What a window manager sends when the user closes the window.
   void close(WindowId window);

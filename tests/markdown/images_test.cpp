@@ -17,44 +17,17 @@
 #include <thread>
 #include <vector>
 
+#include "image_loader_fixture.h"
 #include "support/headless.h"
 #include "support/png_fixture.h"
 #include "support/temp_dir.h"
 
 namespace {
 
-using markdown::ImageEntry;
-using markdown::ImageLoader;
-using markdown::ImageStatus;
-namespace fs = std::filesystem;
-
-// Bounds on waiting for loading threads: generous, so a slow machine or a
-// sanitizer build never fails them, yet a stuck load ends the test.
-constexpr int max_wait_rounds = 2000;
-constexpr auto wait_step = std::chrono::milliseconds(5);
-
-std::vector<std::uint8_t> gradient_rgba(std::uint32_t width, std::uint32_t height) {
-  std::vector<std::uint8_t> rgba;
-  for (std::uint32_t y = 0; y < height; ++y)
-    for (std::uint32_t x = 0; x < width; ++x)
-      rgba.insert(rgba.end(), {static_cast<std::uint8_t>(40 * x), static_cast<std::uint8_t>(90 * y),
-                               static_cast<std::uint8_t>(7 + x + y), static_cast<std::uint8_t>(255 - 30 * x)});
-  return rgba;
-}
+using namespace image_tests;
 
 // The start of a JFIF file: a real JPEG as far as any sniffing goes.
 const std::string jpeg_bytes("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00\x01\x01\x00\x00\x01\x00\x01\x00\x00\xFF\xD9", 22);
-
-class WorkingDirectory {
- public:
-  explicit WorkingDirectory(const fs::path& dir) : saved_(fs::current_path()) { fs::current_path(dir); }
-  ~WorkingDirectory() { fs::current_path(saved_); }
-  WorkingDirectory(const WorkingDirectory&) = delete;
-  WorkingDirectory& operator=(const WorkingDirectory&) = delete;
-
- private:
-  fs::path saved_;
-};
 
 bool in_platform_textures(const ImTextureData* texture) {
   const ImVector<ImTextureData*>& textures = ImGui::GetPlatformIO().Textures;
@@ -66,33 +39,15 @@ bool in_user_textures(ImGuiContext* imgui, const ImTextureData* texture) {
   return std::find(textures.begin(), textures.end(), texture) != textures.end();
 }
 
-class ImageLoaderTest : public testing::Test {
- protected:
-  // Frames run until the image leaves loading, as the view would run them.
-  const ImageEntry& wait_for(ImageLoader& loader, std::string_view destination) {
-    const ImageEntry* entry = nullptr;
-    for (int round = 0; round < max_wait_rounds; ++round) {
-      h.frame([&] { entry = &loader.get(destination); });
-      if (entry->status != ImageStatus::loading) break;
-      std::this_thread::sleep_for(wait_step);
-    }
-    return *entry;
-  }
-
-  std::string write_png(const fs::path& name, std::uint32_t width, std::uint32_t height) {
-    return dir.write(name, encode_png(width, height, gradient_rgba(width, height))).string();
-  }
-
-  TempDir dir;
-  Headless h;
-};
-
 TEST_F(ImageLoaderTest, LoadsAPngIntoATextureTheRendererCreatesAndDraws) {
   const std::string path = write_png("picture.png", 3, 2);
   ImageLoader loader(h.gui());
 
   ImageStatus first_status = ImageStatus::ready;
-  h.frame([&] { first_status = loader.get(path).status; });
+  h.frame([&] {
+    loader.poll();
+    first_status = loader.draw(path, full_width_px).status;
+  });
   EXPECT_EQ(first_status, ImageStatus::loading);
   EXPECT_TRUE(loader.loading());
 
@@ -115,7 +70,8 @@ TEST_F(ImageLoaderTest, LoadsAPngIntoATextureTheRendererCreatesAndDraws) {
   for (int frame = 0; frame < 2; ++frame)
     h.frame([&] {
       ImGui::Begin("images");
-      ImGui::Image(loader.get(path).texture, entry.size_px);
+      loader.poll();
+      ImGui::Image(loader.draw(path, full_width_px).texture, entry.size_px);
       ImGui::End();
     });
   bool drawn = false;
@@ -139,7 +95,7 @@ TEST_F(ImageLoaderTest, JpegFailsNamingPng) {
   ImageLoader loader(h.gui());
   const ImageEntry& entry = wait_for(loader, path);
   EXPECT_EQ(entry.status, ImageStatus::failed);
-  EXPECT_NE(entry.error.find("not a PNG"), std::string::npos) << entry.error;
+  EXPECT_NE(entry.error.find("formato não suportado: JPEG"), std::string::npos) << entry.error;
   EXPECT_EQ(entry.texture._TexData, nullptr);
   EXPECT_FALSE(loader.loading());
 }
@@ -149,7 +105,7 @@ TEST_F(ImageLoaderTest, MissingFileFailsWithTheSystemsReason) {
   const std::string path = (dir.path() / "absent.png").string();
   const ImageEntry& entry = wait_for(loader, path);
   EXPECT_EQ(entry.status, ImageStatus::failed);
-  EXPECT_NE(entry.error.find("No such file"), std::string::npos) << entry.error;
+  EXPECT_EQ(entry.error.find("ficheiro não encontrado (No such file"), 0u) << entry.error;
   EXPECT_EQ(entry.path, path);
 }
 
@@ -159,8 +115,8 @@ TEST_F(ImageLoaderTest, TruncatedPngFailsAsDamaged) {
   ImageLoader loader(h.gui());
   const ImageEntry& entry = wait_for(loader, path);
   EXPECT_EQ(entry.status, ImageStatus::failed);
-  EXPECT_NE(entry.error.find("damaged PNG: "), std::string::npos) << entry.error;
-  EXPECT_GT(entry.error.size(), std::string("damaged PNG: ").size()) << "the decoder's reason is missing";
+  EXPECT_EQ(entry.error.find("imagem corrompida ("), 0u) << entry.error;
+  EXPECT_GT(entry.error.size(), std::string("imagem corrompida ()").size()) << "the decoder's reason is missing";
 }
 
 TEST_F(ImageLoaderTest, FoldersAndPipesFailWithoutBlocking) {
@@ -171,11 +127,11 @@ TEST_F(ImageLoaderTest, FoldersAndPipesFailWithoutBlocking) {
 
   const ImageEntry& folder = wait_for(loader, (dir.path() / "folder").string());
   EXPECT_EQ(folder.status, ImageStatus::failed);
-  EXPECT_NE(folder.error.find("folder"), std::string::npos) << folder.error;
+  EXPECT_NE(folder.error.find("é uma pasta"), std::string::npos) << folder.error;
   // A pipe with no writer would hold a blocking open() forever.
   const ImageEntry& pipe = wait_for(loader, fifo);
   EXPECT_EQ(pipe.status, ImageStatus::failed);
-  EXPECT_NE(pipe.error.find("not a regular file"), std::string::npos) << pipe.error;
+  EXPECT_NE(pipe.error.find("não é um ficheiro regular (FIFO)"), std::string::npos) << pipe.error;
 }
 
 TEST_F(ImageLoaderTest, FileAboveTheSizeCapFails) {
@@ -186,7 +142,7 @@ TEST_F(ImageLoaderTest, FileAboveTheSizeCapFails) {
   ImageLoader loader(h.gui());
   const ImageEntry& entry = wait_for(loader, big.string());
   EXPECT_EQ(entry.status, ImageStatus::failed);
-  EXPECT_NE(entry.error.find("larger than 64 MiB"), std::string::npos) << entry.error;
+  EXPECT_NE(entry.error.find("ficheiro demasiado grande (mais de 64 MiB)"), std::string::npos) << entry.error;
 }
 
 TEST(ResolveImageDestination, BarePathsAndFileUrisAreLocalOtherSchemesAreRefused) {
@@ -195,7 +151,7 @@ TEST(ResolveImageDestination, BarePathsAndFileUrisAreLocalOtherSchemesAreRefused
   EXPECT_EQ(markdown::resolve_image_destination("FILE:///tmp/shot.png").path, "/tmp/shot.png");
   const markdown::ResolvedImage web = markdown::resolve_image_destination("https://example.org/shot.png");
   EXPECT_TRUE(web.path.empty());
-  EXPECT_NE(web.error.find("unsupported URI scheme \"https\""), std::string::npos) << web.error;
+  EXPECT_EQ(web.error.find("esquema de URI não suportado: https ("), 0u) << web.error;
 }
 
 TEST_F(ImageLoaderTest, OtherSchemesFailAtOnceWithoutReadingAnything) {
@@ -207,12 +163,13 @@ TEST_F(ImageLoaderTest, OtherSchemesFailAtOnceWithoutReadingAnything) {
   ImageStatus status = ImageStatus::loading;
   std::string error;
   h.frame([&] {
-    const ImageEntry& entry = loader.get("http://example.org/logo.png");
+    loader.poll();
+    const ImageEntry& entry = loader.draw("http://example.org/logo.png", full_width_px);
     status = entry.status;
     error = entry.error;
   });
   EXPECT_EQ(status, ImageStatus::failed);
-  EXPECT_NE(error.find("unsupported URI scheme"), std::string::npos) << error;
+  EXPECT_NE(error.find("esquema de URI não suportado: http"), std::string::npos) << error;
   EXPECT_FALSE(loader.loading());
   EXPECT_EQ(reads.load(), 0);
 }
@@ -237,31 +194,38 @@ TEST_F(ImageLoaderTest, RelativePathIsTakenFromTheWorkingDirectory) {
   }
 }
 
-TEST_F(ImageLoaderTest, SameDestinationIsLoadedOnce) {
-  const std::string path = write_png("once.png", 2, 3);
+TEST_F(ImageLoaderTest, EverySpellingOfOneFileSharesOneEntryAndOneDecode) {
+  fs::create_directory(dir.path() / "docs");
+  const std::string absolute = write_png(fs::path("docs") / "once.png", 2, 3);
   std::atomic<int> reads{0};
   ImageLoader loader(h.gui(), [&reads](const std::string& file) {
     ++reads;
     return ui::read_file_capped(file, markdown::max_image_file_bytes);
   });
+  const WorkingDirectory cwd(dir.path());
+  const std::vector<std::string> spellings{"docs/once.png", "./docs/once.png", "docs/../docs/once.png", absolute,
+                                           "file://" + absolute};
   // Every frame asks again while the first load is still running.
   h.frame([&] {
-    loader.get(path);
-    loader.get(path);
+    loader.poll();
+    for (const std::string& spelling : spellings) loader.draw(spelling, full_width_px);
   });
-  const ImageEntry& first = wait_for(loader, path);
+  const ImageEntry& first = wait_for(loader, spellings.front());
   ASSERT_EQ(first.status, ImageStatus::ready) << first.error;
+  for (const std::string& spelling : spellings) EXPECT_EQ(&wait_for(loader, spelling), &first) << spelling;
+  // One read for its size, perhaps, and one for its pixels.
+  EXPECT_LE(reads.load(), 2);
   ImTextureData* texture = first.texture._TexData;
 
-  fs::remove(path);
-  const ImageEntry& again = wait_for(loader, path);
+  fs::remove(absolute);
+  const ImageEntry& again = wait_for(loader, spellings.front());
   EXPECT_EQ(&again, &first);
   EXPECT_EQ(again.status, ImageStatus::ready);
   EXPECT_EQ(again.texture._TexData, texture);
-  EXPECT_EQ(reads.load(), 1);
-  // The file really is gone: another spelling of it is a new load, and fails.
-  EXPECT_EQ(wait_for(loader, "file://" + path).status, ImageStatus::failed);
-  EXPECT_EQ(reads.load(), 2);
+  const int reads_before = reads.load();
+  // The file really is gone: a spelling not seen before is a new load, and fails.
+  EXPECT_EQ(wait_for(loader, "./docs/./once.png").status, ImageStatus::failed);
+  EXPECT_GT(reads.load(), reads_before);
 }
 
 TEST_F(ImageLoaderTest, FinishedLoadRequestsAFrameWithItsResultAlreadyCollectable) {
@@ -270,18 +234,35 @@ TEST_F(ImageLoaderTest, FinishedLoadRequestsAFrameWithItsResultAlreadyCollectabl
   h.gui().set_frame_requester([&requests] { ++requests; });
   ImageLoader loader(h.gui());
 
-  h.frame([&] { loader.get(path); });
-  for (int round = 0; round < max_wait_rounds && requests.load() == 0; ++round) std::this_thread::sleep_for(wait_step);
-  ASSERT_EQ(requests.load(), 1);
-  // No waiting past the request: the frame it asks for must see the image.
-  ImageStatus status = ImageStatus::loading;
-  h.frame([&] { status = loader.get(path).status; });
-  EXPECT_EQ(status, ImageStatus::ready);
+  // Its size, then its pixels: each wakes the view.
+  for (const ImageStatus expected : {ImageStatus::unloaded, ImageStatus::ready}) {
+    const int before = requests.load();
+    h.frame([&] {
+      loader.poll();
+      if (expected == ImageStatus::unloaded) loader.get(path);
+      else loader.draw(path, full_width_px);
+    });
+    for (int round = 0; round < max_wait_rounds && requests.load() == before; ++round)
+      std::this_thread::sleep_for(wait_step);
+    ASSERT_EQ(requests.load(), before + 1);
+    // No waiting past the request: the frame it asks for must see the result.
+    ImageStatus status = ImageStatus::loading;
+    h.frame([&] {
+      loader.poll();
+      status = loader.get(path).status;
+    });
+    EXPECT_EQ(status, expected);
+  }
 
   // Failures wake the view as well, so their error shows.
-  h.frame([&] { loader.get((dir.path() / "absent.png").string()); });
-  for (int round = 0; round < max_wait_rounds && requests.load() == 1; ++round) std::this_thread::sleep_for(wait_step);
-  EXPECT_EQ(requests.load(), 2);
+  const int before = requests.load();
+  h.frame([&] {
+    loader.poll();
+    loader.get((dir.path() / "absent.png").string());
+  });
+  for (int round = 0; round < max_wait_rounds && requests.load() == before; ++round)
+    std::this_thread::sleep_for(wait_step);
+  EXPECT_EQ(requests.load(), before + 1);
   h.gui().set_frame_requester({});
 }
 
@@ -303,7 +284,10 @@ TEST_F(ImageLoaderTest, DestroyingTheLoaderWhileALoadIsInFlightIsSafe) {
       file.bytes.assign(png.begin(), png.end());
       return file;
     });
-    h.frame([&] { loader.get("held.png"); });
+    h.frame([&] {
+      loader.poll();
+      loader.get("held.png");
+    });
     ASSERT_EQ(reading.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
   }
   release.set_value();
@@ -379,13 +363,8 @@ TEST(ImageLoaderShutdown, ContextShutdownFreesTexturesOfALoaderGoneAfterTheLastF
     const std::string path = dir.write("last.png", encode_png(8, 8, gradient_rgba(8, 8))).string();
     Headless h;
     ImageLoader loader(h.gui());
-    const ImageEntry* entry = nullptr;
-    for (int round = 0; round < max_wait_rounds; ++round) {
-      h.frame([&] { entry = &loader.get(path); });
-      if (entry->status != ImageStatus::loading) break;
-      std::this_thread::sleep_for(wait_step);
-    }
-    ASSERT_EQ(entry->status, ImageStatus::ready) << entry->error;
+    const ImageEntry& entry = wait_for(h, loader, path);
+    ASSERT_EQ(entry.status, ImageStatus::ready) << entry.error;
     // The loader goes first, with no frame after it, as at the window's close.
   }
   EXPECT_EQ(imgui_live_allocations.load(), before);

@@ -185,20 +185,30 @@ TEST_F(Imagem, AltTextShowsInATooltipWhileThePointerRests) {
   EXPECT_NE(find("tooltip", "um gato"), nullptr);
 }
 
-TEST_F(Imagem, UnreadableImagesShowTheWarningSignNamingTheFile) {
+TEST_F(Imagem, UnreadableImagesShowTheWarningSignNamingTheFileAndWhyInPortuguese) {
   TempDir::write_to(dir.path() / "foto.jpg", std::string("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00", 11));
   escrever_png(dir.path() / "inteira.png", 10, 10);
   const std::string inteira = TempDir::read_from(dir.path() / "inteira.png");
   TempDir::write_to(dir.path() / "cortada.png", inteira.substr(0, inteira.size() / 2));
-  open("![a](foto.jpg) ![b](falta.png) ![c](cortada.png)\n\ndepois\n");
+  open("![a](foto.jpg) ![b](falta.png) ![c](cortada.png) ![d](https://example.org/d.png)\n\ndepois\n");
   esperar_imagens();
-  for (const char* nome : {"foto.jpg", "falta.png", "cortada.png"}) {
-    const ui::TracedItem& sinal = item("md_image_failed", nome);
+  // The reason in words for the reader, the technical one after it.
+  const struct {
+    const char* nome;
+    const char* dica;
+  } casos[] = {
+      {"foto.jpg", "foto.jpg: formato não suportado: JPEG (só PNG)"},
+      {"falta.png", "falta.png: ficheiro não encontrado (No such file or directory)"},
+      {"cortada.png", "cortada.png: imagem corrompida ("},
+      {"https://example.org/d.png", "https://example.org/d.png: esquema de URI não suportado: https ("},
+  };
+  for (const auto& caso : casos) {
+    const ui::TracedItem& sinal = item("md_image_failed", caso.nome);
     hover(sinal);
     for (int i = 0; i < 40; ++i) frame();
     bool nomeado = false;
-    for (const ui::TracedItem& t : items("tooltip")) nomeado |= t.text.rfind(std::string(nome) + ": ", 0) == 0;
-    EXPECT_TRUE(nomeado) << nome;
+    for (const ui::TracedItem& t : items("tooltip")) nomeado |= t.text.rfind(caso.dica, 0) == 0;
+    EXPECT_TRUE(nomeado) << caso.dica;
   }
   EXPECT_NE(find("md_text", "depois"), nullptr);
 }
