@@ -18,6 +18,7 @@ extern "C" {
 
 #include "markdown/anchors.h"
 #include "markdown/definition_list.h"
+#include "markdown/tree_budget.h"
 
 namespace markdown {
 namespace {
@@ -39,28 +40,31 @@ const Extensions& extensions() {
   return found;
 }
 
-struct ParserDeleter {
-  void operator()(cmark_parser* p) const { cmark_parser_free(p); }
-};
-struct NodeDeleter {
-  void operator()(cmark_node* n) const { cmark_node_free(n); }
-};
 struct IterDeleter {
   void operator()(cmark_iter* i) const { cmark_iter_free(i); }
 };
 
-std::unique_ptr<cmark_node, NodeDeleter> parse_tree(std::string_view markdown) {
-  const Extensions& ext = extensions();
+// A budgeted parse's work: it may be left by longjmp at any allocation, so
+// it holds nothing with a destructor.
+struct ParseJob {
+  const Extensions* extensions;
+  std::string_view markdown;
+};
+
+cmark_node* parse_tree(cmark_mem* mem, void* arg) {
+  const ParseJob& job = *static_cast<const ParseJob*>(arg);
   // Raw HTML stays in the tree whatever the options: only cmark's renderers
   // drop it, and they are not used.
-  std::unique_ptr<cmark_parser, ParserDeleter> parser(cmark_parser_new(CMARK_OPT_FOOTNOTES));
+  cmark_parser* parser = cmark_parser_new_with_mem(CMARK_OPT_FOOTNOTES, mem);
   // Order matters: see definition_list.h.
-  cmark_parser_attach_syntax_extension(parser.get(), ext.definition_list);
-  cmark_parser_attach_syntax_extension(parser.get(), ext.table);
-  cmark_parser_attach_syntax_extension(parser.get(), ext.strikethrough);
-  cmark_parser_attach_syntax_extension(parser.get(), ext.tasklist);
-  cmark_parser_feed(parser.get(), markdown.data(), markdown.size());
-  return std::unique_ptr<cmark_node, NodeDeleter>(cmark_parser_finish(parser.get()));
+  cmark_parser_attach_syntax_extension(parser, job.extensions->definition_list);
+  cmark_parser_attach_syntax_extension(parser, job.extensions->table);
+  cmark_parser_attach_syntax_extension(parser, job.extensions->strikethrough);
+  cmark_parser_attach_syntax_extension(parser, job.extensions->tasklist);
+  cmark_parser_feed(parser, job.markdown.data(), job.markdown.size());
+  cmark_node* root = cmark_parser_finish(parser);
+  cmark_parser_free(parser);
+  return root;
 }
 
 std::string_view cut_to_limit(std::string_view markdown) {
@@ -88,14 +92,18 @@ Align alignment(std::uint8_t a) {
 // vectors instead.
 class Builder {
  public:
-  explicit Builder(Document& doc) : doc_(doc) {}
+  explicit Builder(Document& doc) : doc_(doc) { open_block(BlockKind::document); }
 
-  void build(cmark_node* root) {
+  // Adds the blocks of a tree (of the whole text, or of one slice of it) to
+  // the document.
+  void add(cmark_node* root) {
+    footnote_base_ = footnotes_;
     std::unique_ptr<cmark_iter, IterDeleter> owned(cmark_iter_new(root));
     cmark_iter* iter = owned.get();
     cmark_event_type event;
     while ((event = cmark_iter_next(iter)) != CMARK_EVENT_DONE) {
       cmark_node* node = cmark_iter_get_node(iter);
+      if (node == root) continue;  // the document block stays open across trees
       if (image_ != nullptr) {
         collect_alt_text(node, event);
       } else if (event == CMARK_EVENT_ENTER) {
@@ -104,6 +112,18 @@ class Builder {
         leave(node);
       }
     }
+  }
+
+  // A slice of text no budget could parse, shown as it is written.
+  void add_plain(std::string_view text) {
+    open_text_block(BlockKind::paragraph);
+    add_text(text, style_none, no_index);
+    close_block();
+    styles_.clear();
+  }
+
+  void finish() {
+    close_block();
     name_anchors();
   }
 
@@ -217,7 +237,6 @@ class Builder {
   void enter(cmark_node* node, cmark_iter* iter) {
     const cmark_node_type type = cmark_node_get_type(node);
     switch (type) {
-      case CMARK_NODE_DOCUMENT: open_block(BlockKind::document); return;
       case CMARK_NODE_BLOCK_QUOTE: open_block(BlockKind::block_quote); return;
       case CMARK_NODE_LIST: {
         open_block(BlockKind::list);
@@ -388,7 +407,7 @@ class Builder {
         run.kind = RunKind::footnote_ref;
         run.style = static_cast<std::uint16_t>((top.style & ~style_link) | style_superscript);
         run.text = append(view(cmark_node_get_literal(cmark_node_parent_footnote_def(node))));
-        run.link = number(view(cmark_node_get_literal(node)));
+        run.link = footnote_base_ + number(view(cmark_node_get_literal(node)));
         run.ordinal = static_cast<Index>(node->footnote.ref_ix);
         add_run(run);
         doc_.footnote_refs.push_back({run.link, run.ordinal, open_.back()});
@@ -446,17 +465,88 @@ class Builder {
   Index alt_begin_ = 0;
   std::size_t cells_ = 0;
   std::uint32_t footnotes_ = 0;
+  std::uint32_t footnote_base_ = 0;  // notes of earlier slices: each slice numbers its own from 1
   SlugCounter slugs_;
   std::vector<std::pair<std::string, Index>> heading_anchors_;
   std::vector<std::pair<std::string, Index>> html_anchors_;
 };
 
+
+// --- Parsing within a memory budget -------------------------------------
+// A text is parsed whole when cmark's tree for it fits tree_budget_bytes.
+// Text so dense with markup that it does not (no README is) is parsed in
+// slices, cut at blank lines where it can be, each slice's tree converted and
+// freed before the next: constructs that cross a cut, reference links and
+// footnotes defined in another slice, are then lost, but memory stays
+// bounded. A slice that still does not fit is halved, down to
+// min_slice_bytes, below which it is shown as plain text.
+constexpr std::size_t tree_base_bytes = std::size_t{24} << 20;
+constexpr std::size_t tree_bytes_per_input_byte = 24;
+constexpr std::size_t slice_bytes = std::size_t{256} << 10;
+constexpr std::size_t min_slice_bytes = std::size_t{4} << 10;
+
+std::size_t tree_budget_bytes(std::size_t input_bytes) {
+  return tree_base_bytes + tree_bytes_per_input_byte * input_bytes;
+}
+
+// Where to end a slice of at most `max` bytes: after the last blank line in
+// its second half, else the last line break, else the last space, else at a
+// character boundary.
+std::size_t cut_point(std::string_view text, std::size_t max) {
+  if (text.size() <= max) return text.size();
+  const std::string_view head = text.substr(0, max);
+  for (const std::string_view mark : {std::string_view("\n\n"), std::string_view("\n"), std::string_view(" ")}) {
+    const std::size_t at = head.rfind(mark);
+    if (at != std::string_view::npos && at >= max / 2) return at + mark.size();
+  }
+  std::size_t end = max;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  return end > 0 ? end : max;
+}
+
+// The tree of `text` within its budget, added to the document; false when
+// it did not fit.
+bool add_within_budget(Builder& builder, const Extensions& ext, std::string_view text) {
+  TreeBudget budget(tree_budget_bytes(text.size()));
+  ParseJob job{&ext, text};
+  cmark_node* root = budget.run(parse_tree, &job);
+  if (root == nullptr) return false;
+  builder.add(root);
+  cmark_node_free(root);
+  return true;
+}
+
+void add_in_slices(Builder& builder, const Extensions& ext, std::string_view text) {
+  std::vector<std::string_view> pending;  // the slices still to do, the next one last
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t n = cut_point(text.substr(at), slice_bytes);
+    pending.push_back(text.substr(at, n));
+    at += n;
+  }
+  std::reverse(pending.begin(), pending.end());
+  while (!pending.empty()) {
+    const std::string_view slice = pending.back();
+    pending.pop_back();
+    if (add_within_budget(builder, ext, slice)) continue;
+    if (slice.size() <= min_slice_bytes) {
+      builder.add_plain(slice);
+      continue;
+    }
+    const std::size_t half = cut_point(slice, slice.size() / 2 + 1);
+    pending.push_back(slice.substr(half));
+    pending.push_back(slice.substr(0, half));
+  }
+}
+
 }  // namespace
 
 Document parse(std::string_view markdown) {
+  const Extensions& ext = extensions();  // before any budgeted parse: see TreeBudget::run
+  markdown = cut_to_limit(markdown);
   Document doc;
-  const std::unique_ptr<cmark_node, NodeDeleter> root = parse_tree(cut_to_limit(markdown));
-  Builder(doc).build(root.get());
+  Builder builder(doc);
+  if (!add_within_budget(builder, ext, markdown)) add_in_slices(builder, ext, markdown);
+  builder.finish();
   return doc;
 }
 

@@ -85,12 +85,38 @@ std::size_t table_cells(const Document& doc) {
 
 // Short rows cost a few bytes each but cmark fills them to the header's
 // width: this input is about forty kilobytes and asks for 301,000 cells.
+// Text so dense with markup that cmark's tree would take some 150 bytes per
+// byte is parsed in slices within the budget: all of its text is still
+// there, in order, and a README of ordinary density is parsed whole (its
+// reference link, defined at the end, still resolves at the start).
+TEST(Limits, MarkupDenseTextIsParsedInSlicesAndKeepsAllItsText) {
+  constexpr std::size_t pieces = 325000;
+  const Document dense = parse(repeat("a_ ", pieces));
+  ASSERT_TRUE(testing::well_formed(dense));
+  std::string text;
+  for (Index b = 0; b < dense.blocks.size(); ++b)
+    if (dense.blocks[b].kind == BlockKind::paragraph) text += testing::plain_text(dense, b);
+  EXPECT_EQ(static_cast<std::size_t>(std::count(text.begin(), text.end(), 'a')), pieces);
+  EXPECT_EQ(static_cast<std::size_t>(std::count(text.begin(), text.end(), '_')), pieces);
+  EXPECT_GT(testing::find(dense, BlockKind::paragraph, testing::find(dense, BlockKind::paragraph) + 1), 0u)
+      << "one paragraph: it was not sliced";
+
+  const std::string ordinary = "[ligação][ref]\n\n" + repeat("Um *parágrafo* com `código` e **força**.\n\n", 20000) +
+                               "[ref]: https://example.org/fim\n";
+  const Document whole = parse(ordinary);
+  ASSERT_FALSE(whole.links.empty());
+  EXPECT_EQ(whole.slice(whole.links[0].destination), "https://example.org/fim");
+}
+
 TEST(Limits, TableCellsStopAtTheBudget) {
   constexpr std::size_t columns = 1000;
   constexpr std::size_t body_rows = 300;
   static_assert((body_rows + 1) * columns > max_table_cells);
   std::string md = repeat("|h", columns) + "|\n" + repeat("|-", columns) + "|\n" + repeat("|x\n", body_rows);
   md += "\nSmall table after it:\n\n| a | b |\n|---|---|\n| 1 | 2 |\n| 3 | 4 |\n";
+  // cmark's tree for 300,000 padded cells needs some 90 MB: a text this short
+  // is not given that much (it would be parsed in slices), a long one is.
+  md += "\n" + repeat("palavra ", 400000) + "\n";
 
   const Document doc = parse(md);
   ASSERT_TRUE(testing::well_formed(doc));

@@ -1,0 +1,125 @@
+#include "markdown/tree_budget.h"
+
+#include <csetjmp>
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+namespace markdown {
+
+// Before every block handed out: the list of live blocks, their sizes and
+// their budget (cmark's free() gets nothing else).
+struct TreeBudget::Header {
+  Header* prev;
+  Header* next;
+  TreeBudget* owner;
+  std::size_t size;
+};
+
+namespace {
+
+// Padded so that what follows keeps malloc's alignment.
+constexpr std::size_t header_bytes = (sizeof(TreeBudget::Header) + alignof(std::max_align_t) - 1) /
+                                     alignof(std::max_align_t) * alignof(std::max_align_t);
+
+// cmark's allocator interface carries no context: the budget of the parse
+// in progress is found here.
+TreeBudget* current = nullptr;
+
+}  // namespace
+
+struct TreeBudgetAllocator {
+  static void* calloc(std::size_t count, std::size_t size) {
+    if (size != 0 && count > std::numeric_limits<std::size_t>::max() / size) current->over();
+    void* p = current->allocate(count * size);
+    std::memset(p, 0, count * size);
+    return p;
+  }
+  static void* realloc(void* p, std::size_t bytes) { return current->reallocate(p, bytes); }
+  static void free(void* p) { TreeBudget::release(p); }
+};
+
+namespace {
+
+cmark_mem budgeted_mem{TreeBudgetAllocator::calloc, TreeBudgetAllocator::realloc, TreeBudgetAllocator::free};
+
+}  // namespace
+
+TreeBudget::TreeBudget(std::size_t limit_bytes) : limit_(limit_bytes) {}
+
+TreeBudget::~TreeBudget() {
+  while (first_ != nullptr) release(reinterpret_cast<char*>(first_) + header_bytes);
+  if (current == this) current = nullptr;
+}
+
+void TreeBudget::over() { std::longjmp(*static_cast<std::jmp_buf*>(jump_), 1); }
+
+bool TreeBudget::exceeds(std::size_t more_bytes) const {
+  // Outside a run (walking or freeing the tree) nothing is refused.
+  return jump_ != nullptr && more_bytes > limit_ - live_;
+}
+
+void* TreeBudget::allocate(std::size_t bytes) {
+  if (exceeds(bytes)) over();
+  auto* h = static_cast<Header*>(std::malloc(header_bytes + bytes));
+  if (h == nullptr) {
+    if (jump_ != nullptr) over();  // out of memory: the same as out of budget
+    std::abort();                  // as cmark's own allocator does
+  }
+  h->prev = nullptr;
+  h->next = first_;
+  h->owner = this;
+  h->size = bytes;
+  if (first_ != nullptr) first_->prev = h;
+  first_ = h;
+  live_ += bytes;
+  return reinterpret_cast<char*>(h) + header_bytes;
+}
+
+void* TreeBudget::reallocate(void* p, std::size_t bytes) {
+  if (p == nullptr) return allocate(bytes);
+  auto* h = reinterpret_cast<Header*>(static_cast<char*>(p) - header_bytes);
+  if (bytes > h->size && exceeds(bytes - h->size)) over();
+  auto* moved = static_cast<Header*>(std::realloc(h, header_bytes + bytes));
+  if (moved == nullptr) {
+    if (jump_ != nullptr) over();  // the old block is still listed, so it is still freed
+    std::abort();
+  }
+  if (moved->prev != nullptr) moved->prev->next = moved;
+  else first_ = moved;
+  if (moved->next != nullptr) moved->next->prev = moved;
+  live_ = live_ - moved->size + bytes;
+  moved->size = bytes;
+  return reinterpret_cast<char*>(moved) + header_bytes;
+}
+
+void TreeBudget::release(void* p) {
+  if (p == nullptr) return;
+  auto* h = reinterpret_cast<Header*>(static_cast<char*>(p) - header_bytes);
+  TreeBudget& owner = *h->owner;
+  if (h->prev != nullptr) h->prev->next = h->next;
+  else owner.first_ = h->next;
+  if (h->next != nullptr) h->next->prev = h->prev;
+  owner.live_ -= h->size;
+  std::free(h);
+}
+
+cmark_node* TreeBudget::run(cmark_node* (*parse)(cmark_mem* mem, void* arg), void* arg) {
+  std::jmp_buf jump;
+  jump_ = &jump;
+  if (setjmp(jump) != 0) {
+    // Abandoned half-way: nothing of it is usable, all of it is freed.
+    while (first_ != nullptr) release(reinterpret_cast<char*>(first_) + header_bytes);
+    jump_ = nullptr;
+    return nullptr;
+  }
+  // The tree's walk and free go through the same allocator, after the run:
+  // this budget stays the current one until it goes.
+  current = this;
+  cmark_node* tree = parse(&budgeted_mem, arg);
+  jump_ = nullptr;
+  return tree;
+}
+
+}  // namespace markdown

@@ -1,0 +1,45 @@
+// The memory budget of cmark's tree: a parse that would pass it is abandoned
+// with nothing left allocated; one within it gives its tree.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "markdown/tree_budget.h"
+
+namespace markdown {
+namespace {
+
+cmark_node* parse_text(cmark_mem* mem, void* arg) {
+  const std::string& text = *static_cast<const std::string*>(arg);
+  cmark_parser* parser = cmark_parser_new_with_mem(CMARK_OPT_DEFAULT, mem);
+  cmark_parser_feed(parser, text.data(), text.size());
+  cmark_node* root = cmark_parser_finish(parser);
+  cmark_parser_free(parser);
+  return root;
+}
+
+TEST(TreeBudget, AParseOverTheBudgetIsAbandonedAndFreedOneWithinGivesItsTree) {
+  std::string dense;
+  for (int i = 0; i < 20000; ++i) dense += "*a_ ";
+  {
+    TreeBudget small(64 << 10);
+    EXPECT_EQ(small.run(parse_text, &dense), nullptr);
+    EXPECT_EQ(small.live_bytes(), 0u) << "an abandoned parse left memory behind";
+  }
+  TreeBudget ample(std::size_t{64} << 20);
+  cmark_node* root = ample.run(parse_text, &dense);
+  ASSERT_NE(root, nullptr);
+  EXPECT_GT(ample.live_bytes(), std::size_t{64} << 10);
+  EXPECT_EQ(cmark_node_get_type(cmark_node_first_child(root)), CMARK_NODE_PARAGRAPH);
+  // Walking and freeing the tree after the run go through the same budget.
+  cmark_iter* iter = cmark_iter_new(root);
+  int nodes = 0;
+  while (cmark_iter_next(iter) != CMARK_EVENT_DONE) ++nodes;
+  cmark_iter_free(iter);
+  EXPECT_GE(nodes, 3);
+  cmark_node_free(root);
+  EXPECT_EQ(ample.live_bytes(), 0u);
+}
+
+}  // namespace
+}  // namespace markdown
