@@ -489,6 +489,21 @@ std::size_t tree_budget_bytes(std::size_t input_bytes) {
   return tree_base_bytes + tree_bytes_per_input_byte * input_bytes;
 }
 
+// cmark stops a text node at each run of these and keeps a node, often
+// more, for every run: a README has about one run in ten bytes and a tree of
+// some 20 bytes per input byte; texts built to hurt have one in three and
+// 150-230. When even a generous guess from their count is twice the budget,
+// the whole parse is not tried: it would only be abandoned.
+bool clearly_over_budget(std::string_view text) {
+  constexpr std::string_view markup = "*_[]!<`\\&~|\n";
+  constexpr std::size_t tree_bytes_per_markup_run = 300;
+  constexpr std::size_t tree_bytes_per_byte = 4;
+  std::size_t runs = 0;
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if (markup.find(text[i]) != std::string_view::npos && (i == 0 || text[i - 1] != text[i])) ++runs;
+  return runs * tree_bytes_per_markup_run + text.size() * tree_bytes_per_byte > 2 * tree_budget_bytes(text.size());
+}
+
 // Where to end a slice of at most `max` bytes: after the last blank line in
 // its second half, else the last line break, else the last space, else at a
 // character boundary.
@@ -527,7 +542,7 @@ void add_in_slices(Builder& builder, const Extensions& ext, std::string_view tex
   while (!pending.empty()) {
     const std::string_view slice = pending.back();
     pending.pop_back();
-    if (add_within_budget(builder, ext, slice)) continue;
+    if (!clearly_over_budget(slice) && add_within_budget(builder, ext, slice)) continue;
     if (slice.size() <= min_slice_bytes) {
       builder.add_plain(slice);
       continue;
@@ -545,7 +560,8 @@ Document parse(std::string_view markdown) {
   markdown = cut_to_limit(markdown);
   Document doc;
   Builder builder(doc);
-  if (!add_within_budget(builder, ext, markdown)) add_in_slices(builder, ext, markdown);
+  if (clearly_over_budget(markdown) || !add_within_budget(builder, ext, markdown))
+    add_in_slices(builder, ext, markdown);
   builder.finish();
   return doc;
 }
