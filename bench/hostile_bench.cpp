@@ -1,6 +1,7 @@
 // Pathological READMEs through the whole view: parse, layout and real
 // headless frames, each case in a process of its own so its peak memory is
-// its own. Prints, per case: the input size, the first frame (parse, layout
+// its own (the input is made by the parent, written to a file and read by
+// the child). Prints, per case: the input size, the first frame (parse, layout
 // and drawing), the slowest of the frames after it (scrolled to the middle
 // and the end), the peak RSS, and the bound it must stay within: the empty
 // document's peak + 32 MB + 20 × the input.
@@ -21,6 +22,7 @@
 
 #include "markdown/view.h"
 #include "support/headless.h"
+#include "e2e/solid_png.h"
 #include "support/png_fixture.h"
 #include "support/temp_dir.h"
 
@@ -40,10 +42,12 @@ struct Case {
   std::function<std::string(const TempDir&)> make;  // the README; may write files it names
 };
 
-// cmark-gfm's own pathological shapes, at five times the sizes its test
-// suite uses, then the shapes that hurt this viewer in particular.
+// cmark-gfm's own pathological shapes, five times the size its test suite
+// gives them (shapes whose size grows with the square of their count get
+// √5 times the count), then the shapes that hurt this viewer in particular.
 std::vector<Case> cases() {
   constexpr std::size_t x5 = 5;
+  constexpr double sqrt5 = 2.2360679775;
   return {
       {"empty", [](const TempDir&) { return std::string(); }},
       {"nested strong emph", [](const TempDir&) { return repeat("*a **a ", 65000 * x5) + "b" + repeat(" a** a*", 65000 * x5); }},
@@ -61,13 +65,13 @@ std::vector<Case> cases() {
       {"deeply nested lists",
        [](const TempDir&) {
          std::string s;
-         for (std::size_t i = 0; i < 1000 * x5; ++i) s += repeat("  ", i) + "* a\n";
+         for (std::size_t i = 0; i < static_cast<std::size_t>(1000 * sqrt5); ++i) s += repeat("  ", i) + "* a\n";
          return s;
        }},
       {"backticks",
        [](const TempDir&) {
          std::string s;
-         for (std::size_t i = 1; i < 5000 * x5; ++i) s += "e" + std::string(i, '`');
+         for (std::size_t i = 1; i < static_cast<std::size_t>(5000 * sqrt5); ++i) s += "e" + std::string(i, '`');
          return s;
        }},
       {"unclosed links A", [](const TempDir&) { return repeat("[a](<b", 30000 * x5); }},
@@ -103,9 +107,8 @@ std::vector<Case> cases() {
        }},
       {"16000x16000 PNG under three spellings",
        [](const TempDir& dir) {
-         dir.write("big.png", encode_png(16000, 16000, std::vector<std::uint8_t>(std::size_t{16000} * 16000 * 4, 90)));
+         dir.write("big.png", e2e::solid_png({16000, 16000}, {90, 90, 90}));
          const std::string abs = (dir.path() / "big.png").string();
-         std::filesystem::current_path(dir.path());
          return "![a](big.png)\n\n![b](./big.png)\n\n![c](" + abs + ")\n";
        }},
   };
@@ -118,10 +121,9 @@ struct Figures {
   int frames_until_images_settled = 0;
 };
 
-// In the child: builds the input, then frames of the view over it.
-Figures run_case(const Case& c) {
-  TempDir dir;
-  const std::string text = c.make(dir);
+// In the child, in the case's folder: frames of the view over its README.
+Figures run_case(const std::filesystem::path& readme) {
+  const std::string text = TempDir::read_from(readme);
   Figures f;
   f.input_kb = static_cast<double>(text.size()) / 1024.0;
   Headless headless;
@@ -162,12 +164,20 @@ int main(int argc, char** argv) {
   double empty_mb = 0;
   for (const Case& c : cases()) {
     if (only && std::strcmp(c.name, "empty") != 0 && !std::strstr(c.name, only)) continue;
+    TempDir dir;
+    std::filesystem::path readme;
+    {
+      const std::string text = c.make(dir);
+      readme = dir.write("README.md", text);
+    }
     int pipe_fds[2];
     if (::pipe(pipe_fds) != 0) return 1;
     const pid_t child = ::fork();
     if (child == 0) {
       ::close(pipe_fds[0]);
-      const Figures f = run_case(c);
+      // Relative image paths are taken from the working directory.
+      std::filesystem::current_path(dir.path());
+      const Figures f = run_case(readme);
       if (::write(pipe_fds[1], &f, sizeof f) != sizeof f) ::_exit(2);
       ::_exit(0);
     }

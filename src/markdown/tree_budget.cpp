@@ -25,7 +25,7 @@ constexpr std::size_t header_bytes = (sizeof(TreeBudget::Header) + alignof(std::
 
 // cmark's allocator interface carries no context: the budget of the parse
 // in progress is found here.
-TreeBudget* current = nullptr;
+thread_local TreeBudget* current = nullptr;
 
 }  // namespace
 
