@@ -2,6 +2,7 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -221,10 +222,10 @@ TEST_F(MarkdownView, ALinkCutOffAtATablesRightEdgeCannotBeClickedBeyondIt) {
   // The panel's right edge: 8 pt of panel margin and 20 pt of frame inside
   // the window; a link that runs past it is only clickable inside.
   const float borda = 1024.0f - 28.0f;
-  const ui::TracedItem* cortada = nullptr;
+  std::optional<ui::TracedItem> cortada;
   for (const ui::TracedItem& t : items("md_text"))
-    if (t.min.x < borda - 20.0f && t.max.x > borda + 20.0f) cortada = &t;
-  ASSERT_NE(cortada, nullptr) << "no link straddles the right edge";
+    if (t.min.x < borda - 20.0f && t.max.x > borda + 20.0f) cortada = t;
+  ASSERT_TRUE(cortada) << "no link straddles the right edge";
   const ui::TracedItem dentro = *cortada;
   ui::TracedItem fora = dentro;
   fora.min.x = borda + 4.0f;
