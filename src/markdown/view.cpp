@@ -50,6 +50,7 @@ void View::prepare(ui::Context& ctx, ViewCache& cache, std::string_view text, fl
     cache.copied_block_ = no_index;
     cache.pressed_ = {};
     if (ui::needs_cjk_fallback(cache.text_)) ctx.want_cjk_fonts();
+    ctx.want_script_fonts(cache.text_);
     cache.width_ = -1.0f;
     cache.images_->new_document();
   }
