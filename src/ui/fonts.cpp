@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ui/emoji_font.h"
+#include "ui/glyph_font.h"
 #include "ui/utf8.h"
 
 namespace ui {
@@ -152,6 +153,7 @@ bool Fonts::add_script_fallbacks(ImFontAtlas& atlas, const ScriptSamples& sample
     script_tried_[s] = true;
     const auto file = find_covering_font_file(script_info(static_cast<Script>(s)).lang, samples[s]);
     script_files_[s] = file;
+    if (file && script_info(static_cast<Script>(s)).shaped) script_shapers_[s] = shaping_face_for(atlas, *file);
     if (!file || file == regular_file_) continue;
     if (std::find(fallback_files_.begin(), fallback_files_.end(), *file) != fallback_files_.end()) continue;
     fallback_files_.push_back(*file);
@@ -159,6 +161,17 @@ bool Fonts::add_script_fallbacks(ImFontAtlas& atlas, const ScriptSamples& sample
   }
   if (added) rebuild_faces(atlas);
   return added;
+}
+
+const ShapingFace* Fonts::shaping_face_for(ImFontAtlas& atlas, const std::string& file) {
+  for (const auto& face : shaping_faces_)
+    if (face->path() == file) return face.get();
+  ImFont* glyphs = add_glyph_id_font(atlas, file);
+  if (!glyphs) return nullptr;
+  auto face = ShapingFace::open(file, glyphs);
+  if (!face) return nullptr;
+  shaping_faces_.push_back(std::move(face));
+  return shaping_faces_.back().get();
 }
 
 // A source can only be merged into the font added last, so the faces are

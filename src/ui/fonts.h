@@ -7,6 +7,7 @@
 #include <imgui.h>
 
 #include <array>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +15,7 @@
 
 #include "ui/presentation.h"
 #include "ui/scripts.h"
+#include "ui/shaping.h"
 #include "ui/style.h"
 
 namespace ui {
@@ -50,9 +52,13 @@ class Fonts {
   const std::optional<std::string>& script_file(Script script) const {
     return script_files_[static_cast<std::size_t>(script)];
   }
+  // What shapes a script's text, for the scripts that need it, once
+  // add_script_fallbacks has seen it; null before and for the others.
+  const ShapingFace* shaping_face(Script script) const { return script_shapers_[static_cast<std::size_t>(script)]; }
 
  private:
   void rebuild_faces(ImFontAtlas& atlas);
+  const ShapingFace* shaping_face_for(ImFontAtlas& atlas, const std::string& file);
   void load_faces(ImFontAtlas& atlas);
   ImFont* add_with_fallbacks(ImFontAtlas& atlas, const std::optional<std::string>& main_file) const;
   ImFont* add_emoji_first(ImFontAtlas& atlas, const std::string& regular_file) const;
@@ -71,6 +77,8 @@ class Fonts {
   std::array<std::optional<std::string>, script_count> script_files_;
   std::array<bool, script_count> script_tried_{};
   std::optional<std::string> regular_file_;
+  std::vector<std::unique_ptr<ShapingFace>> shaping_faces_;  // one per file
+  std::array<const ShapingFace*, script_count> script_shapers_{};
   bool built_in_ = false;  // no system font: Dear ImGui's own serves
 };
 
