@@ -533,6 +533,12 @@ class BlockLayouter {
       const ui::PresentedText part = ui::next_presentation(text, pos);
       Look presented = look;
       if (part.presentation == ui::Presentation::emoji) presented.font = style_.emoji;
+      // Sequences (a skin tone, a family, a flag) are one glyph of the
+      // colour face's; single emoji keep the code-point path.
+      if (part.presentation == ui::Presentation::emoji && style_.emoji_shaper && ui::holds_emoji_sequence(part.text)) {
+        presented.shaper = style_.emoji_shaper;
+        presented.font = style_.emoji_shaper->glyph_font();
+      }
       if (part.presentation == ui::Presentation::text) presented.font = style_.monochrome;
       if (part.presentation == ui::Presentation::standard) add_scripted_text(lines, part.text, presented);
       else lines.add_text(part.text, presented);

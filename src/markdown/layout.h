@@ -41,6 +41,7 @@ struct LayoutStyle {
   // What shapes each script's text; null where the faces' code-point path
   // draws it (and for every script until its face is loaded).
   std::array<const ui::ShapingFace*, ui::script_count> shapers{};
+  const ui::ShapingFace* emoji_shaper = nullptr;  // emoji sequences as one glyph
   ui::Color32 text;
   ui::Color32 strong;
   ui::Color32 weak;

@@ -122,6 +122,7 @@ LayoutStyle layout_style(const ui::Context& ctx, int zoom_percent) {
   l.monochrome = ctx.font({.presentation = ui::Presentation::text});
   for (std::size_t script = 0; script < ui::script_count; ++script)
     l.shapers[script] = ctx.fonts().shaping_face(static_cast<ui::Script>(script));
+  l.emoji_shaper = ctx.fonts().emoji_shaping_face();
   l.body_pt = s.font_of(ui::text_style::body, ui::FontId{14.0f}).size;
   l.heading_pt = s.font_of(ui::text_style::heading, ui::FontId{32.0f}).size;
   l.monospace_pt = s.font_of(ui::text_style::monospace, ui::FontId{l.body_pt, ui::FontFamily::monospace}).size;

@@ -123,6 +123,7 @@ class Context {
   bool cjk_wanted_ = false;
   ScriptSamples scripts_wanted_;
   bool scripts_pending_ = false;
+  bool emoji_sequences_pending_ = false;
   Trace trace_;
   std::function<void()> frame_requester_;
   std::function<void(std::string_view)> link_opener_;

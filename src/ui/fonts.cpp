@@ -174,6 +174,19 @@ const ShapingFace* Fonts::shaping_face_for(ImFontAtlas& atlas, const std::string
   return shaping_faces_.back().get();
 }
 
+void Fonts::add_emoji_shaping(ImFontAtlas& atlas) {
+  if (emoji_shaping_tried_ || built_in_ || !emoji_file_) return;
+  emoji_shaping_tried_ = true;
+  ImFontConfig config;
+  config.FontLoaderFlags = by_glyph_id_flag;
+  ImFont* glyphs = add_color_bitmap_font(atlas, *emoji_file_, config);
+  if (!glyphs) return;
+  auto face = ShapingFace::open(*emoji_file_, glyphs);
+  if (!face) return;
+  shaping_faces_.push_back(std::move(face));
+  emoji_shaper_ = shaping_faces_.back().get();
+}
+
 // A source can only be merged into the font added last, so the faces are
 // made again with a new one.
 void Fonts::rebuild_faces(ImFontAtlas& atlas) {

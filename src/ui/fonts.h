@@ -56,6 +56,10 @@ class Fonts {
   // add_script_fallbacks has seen it; null before and for the others.
   const ShapingFace* shaping_face(Script script) const { return script_shapers_[static_cast<std::size_t>(script)]; }
 
+  // Emoji sequences shaped on the colour face, loaded on first need.
+  void add_emoji_shaping(ImFontAtlas& atlas);
+  const ShapingFace* emoji_shaping_face() const { return emoji_shaper_; }
+
  private:
   void rebuild_faces(ImFontAtlas& atlas);
   const ShapingFace* shaping_face_for(ImFontAtlas& atlas, const std::string& file);
@@ -79,6 +83,8 @@ class Fonts {
   std::optional<std::string> regular_file_;
   std::vector<std::unique_ptr<ShapingFace>> shaping_faces_;  // one per file
   std::array<const ShapingFace*, script_count> script_shapers_{};
+  const ShapingFace* emoji_shaper_ = nullptr;
+  bool emoji_shaping_tried_ = false;
   bool built_in_ = false;  // no system font: Dear ImGui's own serves
 };
 

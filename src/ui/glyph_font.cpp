@@ -1,11 +1,12 @@
 #include "ui/glyph_font.h"
 
+#include "ui/emoji_font.h"
+
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_SIZES_H
 #include <imgui_internal.h>
 
-#include <cstring>
 #include <memory>
 #include <new>
 #include <vector>
@@ -136,11 +137,7 @@ const ImFontLoader* glyph_id_loader() {
 ImFont* add_glyph_id_font(ImFontAtlas& atlas, const std::string& path) {
   ImFontConfig config;
   config.FontLoader = glyph_id_loader();
-  config.FontDataSize = static_cast<int>(path.size());
-  config.FontData = IM_ALLOC(path.size());
-  std::memcpy(config.FontData, path.data(), path.size());
-  config.FontDataOwnedByAtlas = true;
-  return atlas.AddFont(&config);
+  return add_font_by_path(atlas, path, config);
 }
 
 }  // namespace ui

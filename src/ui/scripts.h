@@ -54,4 +54,8 @@ Script script_of(char32_t c);
 using ScriptSamples = std::array<std::vector<char32_t>, script_count>;
 ScriptSamples script_samples(std::string_view utf8);
 
+// Whether the text holds an emoji sequence the colour face draws as one
+// glyph: a skin tone, a zero-width joiner, a flag, a keycap.
+bool holds_emoji_sequence(std::string_view utf8);
+
 }  // namespace ui

@@ -10,13 +10,25 @@ namespace ui {
 namespace {
 
 // The ascender to descender span FreeType sizes a face by, in font units.
-float span_units(const std::string& path) {
+float span_units(const std::string& path, unsigned units_per_em) {
   FT_Library library = nullptr;
   if (FT_Init_FreeType(&library) != 0) return 0.0f;
   FT_Face face = nullptr;
   float span = 0.0f;
   if (FT_New_Face(library, path.c_str(), 0, &face) == 0) {
     span = static_cast<float>(face->ascender - face->descender);
+    // A bitmap-only face (colour emoji) is sized by its largest strike,
+    // as the colour bitmap loader sizes it.
+    if (!FT_IS_SCALABLE(face) && face->num_fixed_sizes > 0) {
+      int strike = 0;
+      for (int i = 1; i < face->num_fixed_sizes; ++i)
+        if (face->available_sizes[i].y_ppem > face->available_sizes[strike].y_ppem) strike = i;
+      if (FT_Select_Size(face, strike) == 0 && face->size->metrics.y_ppem > 0) {
+        const FT_Size_Metrics& m = face->size->metrics;
+        span = static_cast<float>(m.ascender - m.descender) / 64.0f * static_cast<float>(units_per_em) /
+               static_cast<float>(m.y_ppem);
+      }
+    }
     FT_Done_Face(face);
   }
   FT_Done_FreeType(library);
@@ -26,12 +38,12 @@ float span_units(const std::string& path) {
 }  // namespace
 
 std::unique_ptr<ShapingFace> ShapingFace::open(const std::string& path, ImFont* glyph_font) {
-  const float span = span_units(path);
-  if (span <= 0.0f) return nullptr;
   hb_blob_t* blob = hb_blob_create_from_file(path.c_str());
   hb_face_t* face = hb_face_create(blob, 0);
   hb_blob_destroy(blob);
-  if (hb_face_get_glyph_count(face) == 0) {
+  // FreeType gives a bitmap-only face no em; HarfBuzz reads it from the head table.
+  const float span = span_units(path, hb_face_get_upem(face));
+  if (hb_face_get_glyph_count(face) == 0 || span <= 0.0f) {
     hb_face_destroy(face);
     return nullptr;
   }

@@ -191,6 +191,16 @@ TEST_F(Shaping, ARightToLeftParagraphIsAlignedToTheRightEdgeAndALeftToRightOneTo
   EXPECT_LT(op_with(ltr, "שלום").min.x, op_with(ltr, "world").min.x);
 }
 
+TEST_F(Shaping, EmojiSequencesAreEachOneColourGlyph) {
+  for (const char* sequence : {"👍🏽", "👨‍👩‍👧", "🇵🇹"}) {
+    open(std::string("a ") + sequence + " b\n");
+    const auto ops = lay_out(std::string("a ") + sequence + " b\n");
+    const TextOp& op = op_with(ops, sequence);
+    EXPECT_TRUE(op.shaped) << sequence;
+    EXPECT_EQ(op.glyphs.size(), 1u) << sequence;
+  }
+}
+
 TEST_F(Shaping, AThaiParagraphWrapsOnlyAtWordBoundaries) {
   const std::string thai = "ภาษาไทยเป็นภาษาที่ไม่มีการเว้นวรรคระหว่างคำในประโยคเดียวกันเลย";
   const auto ops = lay_out(thai + "\n", 120.0f);
