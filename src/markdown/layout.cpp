@@ -5,7 +5,9 @@
 #include <cctype>
 #include <cfloat>
 
+#include "markdown/bidi.h"
 #include "markdown/highlight.h"
+#include "markdown/word_breaks.h"
 #include "ui/presentation.h"
 #include "ui/text.h"
 #include "ui/utf8.h"
@@ -74,12 +76,19 @@ struct Look {
   Index link = no_index;
   Index jump = no_index;  // the block a click on this text leads to
   bool superscript = false;
+  const ui::ShapingFace* shaper = nullptr;  // set: drawn as glyphs of `font`, a glyph-id font
+  ui::Script script = ui::Script::common;
 
   bool same(const Look& o) const {
     return font == o.font && size == o.size && color == o.color && style == o.style && link == o.link &&
-           jump == o.jump && superscript == o.superscript;
+           jump == o.jump && superscript == o.superscript && shaper == o.shaper && script == o.script;
   }
 };
+
+float measure(const Look& look, std::string_view text) {
+  if (look.shaper) return look.shaper->width(text, look.size, ui::script_info(look.script).rtl, look.script);
+  return measure(look.font, look.size, text);
+}
 
 struct Piece {
   std::string_view text;
@@ -88,16 +97,24 @@ struct Piece {
   float width = 0.0f;
   Index image = no_index;  // an image's link: the piece is its box
   float height = 0.0f;     // of an image box, standing on the baseline
+  bool rtl = false;        // shown right to left
 };
 
-// Fills lines left to right and wraps at the width; each finished line
-// becomes ops set on a common baseline.
+// Widths at or past this are no wrapping width but "as wide as it takes"
+// (a table cell): nothing is aligned to their right edge.
+constexpr float unbounded_width = FLT_MAX / 8;
+
+// Fills lines in logical order and wraps at the width; each finished line
+// is put in display order and becomes ops set on a common baseline.
+// Right-to-left paragraphs are aligned to the right edge.
 class LineBuilder {
  public:
-  LineBuilder(std::vector<Op>& ops, const LayoutStyle& style, float x0, float width, float& y)
-      : ops_(ops), style_(style), x0_(x0), width_(std::max(width, 1.0f)), y_(y) {}
+  LineBuilder(std::vector<Op>& ops, const LayoutStyle& style, StringArena& arena, float x0, float width, float& y,
+              bool rtl = false)
+      : ops_(ops), style_(style), arena_(arena), x0_(x0), width_(std::max(width, 1.0f)), y_(y), rtl_(rtl) {}
 
   void add_text(std::string_view text, const Look& look) {
+    const bool unspaced = look.shaper && ui::script_info(look.script).unspaced;
     std::size_t pos = 0;
     while (pos < text.size()) {
       // A chunk is a word and the spaces after it, so spaces stay attached
@@ -106,6 +123,15 @@ class LineBuilder {
       if (word_end == std::string_view::npos) word_end = text.size();
       std::size_t chunk_end = text.find_first_not_of(' ', word_end);
       if (chunk_end == std::string_view::npos) chunk_end = text.size();
+      // Scripts without spaces between words: each word found by the
+      // dictionary is a chunk of its own.
+      if (unspaced) {
+        const std::size_t word_begin = pos;
+        for (std::size_t at : word_breaks(text.substr(word_begin, word_end - word_begin))) {
+          add_chunk(text.substr(pos, word_begin + at - pos), word_begin + at - pos, look);
+          pos = word_begin + at;
+        }
+      }
       add_chunk(text.substr(pos, chunk_end - pos), word_end - pos, look);
       pos = chunk_end;
     }
@@ -139,7 +165,7 @@ class LineBuilder {
  private:
   void add_chunk(std::string_view chunk, std::size_t word_length, const Look& look) {
     const std::string_view word = chunk.substr(0, word_length);
-    const float word_width = measure(look.font, look.size, word);
+    const float word_width = measure(look, word);
     if (cursor_ + word_width > width_ && !pieces_.empty()) flush(look.size);
     if (pieces_.empty()) {
       // Spaces that a wrap left at the start of a line are dropped.
@@ -161,7 +187,7 @@ class LineBuilder {
     while (pos < text.size()) {
       std::size_t next = pos;
       ui::utf8::decode(text, next);
-      const float w = measure(look.font, look.size, text.substr(pos, next - pos));
+      const float w = measure(look, text.substr(pos, next - pos));
       if (cursor_ + run_width + w > width_ && (run_width > 0.0f || !pieces_.empty())) {
         place(text.substr(start, pos - start), look);
         flush(look.size);
@@ -176,7 +202,8 @@ class LineBuilder {
 
   void place(std::string_view text, const Look& look) {
     if (text.empty()) return;
-    const float w = measure(look.font, look.size, text);
+    const float w = measure(look, text);
+    has_rtl_ = has_rtl_ || holds_rtl(text);
     // Neighbouring text of the same look becomes one piece, one op. Its
     // width grows by the new text's alone: measuring the whole piece again
     // after every word would make a long line quadratic.
@@ -192,7 +219,33 @@ class LineBuilder {
     cursor_ += w;
   }
 
+  // The line's pieces in display order, split where the direction
+  // changes, placed left to right; a right-to-left line against the right
+  // edge.
+  void reorder() {
+    std::vector<std::string_view> texts;
+    texts.reserve(pieces_.size());
+    for (const Piece& p : pieces_) texts.push_back(p.image != no_index ? std::string_view() : p.text);
+    std::vector<Piece> shown;
+    float x = 0.0f;
+    for (const VisualRun& run : visual_runs(texts, rtl_)) {
+      Piece q = pieces_[run.piece];
+      if (q.image == no_index && (run.begin > 0 || run.end < q.text.size())) {
+        q.text = q.text.substr(run.begin, run.end - run.begin);
+        q.width = measure(q.look, q.text);
+      }
+      q.rtl = run.level % 2 == 1;
+      q.x = x;
+      x += q.width;
+      shown.push_back(q);
+    }
+    const float shift = rtl_ && width_ < unbounded_width ? width_ - x : 0.0f;
+    for (Piece& q : shown) q.x += shift;
+    pieces_ = std::move(shown);
+  }
+
   void flush(float min_size) {
+    if (rtl_ || has_rtl_) reorder();
     float max_size = min_size;
     float image_height = 0.0f;
     for (const Piece& p : pieces_) {
@@ -230,6 +283,8 @@ class LineBuilder {
         ops_.push_back(bg);
       }
       ops_.push_back(text_op(min, max, p.text, p.look.font, p.look.size, p.look.color));
+      if (p.look.shaper)
+        ops_.back().glyphs = &arena_.shaped.emplace_back(p.look.shaper->shape(p.text, p.look.size, p.rtl, p.look.script));
       if (p.look.style & style_strikethrough) {
         const float mid = top + p.look.size * 0.55f;
         Op strike = make_op(OpKind::line, ImVec2(min.x, mid), ImVec2(max.x, mid));
@@ -247,13 +302,17 @@ class LineBuilder {
     }
     pieces_.clear();
     cursor_ = 0.0f;
+    has_rtl_ = false;
     y_ += line_height;
   }
 
   std::vector<Op>& ops_;
   const LayoutStyle& style_;
+  StringArena& arena_;
   float x0_, width_;
   float& y_;
+  bool rtl_;              // the paragraph's direction
+  bool has_rtl_ = false;  // the line holds right-to-left text
   float cursor_ = 0.0f;
   std::vector<Piece> pieces_;
 };
@@ -382,10 +441,21 @@ class BlockLayouter {
 
   // `note`: the footnote this text ends, whose ways back follow it.
   void lay_out_runs(Index runs_begin, Index runs_end, const Look& base, Index note = no_index) {
-    LineBuilder lines(out_.ops, style_, x(), width(), y_);
+    LineBuilder lines(out_.ops, style_, arena_, x(), width(), y_, paragraph_rtl(runs_begin, runs_end));
     add_runs(lines, runs_begin, runs_end, base, width());
     if (note != no_index) add_ways_back(lines, note, base);
     lines.finish(base.size);
+  }
+
+  // A paragraph's direction is that of its first letter with a strong one.
+  bool paragraph_rtl(Index runs_begin, Index runs_end) const {
+    for (Index r = runs_begin; r < runs_end; ++r) {
+      if (doc_.runs[r].kind != RunKind::text) continue;
+      bool found = false;
+      const bool rtl = first_strong_is_rtl(doc_.slice(doc_.runs[r].text), found);
+      if (found) return rtl;
+    }
+    return false;
   }
 
   // The footnote whose last block is paragraph `i`, if any.
@@ -463,9 +533,57 @@ class BlockLayouter {
       const ui::PresentedText part = ui::next_presentation(text, pos);
       Look presented = look;
       if (part.presentation == ui::Presentation::emoji) presented.font = style_.emoji;
+      // Sequences (a skin tone, a family, a flag) are one glyph of the
+      // colour face's; single emoji keep the code-point path.
+      if (part.presentation == ui::Presentation::emoji && style_.emoji_shaper && ui::holds_emoji_sequence(part.text)) {
+        presented.shaper = style_.emoji_shaper;
+        presented.font = style_.emoji_shaper->glyph_font();
+      }
       if (part.presentation == ui::Presentation::text) presented.font = style_.monochrome;
-      lines.add_text(part.text, presented);
+      if (part.presentation == ui::Presentation::standard) add_scripted_text(lines, part.text, presented);
+      else lines.add_text(part.text, presented);
     }
+  }
+
+  // Text in a script that needs shaping goes to its shaper once the
+  // script's face is loaded. Spaces, digits and punctuation stay with the
+  // letters before them (or, at the start, after them), so a sentence's
+  // full stop is shaped and ordered with its words.
+  void add_scripted_text(LineBuilder& lines, std::string_view text, const Look& look) const {
+    std::size_t start = 0, pos = 0;
+    ui::Script current = ui::Script::common;
+    bool current_is_letters = false;  // a run of Latin or other letters the faces draw by code point
+    while (pos < text.size()) {
+      const std::size_t at = pos;
+      const char32_t c = ui::utf8::decode(text, pos);
+      const ui::Script s = ui::script_of(c);
+      const bool neutral = s == ui::Script::common && is_neutral(c);
+      if (neutral || (s == current && (s != ui::Script::common || current_is_letters))) continue;
+      if (at > start && (current != ui::Script::common || current_is_letters)) {
+        add_script_run(lines, text.substr(start, at - start), look, current);
+        start = at;
+      }
+      current = s;
+      current_is_letters = s == ui::Script::common;
+    }
+    add_script_run(lines, text.substr(start), look, current);
+  }
+
+  static bool is_neutral(char32_t c) {
+    return (c < 0x80 && !std::isalpha(static_cast<int>(c))) || (c >= 0x2000 && c <= 0x206F) || c == 0x00A0;
+  }
+
+  void add_script_run(LineBuilder& lines, std::string_view text, const Look& look, ui::Script script) const {
+    const ui::ShapingFace* shaper = style_.shapers[static_cast<std::size_t>(script)];
+    if (!shaper) {
+      lines.add_text(text, look);
+      return;
+    }
+    Look shaped = look;
+    shaped.shaper = shaper;
+    shaped.font = shaper->glyph_font();
+    shaped.script = script;
+    lines.add_text(text, shaped);
   }
 
   void add_text_op(std::string_view text, ImFont* font, float size, ImVec2 pos, ImU32 color) {
@@ -473,7 +591,7 @@ class BlockLayouter {
     out_.ops.push_back(text_op(pos, ImVec2(pos.x + w, pos.y + size), text, font, size, color));
   }
 
-  std::string_view keep(std::string s) { return arena_.emplace_back(std::move(s)); }
+  std::string_view keep(std::string s) { return arena_.strings.emplace_back(std::move(s)); }
 
   // Lays out block i; returns the index of the last block it consumed.
   Index open(Index i) {
@@ -565,7 +683,7 @@ class BlockLayouter {
     // of their own.
     if (b.kind == BlockKind::footnote_definition && note_ended_by(b.end - 1) != c.block) {
       stack_.push_back(c);
-      LineBuilder lines(out_.ops, style_, x(), width(), y_);
+      LineBuilder lines(out_.ops, style_, arena_, x(), width(), y_);
       add_ways_back(lines, c.block, base_look(style_.body_pt, false));
       lines.finish(style_.body_pt);
       stack_.pop_back();
@@ -722,6 +840,7 @@ class BlockLayouter {
     struct Cell {
       std::vector<Op> ops;
       float width = 0.0f;
+      bool rtl = false;
     };
     struct Row {
       std::vector<Cell> cells;
@@ -736,8 +855,9 @@ class BlockLayouter {
       if (b.kind != BlockKind::table_cell || rows.empty()) continue;
       const bool header = doc_.blocks[b.parent].header;
       Cell cell;
+      cell.rtl = paragraph_rtl(b.runs_begin, b.runs_end);
       float cell_y = 0.0f;
-      LineBuilder lines(cell.ops, style_, 0.0f, FLT_MAX / 4, cell_y);
+      LineBuilder lines(cell.ops, style_, arena_, 0.0f, FLT_MAX / 4, cell_y, cell.rtl);
       add_runs(lines, b.runs_begin, b.runs_end, base_look(style_.body_pt, header), width());
       cell.width = lines.cursor_x();
       lines.finish(style_.body_pt);
@@ -769,7 +889,7 @@ class BlockLayouter {
         const Align align =
             t.alignments_begin + c < t.alignments_end ? doc_.alignments[t.alignments_begin + c] : Align::none;
         float dx = cx + table_cell_padding_pt / 2;
-        if (align == Align::right) dx += column_width[c] - cell.width;
+        if (align == Align::right || (align == Align::none && cell.rtl)) dx += column_width[c] - cell.width;
         if (align == Align::center) dx += (column_width[c] - cell.width) / 2;
         for (Op op : cell.ops) {
           op.min = ImVec2(op.min.x + dx, op.min.y + y_);

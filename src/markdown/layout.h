@@ -6,6 +6,7 @@
 
 #include <imgui.h>
 
+#include <array>
 #include <cfloat>
 #include <deque>
 #include <functional>
@@ -16,6 +17,7 @@
 #include "markdown/model.h"
 #include "ui/color.h"
 #include "ui/fonts.h"
+#include "ui/shaping.h"
 
 namespace markdown {
 
@@ -36,6 +38,10 @@ struct LayoutStyle {
   float heading_pt = 32.0f;
   float monospace_pt = 14.0f;
   float small_pt = 10.0f;
+  // What shapes each script's text; null where the faces' code-point path
+  // draws it (and for every script until its face is loaded).
+  std::array<const ui::ShapingFace*, ui::script_count> shapers{};
+  const ui::ShapingFace* emoji_shaper = nullptr;  // emoji sequences as one glyph
   ui::Color32 text;
   ui::Color32 strong;
   ui::Color32 weak;
@@ -84,6 +90,9 @@ struct Op {
   Index ref = no_index;
   bool flag = false;
   float clip_right = FLT_MAX;  // x beyond which the op is cut off
+  // Text in a script that needs shaping: its glyphs, drawn by id from
+  // `font`, in display order; null for text drawn by code point.
+  const ui::ShapedText* glyphs = nullptr;
 };
 
 // One top-level block, laid out: ops sorted by their top edge. reach[i] is
@@ -99,9 +108,18 @@ struct LaidBlock {
   std::vector<float> tops;
 };
 
-// Strings made during layout (list numbers, alert titles) live here, so ops
-// can point at them; the deque keeps them in place as it grows.
-using StringArena = std::deque<std::string>;
+// Strings made during layout (list numbers, alert titles) and shaped
+// glyphs live here, so ops can point at them; the deques keep them in
+// place as they grow.
+struct StringArena {
+  std::deque<std::string> strings;
+  std::deque<ui::ShapedText> shaped;
+
+  void clear() {
+    strings.clear();
+    shaped.clear();
+  }
+};
 
 // Lays out the top-level block `top` (a child of the document root) at the
 // given width.

@@ -50,6 +50,7 @@ void View::prepare(ui::Context& ctx, ViewCache& cache, std::string_view text, fl
     cache.copied_block_ = no_index;
     cache.pressed_ = {};
     if (ui::needs_cjk_fallback(cache.text_)) ctx.want_cjk_fonts();
+    ctx.want_script_fonts(cache.text_);
     cache.width_ = -1.0f;
     cache.images_->new_document();
   }
@@ -119,6 +120,9 @@ LayoutStyle layout_style(const ui::Context& ctx, int zoom_percent) {
   l.monospace = ctx.font({ui::FontFamily::monospace});
   l.emoji = ctx.font({.presentation = ui::Presentation::emoji});
   l.monochrome = ctx.font({.presentation = ui::Presentation::text});
+  for (std::size_t script = 0; script < ui::script_count; ++script)
+    l.shapers[script] = ctx.fonts().shaping_face(static_cast<ui::Script>(script));
+  l.emoji_shaper = ctx.fonts().emoji_shaping_face();
   l.body_pt = s.font_of(ui::text_style::body, ui::FontId{14.0f}).size;
   l.heading_pt = s.font_of(ui::text_style::heading, ui::FontId{32.0f}).size;
   l.monospace_pt = s.font_of(ui::text_style::monospace, ui::FontId{l.body_pt, ui::FontFamily::monospace}).size;
@@ -278,7 +282,8 @@ void View::show(ui::Context& ctx, ViewCache& cache, std::string_view text) {
       if (clipped) dl->PushClipRect(clip_min, ImVec2(std::min(clip_max.x, at.x + op.clip_right), clip_max.y), true);
       switch (op.kind) {
         case OpKind::text:
-          ui::draw_text(dl, op.font, op.size, min, op.color, op.text);
+          if (op.glyphs) ui::draw_glyphs(dl, op.font, op.size, min, op.color, *op.glyphs);
+          else ui::draw_text(dl, op.font, op.size, min, op.color, op.text);
           ctx.trace().add("md_text", op.text, min, max, op.size, op.font, color_of(op.color));
           break;
         case OpKind::rect_fill:

@@ -73,11 +73,36 @@ void Context::want_cjk_fonts() {
   note_layout_changed();
 }
 
+void Context::want_script_fonts(std::string_view text) {
+  if (holds_emoji_sequence(text) && !fonts_.emoji_shaping_face()) {
+    emoji_sequences_pending_ = true;
+    note_layout_changed();
+  }
+  ScriptSamples samples = script_samples(text);
+  if (std::all_of(samples.begin(), samples.end(), [](const auto& s) { return s.empty(); })) return;
+  scripts_wanted_ = std::move(samples);
+  scripts_pending_ = true;
+  note_layout_changed();
+}
+
 void Context::begin_frame() {
   ImGui::SetCurrentContext(imgui_);
   // Between frames: no glyph of the fonts is in use.
   if (cjk_wanted_ && fonts_.add_cjk_fallback(*ImGui::GetIO().Fonts)) {
     ImGui::GetIO().FontDefault = fonts_.get({});
+    style_generation_ += 2;
+  }
+  if (emoji_sequences_pending_) {
+    emoji_sequences_pending_ = false;
+    fonts_.add_emoji_shaping(*ImGui::GetIO().Fonts);
+    style_generation_ += 2;
+  }
+  if (scripts_pending_) {
+    scripts_pending_ = false;
+    if (fonts_.add_script_fallbacks(*ImGui::GetIO().Fonts, scripts_wanted_)) {
+      ImGui::GetIO().FontDefault = fonts_.get({});
+    }
+    // Even with no face added, the scripts' faces for shaping are now known.
     style_generation_ += 2;
   }
   frame_keys_.swap(pending_keys_);

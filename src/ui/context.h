@@ -53,6 +53,9 @@ class Context {
   // Asks for the CJK fallback font; it is merged in before the frame is
   // built again, so no frame shows those characters missing.
   void want_cjk_fonts();
+  // The same for the faces of the other scripts `text` holds.
+  void want_script_fonts(std::string_view text);
+  const Fonts& fonts() const { return fonts_; }
   ImFont* font(FontFace face) const { return fonts_.get(face); }
 
   // --- Input ----------------------------------------------------------------
@@ -118,6 +121,9 @@ class Context {
   std::uint64_t style_generation_ = 0;  // even; the theme adds 0 or 1
   bool layout_changed_ = false;
   bool cjk_wanted_ = false;
+  ScriptSamples scripts_wanted_;
+  bool scripts_pending_ = false;
+  bool emoji_sequences_pending_ = false;
   Trace trace_;
   std::function<void()> frame_requester_;
   std::function<void(std::string_view)> link_opener_;

@@ -10,6 +10,8 @@
 #include <memory>
 #include <new>
 
+#include "ui/glyph_font.h"
+
 namespace ui {
 namespace {
 
@@ -69,6 +71,12 @@ struct SourceData {
   float strike_height = 0.0f;  // ascender to descender, strike pixels
   float ascender = 0.0f;
   float descender = 0.0f;
+  bool by_glyph_id = false;  // code points are glyph_id_base + glyph id
+
+  FT_UInt index_of(ImWchar codepoint) const {
+    if (!by_glyph_id) return FT_Get_Char_Index(face, codepoint);
+    return codepoint >= glyph_id_base && codepoint - glyph_id_base < face->num_glyphs ? codepoint - glyph_id_base : 0;
+  }
 
   ~SourceData() {
     if (face) FT_Done_Face(face);
@@ -110,6 +118,7 @@ bool font_src_init(ImFontAtlas*, ImFontConfig* src) {
   data->strike_height = data->ascender - data->descender;
   if (data->strike_height <= 0.0f) data->strike_height = static_cast<float>(metrics.y_ppem);
   if (data->strike_height <= 0.0f) return false;
+  data->by_glyph_id = (src->FontLoaderFlags & by_glyph_id_flag) != 0;
   src->FontLoaderData = data.release();
   return true;
 }
@@ -120,7 +129,7 @@ void font_src_destroy(ImFontAtlas*, ImFontConfig* src) {
 }
 
 bool font_src_contains_glyph(ImFontAtlas*, ImFontConfig* src, ImWchar codepoint) {
-  return FT_Get_Char_Index(source_data(src)->face, codepoint) != 0;
+  return source_data(src)->index_of(codepoint) != 0;
 }
 
 bool font_baked_init(ImFontAtlas*, ImFontConfig* src, ImFontBaked* baked, void* loader_data) {
@@ -167,7 +176,7 @@ bool font_baked_load_glyph(ImFontAtlas* atlas, ImFontConfig* src, ImFontBaked* b
                            float* out_advance_x) {
   FT_Face face = source_data(src)->face;
   const BakedData& baked_data = *static_cast<const BakedData*>(loader_data);
-  const FT_UInt index = FT_Get_Char_Index(face, codepoint);
+  const FT_UInt index = source_data(src)->index_of(codepoint);
   if (index == 0) return false;
   // Large sizes are first only measured; decoding the PNG can wait.
   const auto flags =
@@ -302,6 +311,10 @@ const ImFontLoader* color_bitmap_font_loader() {
 
 ImFont* add_color_bitmap_font(ImFontAtlas& atlas, const std::string& path, ImFontConfig config) {
   config.FontLoader = color_bitmap_font_loader();
+  return add_font_by_path(atlas, path, config);
+}
+
+ImFont* add_font_by_path(ImFontAtlas& atlas, const std::string& path, ImFontConfig config) {
   config.FontDataSize = static_cast<int>(path.size());
   config.FontData = IM_ALLOC(path.size());
   std::memcpy(config.FontData, path.data(), path.size());

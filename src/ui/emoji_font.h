@@ -26,6 +26,14 @@ const ImFontLoader* color_bitmap_font_loader();
 // second at start-up.
 ImFont* add_color_bitmap_font(ImFontAtlas& atlas, const std::string& path, ImFontConfig config);
 
+// In config.FontLoaderFlags: the source draws by glyph id (glyph_id_base +
+// id), for emoji sequences a shaper has turned into one glyph.
+inline constexpr unsigned by_glyph_id_flag = 1u;
+
+// A source that holds only its file's path, for loaders that open the file
+// themselves.
+ImFont* add_font_by_path(ImFontAtlas& atlas, const std::string& path, ImFontConfig config);
+
 // Straight-alpha RGBA pixels (IM_COL32 layout), rows packed top to bottom.
 struct ColorBitmap {
   int x = 0;  // left column, pixels right of the pen

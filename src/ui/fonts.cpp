@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ui/emoji_font.h"
+#include "ui/glyph_font.h"
 #include "ui/utf8.h"
 
 namespace ui {
@@ -27,6 +28,30 @@ std::optional<std::string> find_font_file(const std::string& pattern, const std:
       family == reinterpret_cast<const char*>(matched_family))
     file = reinterpret_cast<const char*>(matched_file);
   FcPatternDestroy(match);
+  return file;
+}
+
+std::optional<std::string> find_covering_font_file(const char* lang, const std::vector<char32_t>& chars) {
+  FcPattern* pat = FcNameParse(reinterpret_cast<const FcChar8*>("sans-serif"));
+  if (!pat) return std::nullopt;
+  FcPatternAddString(pat, FC_LANG, reinterpret_cast<const FcChar8*>(lang));
+  FcConfigSubstitute(nullptr, pat, FcMatchPattern);
+  FcDefaultSubstitute(pat);
+  FcResult result = FcResultNoMatch;
+  FcFontSet* fonts = FcFontSort(nullptr, pat, FcFalse, nullptr, &result);
+  FcPatternDestroy(pat);
+  if (!fonts) return std::nullopt;
+  std::optional<std::string> file;
+  for (int i = 0; i < fonts->nfont && !file; ++i) {
+    FcCharSet* charset = nullptr;
+    FcChar8* path = nullptr;
+    if (FcPatternGetCharSet(fonts->fonts[i], FC_CHARSET, 0, &charset) != FcResultMatch ||
+        FcPatternGetString(fonts->fonts[i], FC_FILE, 0, &path) != FcResultMatch)
+      continue;
+    const bool covers = std::all_of(chars.begin(), chars.end(), [&](char32_t c) { return FcCharSetHasChar(charset, c); });
+    if (covers) file = reinterpret_cast<const char*>(path);
+  }
+  FcFontSetDestroy(fonts);
   return file;
 }
 
@@ -53,6 +78,7 @@ ImFont* Fonts::add_with_fallbacks(ImFontAtlas& atlas, const std::optional<std::s
   fallback.MergeMode = true;
   if (emoji_file_) add_color_bitmap_font(atlas, *emoji_file_, fallback);
   if (cjk_file_) atlas.AddFontFromFileTTF(cjk_file_->c_str(), 0.0f, &fallback);
+  for (const std::string& file : fallback_files_) atlas.AddFontFromFileTTF(file.c_str(), 0.0f, &fallback);
   fallback.GlyphExcludeRanges = not_from_symbola;
   if (symbol_file_) atlas.AddFontFromFileTTF(symbol_file_->c_str(), 0.0f, &fallback);
   return font;
@@ -95,7 +121,7 @@ void Fonts::load(ImFontAtlas& atlas) {
 }
 
 void Fonts::load_faces(ImFontAtlas& atlas) {
-  const auto regular_file = find_font_file("DejaVu Sans:style=Book", "DejaVu Sans");
+  const auto regular_file = regular_file_ = find_font_file("DejaVu Sans:style=Book", "DejaVu Sans");
   regular_ = add_with_fallbacks(atlas, regular_file);
   if (!regular_) {
     regular_ = italic_ = monospace_ = emoji_ = monochrome_ = atlas.AddFontDefault();
@@ -115,14 +141,60 @@ bool Fonts::add_cjk_fallback(ImFontAtlas& atlas) {
   cjk_tried_ = true;
   cjk_file_ = find_font_file("WenQuanYi Micro Hei", "WenQuanYi Micro Hei");
   if (!cjk_file_) return false;
-  // A source can only be merged into the font added last, so the faces are
-  // made again with it.
+  rebuild_faces(atlas);
+  return true;
+}
+
+bool Fonts::add_script_fallbacks(ImFontAtlas& atlas, const ScriptSamples& samples) {
+  if (built_in_) return false;
+  bool added = false;
+  for (std::size_t s = 0; s < script_count; ++s) {
+    if (samples[s].empty() || script_tried_[s]) continue;
+    script_tried_[s] = true;
+    const auto file = find_covering_font_file(script_info(static_cast<Script>(s)).lang, samples[s]);
+    script_files_[s] = file;
+    if (file && script_info(static_cast<Script>(s)).shaped) script_shapers_[s] = shaping_face_for(atlas, *file);
+    if (!file || file == regular_file_) continue;
+    if (std::find(fallback_files_.begin(), fallback_files_.end(), *file) != fallback_files_.end()) continue;
+    fallback_files_.push_back(*file);
+    added = true;
+  }
+  if (added) rebuild_faces(atlas);
+  return added;
+}
+
+const ShapingFace* Fonts::shaping_face_for(ImFontAtlas& atlas, const std::string& file) {
+  for (const auto& face : shaping_faces_)
+    if (face->path() == file) return face.get();
+  ImFont* glyphs = add_glyph_id_font(atlas, file);
+  if (!glyphs) return nullptr;
+  auto face = ShapingFace::open(file, glyphs);
+  if (!face) return nullptr;
+  shaping_faces_.push_back(std::move(face));
+  return shaping_faces_.back().get();
+}
+
+void Fonts::add_emoji_shaping(ImFontAtlas& atlas) {
+  if (emoji_shaping_tried_ || built_in_ || !emoji_file_) return;
+  emoji_shaping_tried_ = true;
+  ImFontConfig config;
+  config.FontLoaderFlags = by_glyph_id_flag;
+  ImFont* glyphs = add_color_bitmap_font(atlas, *emoji_file_, config);
+  if (!glyphs) return;
+  auto face = ShapingFace::open(*emoji_file_, glyphs);
+  if (!face) return;
+  shaping_faces_.push_back(std::move(face));
+  emoji_shaper_ = shaping_faces_.back().get();
+}
+
+// A source can only be merged into the font added last, so the faces are
+// made again with a new one.
+void Fonts::rebuild_faces(ImFontAtlas& atlas) {
   std::vector<ImFont*> faces;
   for (ImFont* font : {regular_, italic_, monospace_, emoji_, monochrome_})
     if (std::find(faces.begin(), faces.end(), font) == faces.end()) faces.push_back(font);
   for (ImFont* font : faces) atlas.RemoveFont(font);
   load_faces(atlas);
-  return true;
 }
 
 bool needs_cjk_fallback(std::string_view utf8) {

@@ -6,11 +6,16 @@
 
 #include <imgui.h>
 
+#include <array>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "ui/presentation.h"
+#include "ui/scripts.h"
+#include "ui/shaping.h"
 #include "ui/style.h"
 
 namespace ui {
@@ -38,7 +43,26 @@ class Fonts {
   // are gone. Returns whether anything changed; call between frames.
   bool add_cjk_fallback(ImFontAtlas& atlas);
 
+  // The same for the other scripts a text holds: for each, the face
+  // fontconfig prefers among those that cover the text's letters of it,
+  // merged behind the others unless the body face already serves.
+  bool add_script_fallbacks(ImFontAtlas& atlas, const ScriptSamples& samples);
+
+  // The file that draws a script, once add_script_fallbacks has seen it.
+  const std::optional<std::string>& script_file(Script script) const {
+    return script_files_[static_cast<std::size_t>(script)];
+  }
+  // What shapes a script's text, for the scripts that need it, once
+  // add_script_fallbacks has seen it; null before and for the others.
+  const ShapingFace* shaping_face(Script script) const { return script_shapers_[static_cast<std::size_t>(script)]; }
+
+  // Emoji sequences shaped on the colour face, loaded on first need.
+  void add_emoji_shaping(ImFontAtlas& atlas);
+  const ShapingFace* emoji_shaping_face() const { return emoji_shaper_; }
+
  private:
+  void rebuild_faces(ImFontAtlas& atlas);
+  const ShapingFace* shaping_face_for(ImFontAtlas& atlas, const std::string& file);
   void load_faces(ImFontAtlas& atlas);
   ImFont* add_with_fallbacks(ImFontAtlas& atlas, const std::optional<std::string>& main_file) const;
   ImFont* add_emoji_first(ImFontAtlas& atlas, const std::string& regular_file) const;
@@ -53,6 +77,14 @@ class Fonts {
   std::optional<std::string> symbol_file_;
   std::optional<std::string> cjk_file_;
   bool cjk_tried_ = false;
+  std::vector<std::string> fallback_files_;  // scripts' faces, in the order found
+  std::array<std::optional<std::string>, script_count> script_files_;
+  std::array<bool, script_count> script_tried_{};
+  std::optional<std::string> regular_file_;
+  std::vector<std::unique_ptr<ShapingFace>> shaping_faces_;  // one per file
+  std::array<const ShapingFace*, script_count> script_shapers_{};
+  const ShapingFace* emoji_shaper_ = nullptr;
+  bool emoji_shaping_tried_ = false;
   bool built_in_ = false;  // no system font: Dear ImGui's own serves
 };
 
@@ -62,5 +94,9 @@ bool needs_cjk_fallback(std::string_view utf8);
 // The file fontconfig matches for `pattern`, only when its family really is
 // `family` (fontconfig always answers something, often a different font).
 std::optional<std::string> find_font_file(const std::string& pattern, const std::string& family);
+
+// The file of the first face in fontconfig's order of preference for
+// sans-serif text in `lang` that has every one of `chars`.
+std::optional<std::string> find_covering_font_file(const char* lang, const std::vector<char32_t>& chars);
 
 }  // namespace ui

@@ -37,4 +37,12 @@ void draw_text(ImDrawList* draw_list, ImFont* font, float size_pt, ImVec2 pos, I
                      clip_rect);
 }
 
+void draw_glyphs(ImDrawList* draw_list, ImFont* font, float size_pt, ImVec2 pos, ImU32 color,
+                 const ShapedText& shaped) {
+  if ((color & IM_COL32_A_MASK) == 0) return;
+  ExactSize exact(font, size_pt);
+  for (const ShapedGlyph& g : shaped.glyphs)
+    font->RenderChar(draw_list, size_pt, ImVec2(pos.x + g.x, pos.y + g.y), color, g.code);
+}
+
 }  // namespace ui

@@ -8,11 +8,18 @@
 
 #include <string_view>
 
+#include "ui/shaping.h"
+
 namespace ui {
 
 ImVec2 text_size(ImFont* font, float size_pt, std::string_view text, float wrap_width_pt = 0.0f);
 
 void draw_text(ImDrawList* draw_list, ImFont* font, float size_pt, ImVec2 pos, ImU32 color,
                std::string_view text, float wrap_width_pt = 0.0f, const ImVec4* clip_rect = nullptr);
+
+// Shaped glyphs of a glyph-id font at their positions from `pos`, the top
+// left of the run.
+void draw_glyphs(ImDrawList* draw_list, ImFont* font, float size_pt, ImVec2 pos, ImU32 color,
+                 const ShapedText& shaped);
 
 }  // namespace ui

@@ -1,0 +1,224 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "markdown/layout.h"
+#include "markdown/parse.h"
+#include "markdown/view.h"
+#include "markdown/word_breaks.h"
+#include "support/app_fixture.h"
+#include "support/script_samples.h"
+#include "ui/glyph_font.h"
+
+namespace {
+
+// A text op as layout made it, with its glyphs copied out of the arena.
+struct TextOp {
+  std::string text;
+  ImVec2 min, max;
+  std::vector<ui::ShapedGlyph> glyphs;
+  bool shaped = false;
+};
+
+class Shaping : public AppFixture {
+ protected:
+  // The viewer opens a README with every script, so each script's face is
+  // loaded; then the paragraph is laid out on its own at `width`.
+  void SetUp() override { open(script_samples_readme()); }
+
+  std::vector<TextOp> lay_out(const std::string& markdown, float width = 800.0f) {
+    const markdown::Document doc = markdown::parse(markdown);
+    std::vector<TextOp> out;
+    h.frame([&] {
+      style = markdown::layout_style(h.gui());
+      markdown::StringArena arena;
+      const markdown::LaidBlock block =
+          markdown::lay_out_block(doc, markdown::top_level_blocks(doc).at(0), width, style, arena);
+      for (const markdown::Op& op : block.ops) {
+        if (op.kind == markdown::OpKind::link_area) links.push_back(op.min);
+        if (op.kind != markdown::OpKind::text) continue;
+        TextOp t{std::string(op.text), op.min, op.max, {}, op.glyphs != nullptr};
+        if (op.glyphs) t.glyphs = op.glyphs->glyphs;
+        out.push_back(t);
+      }
+    });
+    return out;
+  }
+
+  // The op whose text holds `part`.
+  static const TextOp& op_with(const std::vector<TextOp>& ops, const std::string& part) {
+    for (const TextOp& op : ops)
+      if (op.text.find(part) != std::string::npos) return op;
+    ADD_FAILURE() << "no text op holds " << part;
+    static const TextOp none;
+    return none;
+  }
+
+  markdown::LayoutStyle style;
+  std::vector<ImVec2> links;
+};
+
+struct HbGlyph {
+  unsigned id = 0, cluster = 0;
+  long dx = 0, dy = 0, ax = 0;
+};
+
+// hb-shape's answer for the same font, direction, script and language, at
+// the em in font units.
+std::vector<HbGlyph> hb_shape(const std::string& font, const std::string& text, bool rtl, ui::Script script) {
+  const ui::ScriptInfo& info = ui::script_info(script);
+  const std::string command = "hb-shape --no-glyph-names --utf8-clusters --output-format=text --direction=" +
+                              std::string(rtl ? "rtl" : "ltr") + " --script=" + info.tag + " --language=" + info.lang +
+                              " '" + font + "' '" + text + "'";
+  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+  std::string output;
+  char buffer[4096];
+  while (pipe && fgets(buffer, sizeof buffer, pipe.get())) output += buffer;
+  // [id=cluster@dx,dy+ax|id=cluster+ax|...]
+  std::vector<HbGlyph> glyphs;
+  std::size_t pos = output.find('[');
+  while (pos != std::string::npos && pos + 1 < output.size()) {
+    HbGlyph g;
+    const char* p = output.c_str() + pos + 1;
+    char* end = nullptr;
+    g.id = static_cast<unsigned>(std::strtoul(p, &end, 10));
+    if (*end != '=') break;
+    g.cluster = static_cast<unsigned>(std::strtoul(end + 1, &end, 10));
+    if (*end == '@') {
+      g.dx = std::strtol(end + 1, &end, 10);
+      g.dy = std::strtol(end + 1, &end, 10);
+    }
+    if (*end == '+') g.ax = std::strtol(end + 1, &end, 10);
+    glyphs.push_back(g);
+    pos = *end == '|' ? static_cast<std::size_t>(end - output.c_str()) : std::string::npos;
+  }
+  return glyphs;
+}
+
+TEST_F(Shaping, GlyphsLayoutDrawsAreThoseHbShapeGivesForTheSameFontSizeAndDirection) {
+  struct Case {
+    const char* name;
+    std::string_view text;
+    ui::Script script;
+    bool rtl;
+  };
+  const std::array<Case, 5> cases{{
+      {"Arabic", script_sample_sentences[0].text, ui::Script::arabic, true},
+      {"Persian", script_sample_sentences[1].text, ui::Script::arabic, true},
+      {"Hebrew", script_sample_sentences[3].text, ui::Script::hebrew, true},
+      {"Hindi", script_sample_sentences[4].text, ui::Script::devanagari, false},
+      {"Thai", script_sample_sentences[13].text, ui::Script::thai, false},
+  }};
+  for (const Case& c : cases) {
+    const std::vector<TextOp> ops = lay_out(std::string(c.text) + "\n");
+    ASSERT_EQ(ops.size(), 1u) << c.name;
+    const TextOp& op = ops[0];
+    ASSERT_TRUE(op.shaped) << c.name;
+    const ui::ShapingFace* face = style.shapers[static_cast<std::size_t>(c.script)];
+    ASSERT_NE(face, nullptr) << c.name;
+    const std::vector<HbGlyph> expected = hb_shape(face->path(), op.text, c.rtl, c.script);
+    ASSERT_EQ(op.glyphs.size(), expected.size()) << c.name;
+    ASSERT_GT(expected.size(), 5u) << c.name;
+    const float scale = face->points_per_unit(style.body_pt);
+    long pen = 0;
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+      const ui::ShapedGlyph& g = op.glyphs[i];
+      EXPECT_EQ(g.code - ui::glyph_id_base, expected[i].id) << c.name << " glyph " << i;
+      EXPECT_EQ(g.cluster, expected[i].cluster) << c.name << " glyph " << i;
+      EXPECT_NEAR(g.x, static_cast<float>(pen + expected[i].dx) * scale, 1e-3f) << c.name << " glyph " << i;
+      EXPECT_NEAR(g.y, static_cast<float>(-expected[i].dy) * scale, 1e-3f) << c.name << " glyph " << i;
+      pen += expected[i].ax;
+    }
+  }
+}
+
+TEST_F(Shaping, MixedDirectionsKeepTheBidiAlgorithmsVisualOrder) {
+  // An English word inside Arabic: the Arabic reads from the right, the
+  // English word in the middle reads left to right.
+  {
+    const auto ops = lay_out("مرحبا hello بكم\n");
+    EXPECT_GT(op_with(ops, "مرحبا").min.x, op_with(ops, "hello").min.x);
+    EXPECT_GT(op_with(ops, "hello").min.x, op_with(ops, "بكم").min.x);
+    EXPECT_FALSE(op_with(ops, "hello").shaped);
+  }
+  // Numbers inside Hebrew keep their digits' order.
+  {
+    const auto ops = lay_out("גרסה 2.5 של התוכנה\n");
+    const TextOp& number = op_with(ops, "2.5");
+    EXPECT_EQ(number.text, "2.5");
+    EXPECT_GT(op_with(ops, "גרסה").min.x, number.min.x);
+    EXPECT_GT(number.min.x, op_with(ops, "של").min.x);
+    ASSERT_EQ(number.glyphs.size(), 3u);
+    EXPECT_LT(number.glyphs[0].cluster, number.glyphs[2].cluster);  // '2' drawn left of '5'
+  }
+  // A link inside Arabic sits between the words around it, its hit area
+  // with it.
+  {
+    const auto ops = lay_out("اقرأ [الدليل](https://example.org) الآن\n");
+    const TextOp& link = op_with(ops, "الدليل");
+    EXPECT_GT(op_with(ops, "اقرأ").min.x, link.min.x);
+    EXPECT_GT(link.min.x, op_with(ops, "الآن").min.x);
+    ASSERT_EQ(links.size(), 1u);
+    EXPECT_FLOAT_EQ(links[0].x, link.min.x);
+  }
+  // Right-to-left glyphs come out of the shaper in display order: the
+  // first letter of the word is the rightmost glyph.
+  {
+    const auto ops = lay_out("שלום\n");
+    ASSERT_EQ(ops.size(), 1u);
+    EXPECT_EQ(ops[0].glyphs.back().cluster, 0u);
+  }
+}
+
+TEST_F(Shaping, ARightToLeftParagraphIsAlignedToTheRightEdgeAndALeftToRightOneToTheLeft) {
+  const float width = 600.0f;
+  const auto rtl = lay_out("שלום עולם\n", width);
+  ASSERT_FALSE(rtl.empty());
+  float right = 0.0f;
+  for (const TextOp& op : rtl) right = std::max(right, op.max.x);
+  EXPECT_NEAR(right, width, 0.5f);
+  EXPECT_GT(rtl[0].min.x, width / 2);
+  // An English paragraph with a Hebrew word stays left to right.
+  const auto ltr = lay_out("Hello שלום world\n", width);
+  EXPECT_FLOAT_EQ(op_with(ltr, "Hello").min.x, 0.0f);
+  EXPECT_LT(op_with(ltr, "Hello").min.x, op_with(ltr, "שלום").min.x);
+  EXPECT_LT(op_with(ltr, "שלום").min.x, op_with(ltr, "world").min.x);
+}
+
+TEST_F(Shaping, EmojiSequencesAreEachOneColourGlyph) {
+  for (const char* sequence : {"👍🏽", "👨‍👩‍👧", "🇵🇹"}) {
+    open(std::string("a ") + sequence + " b\n");
+    const auto ops = lay_out(std::string("a ") + sequence + " b\n");
+    const TextOp& op = op_with(ops, sequence);
+    EXPECT_TRUE(op.shaped) << sequence;
+    EXPECT_EQ(op.glyphs.size(), 1u) << sequence;
+  }
+}
+
+TEST_F(Shaping, AThaiParagraphWrapsOnlyAtWordBoundaries) {
+  const std::string thai = "ภาษาไทยเป็นภาษาที่ไม่มีการเว้นวรรคระหว่างคำในประโยคเดียวกันเลย";
+  const auto ops = lay_out(thai + "\n", 120.0f);
+  std::map<float, std::string> lines;
+  for (const TextOp& op : ops) lines[op.min.y] += op.text;
+  ASSERT_GE(lines.size(), 3u);
+  const std::vector<std::size_t> breaks = markdown::word_breaks(thai);
+  const std::set<std::size_t> boundaries(breaks.begin(), breaks.end());
+  std::size_t offset = 0;
+  for (const auto& [y, text] : lines) {
+    ASSERT_EQ(thai.compare(offset, text.size(), text), 0) << "line at " << y;
+    if (offset > 0) EXPECT_TRUE(boundaries.count(offset)) << "a line starts inside a word at byte " << offset;
+    offset += text.size();
+  }
+  EXPECT_EQ(offset, thai.size());
+  // The dictionary finds words: far fewer breaks than characters.
+  EXPECT_GT(breaks.size(), 5u);
+  EXPECT_LT(breaks.size(), thai.size() / 3 / 2);
+}
+
+}  // namespace
