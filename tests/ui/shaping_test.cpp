@@ -212,7 +212,9 @@ TEST_F(Shaping, AThaiParagraphWrapsOnlyAtWordBoundaries) {
   std::size_t offset = 0;
   for (const auto& [y, text] : lines) {
     ASSERT_EQ(thai.compare(offset, text.size(), text), 0) << "line at " << y;
-    if (offset > 0) EXPECT_TRUE(boundaries.count(offset)) << "a line starts inside a word at byte " << offset;
+    if (offset > 0) {
+      EXPECT_TRUE(boundaries.count(offset)) << "a line starts inside a word at byte " << offset;
+    }
     offset += text.size();
   }
   EXPECT_EQ(offset, thai.size());
