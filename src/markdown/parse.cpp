@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 extern "C" {
@@ -412,6 +413,9 @@ class Builder {
 }  // namespace
 
 Document parse(std::string_view markdown) {
+  // cmark-gfm's inline parser edits global tables: one parse at a time.
+  static std::mutex one_at_a_time;
+  const std::lock_guard lock(one_at_a_time);
   Document doc;
   const std::unique_ptr<cmark_node, NodeDeleter> root = parse_tree(cut_to_limit(markdown));
   Builder(doc).build(root.get());

@@ -2,12 +2,15 @@
 // as wide as the space available, with the cache that outlives the frame.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "markdown/background_parse.h"
 #include "markdown/images.h"
 #include "markdown/layout.h"
 #include "markdown/model.h"
@@ -15,9 +18,13 @@
 
 namespace markdown {
 
+// Texts at least this long are parsed off the GUI thread: meanwhile the view
+// shows the document it had, or a progress sign when it had none.
+inline constexpr std::size_t background_parse_min_bytes = 256 * 1024;
+
 // What the view keeps between frames: the parsed document of the last text
-// (parsed again only when the text changes) and the laid-out blocks (laid
-// out again only when the width or the style changes).
+// (parsed again only when the caller's revision of the text changes) and the
+// laid-out blocks (laid out again only when the width or the style changes).
 class ViewCache {
  public:
   ViewCache();
@@ -26,13 +33,17 @@ class ViewCache {
   ViewCache& operator=(const ViewCache&) = delete;
 
   const Document& document() const { return doc_; }
+  // True while a text is being parsed off the GUI thread.
+  bool parsing() const { return parsing_ != nullptr; }
 
  private:
   friend class View;
 
-  bool parsed_ = false;
-  std::string text_;
+  // The revision doc_ was parsed from; none until the first document.
+  std::optional<std::uint64_t> revision_;
   Document doc_;
+  // A large text being parsed; its document replaces doc_ whole when done.
+  std::unique_ptr<BackgroundParse> parsing_;
   // Counts parses. Widgets that keep state under an id (the code blocks'
   // text fields) take it into their id, so no state of theirs outlives the
   // text it indexes.
@@ -58,11 +69,18 @@ class ViewCache {
 
 class View {
  public:
-  void show(ui::Context& ctx, ViewCache& cache, std::string_view text);
+  // `revision` names the text: the caller changes it whenever the text
+  // changes, and the view never reads the text while it stays the same.
+  void show(ui::Context& ctx, ViewCache& cache, std::string_view text, std::uint64_t revision);
 
  private:
   // Parses the text and lays it out again only where the cache is stale.
-  static void prepare(ui::Context& ctx, ViewCache& cache, std::string_view text, float width);
+  static void prepare(ui::Context& ctx, ViewCache& cache, std::string_view text, std::uint64_t revision,
+                      float width);
+  // Starts parsing the text of a new revision, or adopts a finished parse.
+  static void parse_if_new(ui::Context& ctx, ViewCache& cache, std::string_view text, std::uint64_t revision);
+  static void adopt(ui::Context& ctx, ViewCache& cache, Parsed parsed, std::uint64_t revision);
+  static void progress_sign(ui::Context& ctx, float width);
   static const ImageEntry& image_of(ViewCache& cache, Index link);
   static void code_block(ui::Context& ctx, ViewCache& cache, const LayoutStyle& style, const Op& op, ImVec2 min,
                          ImVec2 max);
