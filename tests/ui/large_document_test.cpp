@@ -3,6 +3,7 @@
 // a mix of two texts.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -58,15 +59,24 @@ class LargeDocument : public AppFixture {
   static constexpr std::size_t large_bytes = 4 * markdown::background_parse_min_bytes;
 };
 
-TEST_F(LargeDocument, ShowsAProgressSignThenTheDocument) {
+// The window idles meanwhile: the parse asks for the frame that shows it.
+TEST_F(LargeDocument, ShowsAProgressSignThenTheDocumentInTheFrameItAsksFor) {
+  std::atomic<int> requests = 0;
+  h.gui().set_frame_requester([&requests] { ++requests; });
   start(readme_of("alfa", large_bytes));
   EXPECT_TRUE(progress_shown());
   EXPECT_FALSE(shows("alfa"));
   // The bar is there from the first frame, with the counts of the text.
   EXPECT_NE(find("label", linha_de_estatisticas(app->estatisticas)), nullptr);
-  frames_until_parsed([&] { EXPECT_NE(progress_shown(), shows("alfa")); });
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
+  while (requests == 0) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "no frame was asked for";
+    std::this_thread::sleep_for(2ms);
+  }
+  frame();
   EXPECT_FALSE(progress_shown());
   EXPECT_TRUE(shows("alfa"));
+  h.gui().set_frame_requester({});
 }
 
 TEST_F(LargeDocument, OnlyTextsFromTheThresholdOnAreParsedInTheBackground) {
