@@ -222,7 +222,8 @@ TEST_F(MarkdownView, ALinkCutOffAtATablesRightEdgeCannotBeClickedBeyondIt) {
   // the window; a link that runs past it is only clickable inside.
   const float borda = 1024.0f - 28.0f;
   const ui::TracedItem* cortada = nullptr;
-  for (const ui::TracedItem& t : items("md_text"))
+  const std::vector<ui::TracedItem> textos = items("md_text");  // cortada points into it
+  for (const ui::TracedItem& t : textos)
     if (t.min.x < borda - 20.0f && t.max.x > borda + 20.0f) cortada = &t;
   ASSERT_NE(cortada, nullptr) << "no link straddles the right edge";
   const ui::TracedItem dentro = *cortada;
