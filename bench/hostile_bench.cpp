@@ -2,7 +2,7 @@
 // headless frames, each case in a process of its own so its peak memory is
 // its own (the input is made by the parent, written to a file and read by
 // the child). Prints, per case: the input size, the first frame (parse, layout
-// and drawing), the slowest of the frames after it (scrolled to the middle
+// and drawing, however many frames it takes), the slowest of the frames after it (scrolled to the middle
 // and the end), the peak RSS, and the bound it must stay within: the empty
 // document's peak + 32 MB + 20 × the input.
 // Run: build/bench/hostile_bench [case-name-substring]
@@ -134,13 +134,21 @@ Figures run_case(const std::filesystem::path& readme) {
       ImGui::SetNextWindowPos(ImVec2(0.0f, 0.0f));
       ImGui::SetNextWindowSize(ImVec2(1024.0f, 680.0f));
       ImGui::Begin("bench");
-      markdown::View{}.show(headless.gui(), cache, text);
+      markdown::View{}.show(headless.gui(), cache, text, 1);
       ImGui::SetScrollY(ImGui::GetScrollMaxY() * scroll_fraction);
       ImGui::End();
     });
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
   };
-  f.first_frame_ms = frame(0.0f);
+  // A large text is parsed off the GUI thread: the first frame with the
+  // document is the first after that parse.
+  const auto start = Clock::now();
+  frame(0.0f);
+  while (cache.parsing()) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    frame(0.0f);
+  }
+  f.first_frame_ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
   for (float at : {0.5f, 1.0f, 0.0f}) f.slowest_later_frame_ms = std::max(f.slowest_later_frame_ms, frame(at));
   // Images arrive over later frames; give them a while.
   const auto deadline = Clock::now() + std::chrono::seconds(60);

@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       ImGui::SetNextWindowPos(ImVec2(0.0f, 0.0f));
       ImGui::SetNextWindowSize(display);
       ImGui::Begin("fuzz");
-      markdown::View{}.show(headless->gui(), cache, text);
+      markdown::View{}.show(headless->gui(), cache, text, 1);
       ImGui::End();
     });
   }

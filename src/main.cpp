@@ -9,7 +9,7 @@ int main() {
   // Arguments are ignored: every start looks the same.
   shell::WindowOptions opcoes;
   opcoes.with_inner_size({1024.0f, 680.0f}).with_min_inner_size({480.0f, 320.0f});
-  if (auto icone = carregar_icone()) opcoes.with_icon(std::move(icone));
+  opcoes.with_icon([] { return carregar_icone(); });
 
   const auto erro = shell::run("Leitor de README - orvalen", std::move(opcoes),
                                [](shell::CreationContext& contexto) -> std::unique_ptr<shell::App> {

@@ -1,6 +1,6 @@
 #include "app/documento.h"
 
 void desenhar_documento(ui::Context& contexto, const ui::Area&, std::string_view conteudo,
-                        markdown::ViewCache& cache) {
-  markdown::View{}.show(contexto, cache, conteudo);
+                        std::uint64_t revisao, markdown::ViewCache& cache) {
+  markdown::View{}.show(contexto, cache, conteudo, revisao);
 }

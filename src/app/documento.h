@@ -1,6 +1,7 @@
 // What the document panel shows of the text.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 #include "markdown/view.h"
@@ -8,6 +9,7 @@
 #include "ui/context.h"
 
 // Renders the text as Markdown into the area's width; the view made anew
-// each frame with its default options, the cache kept by the caller.
+// each frame with its default options, the cache kept by the caller, which
+// changes `revisao` whenever it changes the text.
 void desenhar_documento(ui::Context& contexto, const ui::Area& area, std::string_view conteudo,
-                        markdown::ViewCache& cache);
+                        std::uint64_t revisao, markdown::ViewCache& cache);

@@ -17,6 +17,7 @@ const ui::Margin margem_documento{20.0f, 20.0f, 18.0f, 18.0f};
 
 void MdApp::recarregar() {
   conteudo = carregar_arquivo(caminho);
+  ++revisao;
   estatisticas = contar_estatisticas(conteudo);
 }
 
@@ -38,7 +39,7 @@ void MdApp::update(ui::Context& gui) {
     ui::vertical_scroll_area(gui, "painel_documento", [&](const ui::Area&) {
       ui::frame(gui, {margem_documento, ui::transparent}, [&](const ui::Area& documento) {
         ui::set_min_width(documento.width());
-        desenhar_documento(gui, documento, conteudo, cache_markdown);
+        desenhar_documento(gui, documento, conteudo, revisao, cache_markdown);
       });
     });
   });

@@ -1,6 +1,7 @@
 // The whole state of the running viewer and its creation step.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -12,6 +13,7 @@
 class MdApp : public shell::App {
  public:
   std::string conteudo;               // the Markdown text shown
+  std::uint64_t revisao = 0;          // changes with every reading of conteudo
   std::filesystem::path caminho;      // the README, fixed at creation
   markdown::ViewCache cache_markdown;  // the view's own; never replaced or cleared
   Estatisticas estatisticas;          // always the counts of conteudo
@@ -21,7 +23,8 @@ class MdApp : public shell::App {
 
   void update(ui::Context& gui) override;
 
-  // Reads caminho again: the text first, then its counts.
+  // Reads caminho again: the text first, then its counts; the view parses
+  // the text anew because the revision changed.
   void recarregar();
 };
 

@@ -53,7 +53,8 @@ void View::follow(ui::Context& ctx, ViewCache& cache, std::string_view destinati
   ctx.open_link(destination);
 }
 
-void View::zoom_to(ui::Context& ctx, ViewCache& cache, std::string_view text, float width, const Placement& at,
+void View::zoom_to(ui::Context& ctx, ViewCache& cache, std::string_view text, std::uint64_t revision, float width,
+                   const Placement& at,
                    int percent) {
   percent = std::clamp(percent, min_zoom_percent, max_zoom_percent);
   if (percent == cache.zoom_percent_) return;
@@ -70,7 +71,7 @@ void View::zoom_to(ui::Context& ctx, ViewCache& cache, std::string_view text, fl
   const auto k = scrolled ? static_cast<std::size_t>(after - cache.offsets_.begin()) - 1 : 0;
   const float fraction = scrolled ? std::clamp((top - cache.offsets_[k]) / span(k), 0.0f, 1.0f) : 0.0f;
   cache.zoom_percent_ = percent;
-  prepare(ctx, cache, text, width);
+  prepare(ctx, cache, text, revision, width);
   if (scrolled && k < cache.laid_.size()) scroll_to(ctx, at, cache.offsets_[k] + fraction * span(k));
   ctx.note_layout_changed();
 }
@@ -78,7 +79,8 @@ void View::zoom_to(ui::Context& ctx, ViewCache& cache, std::string_view text, fl
 // Each chord stands with the modifiers held at its own key-down: a burst
 // of events ("Ctrl down, = down, = up, Ctrl up" in one frame) still reads
 // right.
-void View::navigate(ui::Context& ctx, ViewCache& cache, std::string_view text, float width, const Placement& at) {
+void View::navigate(ui::Context& ctx, ViewCache& cache, std::string_view text, std::uint64_t revision, float width,
+                    const Placement& at) {
   const ImGuiIO& io = ImGui::GetIO();
   // A code block's text field that has the keyboard keeps its keys.
   const ImGuiID active = ImGui::GetActiveID();
@@ -94,9 +96,9 @@ void View::navigate(ui::Context& ctx, ViewCache& cache, std::string_view text, f
   if (pressed({ctrl | ImGuiKey_Minus, ctrl | ImGuiKey_KeypadSubtract})) --zoom_steps;
   if (io.KeyCtrl && io.MouseWheel != 0.0f && ImGui::IsWindowHovered()) zoom_steps += io.MouseWheel > 0.0f ? 1 : -1;
   if (pressed({ctrl | ImGuiKey_0, ctrl | ImGuiKey_Keypad0}))
-    zoom_to(ctx, cache, text, width, at, 100);
+    zoom_to(ctx, cache, text, revision, width, at, 100);
   else if (zoom_steps != 0)
-    zoom_to(ctx, cache, text, width, at, cache.zoom_percent_ + zoom_steps * zoom_step_percent);
+    zoom_to(ctx, cache, text, revision, width, at, cache.zoom_percent_ + zoom_steps * zoom_step_percent);
 
   const float here = ImGui::GetScrollY() - at.base;
   const bool back = pressed({alt | ImGuiKey_LeftArrow, ImGuiKey_Backspace}) || ImGui::IsMouseClicked(back_button);

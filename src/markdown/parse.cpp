@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 extern "C" {
@@ -556,6 +557,9 @@ void add_in_slices(Builder& builder, const Extensions& ext, std::string_view tex
 }  // namespace
 
 Document parse(std::string_view markdown) {
+  // cmark-gfm's inline parser edits global tables: one parse at a time.
+  static std::mutex one_at_a_time;
+  const std::lock_guard lock(one_at_a_time);
   const Extensions& ext = extensions();  // before any budgeted parse: see TreeBudget::run
   markdown = cut_to_limit(markdown);
   Document doc;

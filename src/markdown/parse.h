@@ -25,8 +25,9 @@ inline constexpr std::size_t max_table_cells = 200000;
 // it; nobody writes a README this long.
 inline constexpr std::size_t max_input_bytes = std::size_t{512} << 20;
 
-// Not for use from two threads at once: cmark-gfm keeps the characters that
-// may start inline markup in global tables, which every parse edits.
+// Safe from any thread; parses from two threads run one after the other
+// (cmark-gfm keeps the characters that may start inline markup in global
+// tables, which every parse edits).
 Document parse(std::string_view markdown);
 
 }  // namespace markdown

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 
-#include "markdown/parse.h"
 #include "ui/fonts.h"
 #include "ui/text.h"
 
@@ -38,22 +37,39 @@ std::string_view View::destination_of(const ViewCache& cache, Index link) {
   return cache.doc_.slice(cache.doc_.links[link].destination);
 }
 
-void View::prepare(ui::Context& ctx, ViewCache& cache, std::string_view text, float width) {
+void View::adopt(ui::Context& ctx, ViewCache& cache, Parsed parsed, std::uint64_t revision) {
+  cache.doc_ = std::move(parsed.document);
+  cache.revision_ = revision;
+  ++cache.doc_generation_;
+  cache.copied_block_ = no_index;
+  cache.pressed_ = {};
+  if (parsed.needs_cjk_fonts) ctx.want_cjk_fonts();
+  ctx.want_script_fonts(cache.doc_.text);
+  cache.width_ = -1.0f;
+  cache.images_->new_document();
+}
+
+void View::parse_if_new(ui::Context& ctx, ViewCache& cache, std::string_view text, std::uint64_t revision) {
+  if (cache.parsing_ && cache.parsing_->done()) {
+    const std::uint64_t parsed_revision = cache.parsing_->revision();
+    adopt(ctx, cache, cache.parsing_->take(), parsed_revision);
+    cache.parsing_.reset();
+  }
+  if (cache.revision_ == revision || cache.parsing_) return;  // a newer text waits for the running parse
+  if (text.size() < background_parse_min_bytes)
+    adopt(ctx, cache, parse_for_view(text), revision);
+  else
+    cache.parsing_ = std::make_unique<BackgroundParse>(std::string(text), revision, [&ctx] { ctx.request_frame(); });
+}
+
+void View::prepare(ui::Context& ctx, ViewCache& cache, std::string_view text, std::uint64_t revision,
+                   float width) {
   if (!cache.images_) cache.images_ = std::make_unique<ImageLoader>(ctx);
   cache.images_->poll();
-  const bool new_text = !cache.parsed_ || cache.text_ != text;
-  if (new_text) {
-    cache.text_.assign(text);
-    cache.doc_ = parse(cache.text_);
-    cache.parsed_ = true;
-    ++cache.doc_generation_;
-    cache.copied_block_ = no_index;
-    cache.pressed_ = {};
-    if (ui::needs_cjk_fallback(cache.text_)) ctx.want_cjk_fonts();
-    ctx.want_script_fonts(cache.text_);
-    cache.width_ = -1.0f;
-    cache.images_->new_document();
-  }
+  const std::uint64_t generation = cache.doc_generation_;
+  parse_if_new(ctx, cache, text, revision);
+  if (!cache.revision_) return;
+  const bool new_text = cache.doc_generation_ != generation;
   const bool images_changed = cache.images_->take_layout_change();
   if (cache.width_ == width && cache.style_generation_ == ctx.style_generation() &&
       cache.laid_zoom_percent_ == cache.zoom_percent_ && !images_changed)
@@ -243,12 +259,24 @@ void View::draw_image(ui::Context& ctx, ViewCache& cache, const LayoutStyle& sty
     ctx.trace().add("tooltip", op.text, min, max);
 }
 
-void View::show(ui::Context& ctx, ViewCache& cache, std::string_view text) {
+// Static: nothing moves, so waiting for the document costs no frames.
+void View::progress_sign(ui::Context& ctx, float width) {
+  const LayoutStyle style = layout_style(ctx);
+  const std::string_view sign = "A preparar o documento\u2026";
+  const ImVec2 at = ImGui::GetCursorScreenPos();
+  const ImVec2 size = ui::text_size(style.regular, style.body_pt, sign);
+  ui::draw_text(ImGui::GetWindowDrawList(), style.regular, style.body_pt, at, style.weak.to_imgui(), sign);
+  ctx.trace().add("md_progress", sign, at, ImVec2(at.x + size.x, at.y + size.y), style.body_pt, style.regular);
+  ImGui::Dummy(ImVec2(width, size.y));
+}
+
+void View::show(ui::Context& ctx, ViewCache& cache, std::string_view text, std::uint64_t revision) {
   const ImVec2 origin = ImGui::GetCursorScreenPos();
   const float width = std::max(ImGui::GetContentRegionAvail().x, 1.0f);
-  prepare(ctx, cache, text, width);
+  prepare(ctx, cache, text, revision, width);
+  if (!cache.revision_) return progress_sign(ctx, width);
   const Placement placement{origin.y, ImGui::GetScrollY() + origin.y - ImGui::GetCurrentWindow()->InnerRect.Min.y};
-  navigate(ctx, cache, text, width, placement);
+  navigate(ctx, cache, text, revision, width, placement);
   const LayoutStyle style = layout_style(ctx, cache.zoom_percent_);
 
   ImDrawList* dl = ImGui::GetWindowDrawList();

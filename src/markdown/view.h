@@ -2,18 +2,25 @@
 // as wide as the space available, with the cache that outlives the frame.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "markdown/background_parse.h"
 #include "markdown/images.h"
 #include "markdown/layout.h"
 #include "markdown/model.h"
 #include "ui/context.h"
 
 namespace markdown {
+
+// Texts at least this long are parsed off the GUI thread: meanwhile the view
+// shows the document it had, or a progress sign when it had none.
+inline constexpr std::size_t background_parse_min_bytes = 256 * 1024;
 
 // Zoom of the document's text, in percent: 100 is the style's own sizes.
 inline constexpr int min_zoom_percent = 50;
@@ -28,7 +35,7 @@ struct ClickTarget {
 };
 
 // What the view keeps between frames: the parsed document of the last text
-// (parsed again only when the text changes), the laid-out blocks (laid out
+// (parsed again only when the caller's revision of the text changes), the laid-out blocks (laid out
 // again only when the width, the style or the zoom changes), the zoom and
 // the places jumps left from.
 class ViewCache {
@@ -40,13 +47,17 @@ class ViewCache {
 
   const Document& document() const { return doc_; }
   int zoom_percent() const { return zoom_percent_; }
+  // True while a text is being parsed off the GUI thread.
+  bool parsing() const { return parsing_ != nullptr; }
 
  private:
   friend class View;
 
-  bool parsed_ = false;
-  std::string text_;
+  // The revision doc_ was parsed from; none until the first document.
+  std::optional<std::uint64_t> revision_;
   Document doc_;
+  // A large text being parsed; its document replaces doc_ whole when done.
+  std::unique_ptr<BackgroundParse> parsing_;
   // Counts parses. Widgets that keep state under an id (the code blocks'
   // text fields) take it into their id, so no state of theirs outlives the
   // text it indexes.
@@ -83,7 +94,9 @@ class ViewCache {
 // text field has the keyboard.
 class View {
  public:
-  void show(ui::Context& ctx, ViewCache& cache, std::string_view text);
+  // `revision` names the text: the caller changes it whenever the text
+  // changes, and the view never reads the text while it stays the same.
+  void show(ui::Context& ctx, ViewCache& cache, std::string_view text, std::uint64_t revision);
 
  private:
   // Where the document starts in the scroll area's coordinates.
@@ -93,11 +106,17 @@ class View {
   };
 
   // Parses the text and lays it out again only where the cache is stale.
-  static void prepare(ui::Context& ctx, ViewCache& cache, std::string_view text, float width);
+  static void prepare(ui::Context& ctx, ViewCache& cache, std::string_view text, std::uint64_t revision,
+                      float width);
+  // Starts parsing the text of a new revision, or adopts a finished parse.
+  static void parse_if_new(ui::Context& ctx, ViewCache& cache, std::string_view text, std::uint64_t revision);
+  static void adopt(ui::Context& ctx, ViewCache& cache, Parsed parsed, std::uint64_t revision);
+  static void progress_sign(ui::Context& ctx, float width);
   // Keys and buttons that move the view or zoom it; runs before drawing.
-  static void navigate(ui::Context& ctx, ViewCache& cache, std::string_view text, float width, const Placement& at);
-  static void zoom_to(ui::Context& ctx, ViewCache& cache, std::string_view text, float width, const Placement& at,
-                      int percent);
+  static void navigate(ui::Context& ctx, ViewCache& cache, std::string_view text, std::uint64_t revision, float width,
+                       const Placement& at);
+  static void zoom_to(ui::Context& ctx, ViewCache& cache, std::string_view text, std::uint64_t revision, float width,
+                      const Placement& at, int percent);
   // Opens a link: "#anchor" jumps within the document (or does nothing when
   // there is no such anchor); anything else goes to the browser.
   static void follow(ui::Context& ctx, ViewCache& cache, std::string_view destination, const Placement& at);

@@ -6,6 +6,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <thread>
+#include <utility>
 
 #include "shell/file_watch.h"
 #include "shell/open_link.h"
@@ -149,15 +152,22 @@ void draw_frame(GLFWwindow* window, ui::Context& gui, App& app, const Loop& loop
   glfwSwapBuffers(window);
 }
 
-std::optional<RunError> run_window(GLFWwindow* window, const std::optional<SizePt>& min_inner_size,
+void set_icon(GLFWwindow* window, const IconSource& source) {
+  const std::shared_ptr<const IconData> icon = source ? source() : nullptr;
+  if (!icon) return;
+  GLFWimage image{static_cast<int>(icon->width), static_cast<int>(icon->height),
+                  const_cast<unsigned char*>(icon->rgba.data())};
+  glfwSetWindowIcon(window, 1, &image);
+}
+
+std::optional<RunError> run_window(GLFWwindow* window, ui::Context& gui, const WindowOptions& options,
                                    const AppCreator& create) {
   Loop loop;
-  loop.min_inner_size = min_inner_size;
+  loop.min_inner_size = options.min_inner_size;
   float scale_y = 1.0f;
   glfwGetWindowContentScale(window, &loop.scale, &scale_y);
   if (loop.scale <= 0.0f) loop.scale = 1.0f;
 
-  ui::Context gui;
   loop.gui = &gui;
   gui.set_frame_requester(request_frame);
   gui.set_link_opener([](std::string_view destination) { open_link(destination); });
@@ -173,9 +183,13 @@ std::optional<RunError> run_window(GLFWwindow* window, const std::optional<SizeP
     CreationContext creation{gui, [](const std::filesystem::path& file) { return watch_file(file, request_frame); }};
     std::unique_ptr<App> app = create(creation);
     loop.touched();
+    bool first_frame = true;
     while (!glfwWindowShouldClose(window)) {
       const double now = glfwGetTime();
       draw_frame(window, gui, *app, loop);
+      // Before the loop first waits: whoever sees the window answer has
+      // seen its icon too.
+      if (std::exchange(first_frame, false)) set_icon(window, options.icon);
       if (now < loop.busy_until_s)
         glfwWaitEventsTimeout(settle_frame_s);
       else
@@ -192,6 +206,10 @@ std::optional<RunError> run_window(GLFWwindow* window, const std::optional<SizeP
 }  // namespace
 
 std::optional<RunError> run(const std::string& app_name, WindowOptions options, const AppCreator& create) {
+  // The GUI context finds and loads its fonts while the display server and
+  // OpenGL make the window: neither needs the other, and both take long.
+  std::unique_ptr<ui::Context> gui;
+  std::jthread fonts([&gui] { gui = std::make_unique<ui::Context>(); });
   glfwSetErrorCallback(on_glfw_error);
   if (!glfwInit()) return glfw_failure("cannot initialise GLFW");
 
@@ -215,15 +233,12 @@ std::optional<RunError> run(const std::string& app_name, WindowOptions options, 
   float scale = 1.0f, scale_y = 1.0f;
   glfwGetWindowContentScale(window, &scale, &scale_y);
   apply_min_size(window, options.min_inner_size, scale);
-  if (options.icon) {
-    GLFWimage image{static_cast<int>(options.icon->width), static_cast<int>(options.icon->height),
-                    const_cast<unsigned char*>(options.icon->rgba.data())};
-    glfwSetWindowIcon(window, 1, &image);
-  }
   glfwMakeContextCurrent(window);
   glfwSwapInterval(1);
 
-  std::optional<RunError> result = run_window(window, options.min_inner_size, create);
+  fonts.join();
+  std::optional<RunError> result = run_window(window, *gui, options, create);
+  gui.reset();  // its fonts and textures go before the window's context
   glfwDestroyWindow(window);
   glfwTerminate();
   return result;

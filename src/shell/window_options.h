@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,6 +18,11 @@ struct IconData {
   std::uint32_t height = 0;
 };
 
+// Makes the icon when the shell sets it, after the first frame is on the
+// screen: a large icon costs its decoding and its upload to the display
+// server, which the window need not wait for. Nothing: the desktop's default.
+using IconSource = std::function<std::shared_ptr<const IconData>()>;
+
 struct SizePt {
   float width;
   float height;
@@ -26,11 +32,11 @@ struct WindowOptions {
   std::optional<std::string> title;           // unset: the application name
   std::optional<SizePt> inner_size;           // content area at start
   std::optional<SizePt> min_inner_size;       // the user cannot shrink below it
-  std::shared_ptr<const IconData> icon;       // null: the desktop's default
+  IconSource icon;                            // unset: the desktop's default
 
   WindowOptions& with_inner_size(SizePt size) { inner_size = size; return *this; }
   WindowOptions& with_min_inner_size(SizePt size) { min_inner_size = size; return *this; }
-  WindowOptions& with_icon(std::shared_ptr<const IconData> data) { icon = std::move(data); return *this; }
+  WindowOptions& with_icon(IconSource source) { icon = std::move(source); return *this; }
 };
 
 }  // namespace shell

@@ -1,10 +1,23 @@
 #include "support/app_fixture.h"
 
+#include <chrono>
+#include <thread>
+
 void AppFixture::open(const std::string& readme, const std::string& name) {
   readme_path = dir.write(name, readme);
   h.gui().trace().enable(true);
   app = novo(h.creation(), readme_path);
   frame();
+  frame();
+  // A README large enough to be parsed in the background shows its
+  // document some frames later.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  if (!app->cache_markdown.parsing()) return;
+  while (app->cache_markdown.parsing() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    frame();
+  }
+  ASSERT_FALSE(app->cache_markdown.parsing()) << "the background parse never ended";
   frame();
 }
 

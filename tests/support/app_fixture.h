@@ -14,7 +14,8 @@
 class AppFixture : public testing::Test {
  protected:
   // Writes the README, creates the app and runs two frames, so panels that
-  // size themselves from the previous frame have settled.
+  // size themselves from the previous frame have settled (and more, until a
+  // README parsed in the background shows its document).
   void open(const std::string& readme, const std::string& name = "README.md");
   void frame() { h.frame(*app); }
 

@@ -440,6 +440,7 @@ TEST_F(MarkdownView, ChineseJapaneseAndKoreanTextGetsItsFallbackFontWhenNeeded) 
   open("plain text\n");
   EXPECT_FALSE(has_glyph(h.gui().font({}), U'\u4E2D'));
   app->conteudo = "\u4E2D\u6587 \u65E5\u672C\u8A9E \uD55C\uAD6D\uC5B4\n";
+  ++app->revisao;
   frame();
   ImFont* regular = h.gui().font({});  // the faces were made anew
   for (char32_t c : {U'\u4E2D', U'\u65E5', U'\uD55C'}) EXPECT_TRUE(has_glyph(regular, c)) << static_cast<unsigned>(c);

@@ -1,0 +1,26 @@
+// The reference the viewer's start-up is measured against: the least a GLFW
+// program with an OpenGL 3.3 context can do to show a window, in the same
+// size. It clears, presents one frame and waits until it is closed.
+#include <GLFW/glfw3.h>
+
+int main() {
+  if (!glfwInit()) return 1;
+  glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
+  glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
+  glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
+  glfwWindowHint(GLFW_OPENGL_FORWARD_COMPAT, GLFW_TRUE);
+  GLFWwindow* window = glfwCreateWindow(1024, 680, "bare window", nullptr, nullptr);
+  if (!window) {
+    glfwTerminate();
+    return 1;
+  }
+  glfwMakeContextCurrent(window);
+  glfwSwapInterval(1);
+  glClearColor(0.1f, 0.1f, 0.1f, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glfwSwapBuffers(window);
+  while (!glfwWindowShouldClose(window)) glfwWaitEvents();
+  glfwDestroyWindow(window);
+  glfwTerminate();
+  return 0;
+}

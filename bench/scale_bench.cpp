@@ -1,0 +1,285 @@
+// How the real binary scales, seen from outside: each generated README is
+// shown by the viewer on a private Xvfb with a preloaded library that logs
+// every frame's present time and GUI-thread CPU time (swap_log.cpp). What
+// the user sees is read from the screen. Prints, per document:
+// - first frame after exec, and as a ratio to a bare GLFW window's;
+// - when the document itself is on screen (it may come after the first frame);
+// - scroll (wheel clicks): median GUI-thread CPU per frame, and as a ratio
+//   to the same document's first 6 KB alone;
+// - reload of the changed file with F5: time to the frame that shows the new
+//   text, and the longest frame meanwhile;
+// - resize: the longest frame;
+// - peak RSS against the bound: the 3-line README's + 32 MB + 20 × the input.
+// Figures, not pass/fail.
+// Run: build/bench/scale_bench [BENCH_BINARY=viewer to time] [BENCH_ONLY=name substring]
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "e2e/x11_harness.h"
+#include "scale_documents.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr std::size_t first_page_bytes = 6 * 1024;
+constexpr int start_runs = 5;  // first frames are short and noisy: a median
+constexpr int wheel_clicks = 24;
+// The bottom bar changes on a reload before the document does: the
+// document area is the window without its lowest rows.
+constexpr int bar_rows_px = 60;
+// No frame and no CPU tick for this long: the viewer waits for input.
+constexpr auto idle_after = 1500ms;
+constexpr auto poll_every = 25ms;
+
+double now_ms() {
+  // steady_clock is CLOCK_MONOTONIC, the clock of the swap log.
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+struct Swap {
+  double at_ms;   // CLOCK_MONOTONIC when the frame was presented
+  double cpu_ms;  // GUI-thread CPU time spent on it since the previous frame
+};
+
+std::vector<Swap> read_swaps(const std::filesystem::path& log) {
+  std::ifstream in(log);
+  std::vector<Swap> swaps;
+  long long at = 0, cpu = 0;
+  double previous_cpu = 0.0;
+  while (in >> at >> cpu) {
+    const double cpu_ms = static_cast<double>(cpu) / 1e6;
+    swaps.push_back({static_cast<double>(at) / 1e6, cpu_ms - previous_cpu});
+    previous_cpu = cpu_ms;
+  }
+  return swaps;
+}
+
+double median(std::vector<double> v) {
+  if (v.empty()) return 0.0;
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+std::filesystem::path viewer_binary() {
+  const char* chosen = std::getenv("BENCH_BINARY");
+  return chosen ? chosen : ORVALEN_BINARY;
+}
+
+// One program on the server with the swap log preloaded.
+class Timed {
+ public:
+  Timed(e2e::XServer& server, const std::filesystem::path& binary, const std::string* readme) : server_(server) {
+    std::filesystem::copy_file(binary, folder_.path() / "program");
+    if (readme) write_readme(*readme);
+    std::vector<std::string> env = server.environment();
+    env.push_back(std::string("LD_PRELOAD=") + SWAP_LOG_LIBRARY);
+    env.push_back("SWAP_LOG=" + log().string());
+    started_ms_ = now_ms();
+    program_.emplace(folder_.path() / "program", std::vector<std::string>{}, folder_.path(), env);
+    window_ = server.wait_for_window(*program_);
+  }
+  ~Timed() {
+    if (window_) server_.close(*window_);
+    if (program_) program_->wait_exit();
+  }
+
+  bool ok() const { return window_.has_value(); }
+  e2e::WindowId window() const { return *window_; }
+  e2e::Program& program() { return *program_; }
+  std::filesystem::path log() const { return folder_.path() / "swaps"; }
+  std::vector<Swap> swaps() const { return read_swaps(log()); }
+  double first_frame_ms() const {
+    const auto s = swaps();
+    return s.empty() ? 0.0 : s.front().at_ms - started_ms_;
+  }
+  double started_ms() const { return started_ms_; }
+  void write_readme(const std::string& text) {
+    std::ofstream(folder_.path() / "README.md", std::ios::binary | std::ios::trunc) << text;
+  }
+
+  // Waits until the viewer is idle and returns when the document area first
+  // showed the picture it ended with: the last frame presented before the
+  // first screenshot of that picture.
+  double settled_at_ms() {
+    std::vector<std::pair<double, std::size_t>> shots;  // (taken by, picture hash)
+    std::size_t frames = swaps().size();
+    auto ticks = program_->cpu_ticks();
+    auto quiet_since = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - quiet_since < idle_after) {
+      if (const auto shot = server_.screenshot(*window_)) shots.emplace_back(now_ms(), document_hash(*shot));
+      std::this_thread::sleep_for(poll_every);
+      const std::size_t now_frames = swaps().size();
+      const auto now_ticks = program_->cpu_ticks();
+      if (now_frames != frames || now_ticks != ticks) quiet_since = std::chrono::steady_clock::now();
+      frames = now_frames;
+      ticks = now_ticks;
+    }
+    if (shots.empty()) return 0.0;
+    std::size_t first = shots.size() - 1;
+    while (first > 0 && shots[first - 1].second == shots.back().second) --first;
+    double shown = 0.0;
+    for (const Swap& s : swaps())
+      if (s.at_ms <= shots[first].first) shown = s.at_ms;
+    return shown;
+  }
+
+  // Frames from the index `from` on: their CPU times.
+  std::vector<double> frame_cpu_since(std::size_t from) const {
+    std::vector<double> cpu;
+    const auto s = swaps();
+    for (std::size_t i = from; i < s.size(); ++i) cpu.push_back(s[i].cpu_ms);
+    return cpu;
+  }
+
+ private:
+  static std::size_t document_hash(const e2e::Image& image) {
+    std::size_t h = 1469598103934665603ull;
+    const int rows = std::max(0, image.height - bar_rows_px);
+    for (int y = 0; y < rows; ++y)
+      for (int x = 0; x < image.width; ++x) {
+        const e2e::Rgb p = image.at(x, y);
+        h = (h ^ (p.r | p.g << 8 | p.b << 16)) * 1099511628211ull;
+      }
+    return h;
+  }
+
+  e2e::XServer& server_;
+  TempDir folder_;
+  double started_ms_ = 0.0;
+  std::optional<e2e::Program> program_;
+  std::optional<e2e::WindowId> window_;
+};
+
+double max_of(const std::vector<double>& v) { return v.empty() ? 0.0 : *std::max_element(v.begin(), v.end()); }
+
+struct Figures {
+  double first_frame_ms = 0.0;
+  double shown_ms = 0.0;  // the document on screen, from exec
+  double scroll_median_ms = 0.0;
+  double scroll_longest_ms = 0.0;
+  double reload_ms = 0.0;
+  double reload_longest_ms = 0.0;
+  double resize_longest_ms = 0.0;
+  double peak_rss_mb = 0.0;
+};
+
+void scroll(e2e::XServer& server, Timed& run, Figures& f) {
+  const int x = 500, y = 300;
+  server.move_pointer(run.window(), x, y);
+  run.settled_at_ms();
+  const std::size_t from = run.swaps().size();
+  for (int i = 0; i < wheel_clicks; ++i) {
+    server.mouse_button(run.window(), x, y, true, 5);
+    server.mouse_button(run.window(), x, y, false, 5);
+    std::this_thread::sleep_for(30ms);
+  }
+  run.settled_at_ms();
+  const auto cpu = run.frame_cpu_since(from);
+  f.scroll_median_ms = median(cpu);
+  f.scroll_longest_ms = max_of(cpu);
+}
+
+// A changed first line, so the top of the document shows the change.
+void reload(e2e::XServer& server, Timed& run, const std::string& text, Figures& f) {
+  run.write_readme("# Revis\u00E3o\n\n" + text);
+  server.focus(run.window());
+  const std::size_t from = run.swaps().size();
+  const double pressed = now_ms();
+  server.press_key(run.window(), "F5");
+  f.reload_ms = run.settled_at_ms() - pressed;
+  f.reload_longest_ms = max_of(run.frame_cpu_since(from));
+}
+
+void resize(e2e::XServer& server, Timed& run, Figures& f) {
+  const std::size_t from = run.swaps().size();
+  server.resize(run.window(), {800, 560});
+  run.settled_at_ms();
+  server.resize(run.window(), {1024, 680});
+  run.settled_at_ms();
+  f.resize_longest_ms = max_of(run.frame_cpu_since(from));
+}
+
+// The whole course on one document: start, reload, scroll, resize.
+Figures measure(e2e::XServer& server, const std::string& text) {
+  Figures f;
+  Timed run(server, viewer_binary(), &text);
+  if (!run.ok()) return f;
+  f.first_frame_ms = run.first_frame_ms();
+  f.shown_ms = run.settled_at_ms() - run.started_ms();
+  reload(server, run, text, f);
+  scroll(server, run, f);
+  resize(server, run, f);
+  f.peak_rss_mb = static_cast<double>(run.program().peak_rss_bytes().value_or(0)) / (1 << 20);
+  return f;
+}
+
+double median_first_frame(e2e::XServer& server, const std::filesystem::path& binary, const std::string* text) {
+  std::vector<double> ms;
+  for (int run = 0; run <= start_runs; ++run) {
+    Timed timed(server, binary, text);
+    if (!timed.ok()) continue;
+    timed.settled_at_ms();
+    if (run > 0) ms.push_back(timed.first_frame_ms());  // the first run warms the caches
+  }
+  return median(ms);
+}
+
+double first_page_scroll_ms(e2e::XServer& server, const std::string& text) {
+  const std::string page = scale::first_part(text, first_page_bytes);
+  Figures f;
+  Timed run(server, viewer_binary(), &page);
+  if (!run.ok()) return 0.0;
+  run.settled_at_ms();
+  scroll(server, run, f);
+  return f.scroll_median_ms;
+}
+
+TEST(Scale, Documents) {
+  e2e::XServer server;
+  ASSERT_TRUE(server.ok());
+  std::printf("viewer: %s\n", viewer_binary().c_str());
+  const double bare_ms = median_first_frame(server, BARE_WINDOW, nullptr);
+  std::printf("bare GLFW window: first frame %.1f ms (median of %d)\n\n", bare_ms, start_runs);
+
+  const char* only = std::getenv("BENCH_ONLY");
+  double base_rss_mb = 0.0;
+  for (const scale::Document& doc : scale::documents()) {
+    const bool base = base_rss_mb == 0.0;  // the 3-line README comes first
+    if (!base && only && doc.name.find(only) == std::string::npos) continue;
+    const double input_mb = static_cast<double>(doc.text.size()) / (1 << 20);
+    const Figures f = measure(server, doc.text);
+    if (base) base_rss_mb = f.peak_rss_mb;
+    // Short documents start fast enough for their first frame to need a median.
+    const double first_ms =
+        doc.text.size() <= 512 * 1024 ? median_first_frame(server, viewer_binary(), &doc.text) : f.first_frame_ms;
+    const double page_ms = first_page_scroll_ms(server, doc.text);
+    const double bound_mb = base_rss_mb + 32.0 + 20.0 * input_mb;
+    std::printf("%s (%.2f MB)\n", doc.name.c_str(), input_mb);
+    std::printf("  first frame       %8.1f ms  %5.2f x bare window\n", first_ms, first_ms / bare_ms);
+    std::printf("  document shown    %8.1f ms after exec\n", f.shown_ms);
+    std::printf("  scroll frame CPU  %8.2f ms median (longest %.1f)  %5.2f x its first 6 KB (%.2f ms)\n",
+                f.scroll_median_ms, f.scroll_longest_ms, page_ms > 0 ? f.scroll_median_ms / page_ms : 0.0, page_ms);
+    std::printf("  reload (F5)       %8.1f ms to the new text on screen (longest frame %.1f ms)\n", f.reload_ms,
+                f.reload_longest_ms);
+    std::printf("  resize            %8.1f ms longest frame\n", f.resize_longest_ms);
+    std::printf("  peak RSS          %8.1f MB  bound %.1f MB  %5.2f x bound\n\n", f.peak_rss_mb, bound_mb,
+                f.peak_rss_mb / bound_mb);
+    std::fflush(stdout);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,74 @@
+// A README of megabytes: the window and its bar come at once and keep
+// answering while the text is parsed; the document follows, and a reload
+// keeps it on screen until the new one is ready.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+#include "pictures.h"
+#include "viewer.h"
+#include "x11_harness.h"
+
+namespace {
+
+using namespace e2e;
+using namespace std::chrono_literals;
+
+// The code block in the dark palette the program starts with: only the
+// document draws it, so it tells the document from the progress sign.
+constexpr Rgb kCodeFill = hex(0x181C23);
+constexpr int kBarHeight = 42;
+
+// A code block at the top, then megabytes of prose; the debug build takes
+// seconds over it.
+std::string large_readme(bool with_code) {
+  std::string text = "# Grande\n\n";
+  if (with_code) text += "```\ncodigo no topo\n```\n\n";
+  while (text.size() < (std::size_t{6} << 20)) {
+    for (int i = 0; i < 40; ++i) text += "palavra **forte** e `curta` ";
+    text += "\n\n";
+  }
+  return text;
+}
+
+std::size_t code_fill_in_document(const Image& shot) {
+  return crop(shot, Box{0, 0, shot.width, shot.height - kBarHeight}).count(kCodeFill);
+}
+
+TEST(LargeReadme, WindowAndBarComeFirstThenTheDocumentAndAReloadKeepsItUntilTheNewOne) {
+  XServer server;
+  ASSERT_TRUE(server.ok());
+  TempDir dir;
+  Program program(install_copy(dir, large_readme(true)), {}, dir.path(), server.environment());
+  const auto window = server.wait_for_window(program);
+  ASSERT_TRUE(window);
+
+  // The first picture: the whole window drawn, the bar with it, no document yet.
+  const auto first = server.screenshot(*window);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->count(XServer::root_colour()), 0u) << "pixels the program never drew; " << saved(*first, "first");
+  EXPECT_EQ(code_fill_in_document(*first), 0u) << "the document came with the first frame; " << saved(*first, "first");
+  EXPECT_TRUE(server.ping(*window)) << "the window does not answer while the text is parsed";
+
+  const auto shown = picture_when(server, *window, [](const Image& s) { return code_fill_in_document(s) > 0; }, 120s);
+  ASSERT_TRUE(shown);
+  ASSERT_GT(code_fill_in_document(*shown), 0u) << "the document never came; " << saved(*shown, "shown");
+
+  // Without the code block now: the old document stays until the new one is ready.
+  dir.write("README.md", large_readme(false));
+  ASSERT_TRUE(server.press_key(*window, "F5"));
+  const auto during = server.screenshot(*window);
+  ASSERT_TRUE(during);
+  EXPECT_GT(code_fill_in_document(*during), 0u) << "the old document went before the new one came; "
+                                                << saved(*during, "during");
+  const auto reloaded =
+      picture_when(server, *window, [](const Image& s) { return code_fill_in_document(s) == 0; }, 120s);
+  ASSERT_TRUE(reloaded);
+  EXPECT_EQ(code_fill_in_document(*reloaded), 0u) << "the new document never came; " << saved(*reloaded, "reloaded");
+
+  server.close(*window);
+  expect_clean_exit(program);
+}
+
+}  // namespace
