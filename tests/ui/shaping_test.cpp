@@ -192,7 +192,7 @@ TEST_F(Shaping, ARightToLeftParagraphIsAlignedToTheRightEdgeAndALeftToRightOneTo
 }
 
 TEST_F(Shaping, EmojiSequencesAreEachOneColourGlyph) {
-  for (const char* sequence : {"👍🏽", "👨‍👩‍👧", "🇵🇹"}) {
+  for (const char* sequence : {"👍🏽", "👨‍👩‍👧", "🇵🇹", "1️⃣", "#\u20E3"}) {
     open(std::string("a ") + sequence + " b\n");
     const auto ops = lay_out(std::string("a ") + sequence + " b\n");
     const TextOp& op = op_with(ops, sequence);
