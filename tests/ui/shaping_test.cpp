@@ -138,6 +138,21 @@ TEST_F(Shaping, GlyphsLayoutDrawsAreThoseHbShapeGivesForTheSameFontSizeAndDirect
   }
 }
 
+TEST_F(Shaping, NoSampleSentenceShapesToAnEmptyBox) {
+  // Glyph 0 is the face's "missing" glyph, drawn as an empty box: a face
+  // that lacks a letter of its script would show one.
+  for (const ScriptSample& s : script_sample_sentences) {
+    std::size_t shaped = 0;
+    for (const TextOp& op : lay_out(std::string(s.text) + "\n")) {
+      shaped += op.shaped;
+      for (const ui::ShapedGlyph& g : op.glyphs) EXPECT_NE(g.code, ui::glyph_id_base) << s.text;
+    }
+    if (ui::script_info(s.script).shaped) {
+      EXPECT_GT(shaped, 0u) << s.text;
+    }
+  }
+}
+
 TEST_F(Shaping, MixedDirectionsKeepTheBidiAlgorithmsVisualOrder) {
   // An English word inside Arabic: the Arabic reads from the right, the
   // English word in the middle reads left to right.
