@@ -165,18 +165,25 @@ class LineBuilder {
  private:
   void add_chunk(std::string_view chunk, std::size_t word_length, const Look& look) {
     const std::string_view word = chunk.substr(0, word_length);
-    const float word_width = measure(look, word);
-    if (cursor_ + word_width > width_ && !pieces_.empty()) flush(look.size);
+    // Shaping is the costly part of laying out such text: one shaping of
+    // the chunk gives the word's width and the chunk's.
+    ui::ShapingFace::Widths widths;
+    if (look.shaper) {
+      widths = look.shaper->widths(chunk, word_length, look.size, ui::script_info(look.script).rtl, look.script);
+    } else {
+      widths = {measure(look, word), measure(look, chunk)};
+    }
+    if (cursor_ + widths.prefix > width_ && !pieces_.empty()) flush(look.size);
     if (pieces_.empty()) {
       // Spaces that a wrap left at the start of a line are dropped.
       if (word.empty()) return;
-      if (word_width > width_) {
+      if (widths.prefix > width_) {
         add_broken(word, look);
         place(chunk.substr(word_length), look);
         return;
       }
     }
-    place(chunk, look);
+    place(chunk, look, widths.whole);
   }
 
   // Places text character by character, wrapping wherever it must: words
@@ -201,8 +208,12 @@ class LineBuilder {
   }
 
   void place(std::string_view text, const Look& look) {
+    if (!text.empty()) place(text, look, measure(look, text));
+  }
+
+  // `w`: the text's width, measured already.
+  void place(std::string_view text, const Look& look, float w) {
     if (text.empty()) return;
-    const float w = measure(look, text);
     has_rtl_ = has_rtl_ || holds_rtl(text);
     // Neighbouring text of the same look becomes one piece, one op. Its
     // width grows by the new text's alone: measuring the whole piece again
