@@ -153,6 +153,24 @@ TEST_F(Shaping, NoSampleSentenceShapesToAnEmptyBox) {
   }
 }
 
+TEST_F(Shaping, OneShapingGivesAWordsWidthAndThatOfTheWordWithItsSpaces) {
+  lay_out("x\n");  // resolves the style, every script's face loaded
+  std::size_t shaped = 0;
+  for (const ScriptSample& s : script_sample_sentences) {
+    const ui::ShapingFace* face = style.shapers[static_cast<std::size_t>(s.script)];
+    if (!face) continue;
+    ++shaped;
+    const bool rtl = ui::script_info(s.script).rtl;
+    const std::string_view word = s.text.substr(0, s.text.find(' '));
+    const std::string chunk = std::string(word) + "  ";
+    const ui::ShapingFace::Widths widths = face->widths(chunk, word.size(), style.body_pt, rtl, s.script);
+    EXPECT_NEAR(widths.prefix, face->width(word, style.body_pt, rtl, s.script), 1e-3f) << word;
+    EXPECT_NEAR(widths.whole, face->width(chunk, style.body_pt, rtl, s.script), 1e-3f) << word;
+    EXPECT_GT(widths.whole, widths.prefix) << word;
+  }
+  EXPECT_GE(shaped, 10u);
+}
+
 TEST_F(Shaping, MixedDirectionsKeepTheBidiAlgorithmsVisualOrder) {
   // An English word inside Arabic: the Arabic reads from the right, the
   // English word in the middle reads left to right.
