@@ -186,14 +186,14 @@ class LineBuilder {
     place(chunk, look, widths.whole);
   }
 
-  // Places text character by character, wrapping wherever it must: words
-  // longer than a line, and code.
+  // Places a word longer than a line character by character (a letter
+  // with its marks), wrapping wherever it must.
   void add_broken(std::string_view text, const Look& look) {
     std::size_t start = 0, pos = 0;
     float run_width = 0.0f;
-    while (pos < text.size()) {
-      std::size_t next = pos;
-      ui::utf8::decode(text, next);
+    std::vector<std::size_t> ends = cluster_breaks(text);
+    ends.push_back(text.size());
+    for (const std::size_t next : ends) {
       const float w = measure(look, text.substr(pos, next - pos));
       if (cursor_ + run_width + w > width_ && (run_width > 0.0f || !pieces_.empty())) {
         place(text.substr(start, pos - start), look);
@@ -296,6 +296,8 @@ class LineBuilder {
       ops_.push_back(text_op(min, max, p.text, p.look.font, p.look.size, p.look.color));
       if (p.look.shaper)
         ops_.back().glyphs = &arena_.shaped.emplace_back(p.look.shaper->shape(p.text, p.look.size, p.rtl, p.look.script));
+      else if (p.rtl)
+        ops_.back().glyphs = &arena_.shaped.emplace_back(right_to_left(p.text, p.look));
       if (p.look.style & style_strikethrough) {
         const float mid = top + p.look.size * 0.55f;
         Op strike = make_op(OpKind::line, ImVec2(min.x, mid), ImVec2(max.x, mid));
@@ -315,6 +317,29 @@ class LineBuilder {
     cursor_ = 0.0f;
     has_rtl_ = false;
     y_ += line_height;
+  }
+
+  // Text that no shaper reverses, shown right to left: its characters (a
+  // letter with its marks) from last to first, each drawn by code point
+  // and brackets turned to face the other way, as a shaper would.
+  static ui::ShapedText right_to_left(std::string_view text, const Look& look) {
+    std::vector<std::size_t> bounds = cluster_breaks(text);
+    bounds.insert(bounds.begin(), 0);
+    bounds.push_back(text.size());
+    ui::ShapedText shown;
+    for (std::size_t i = bounds.size() - 1; i > 0; --i) {
+      const std::string_view cluster = text.substr(bounds[i - 1], bounds[i] - bounds[i - 1]);
+      std::size_t pos = 0;
+      while (pos < cluster.size()) {
+        ui::ShapedGlyph g;
+        g.x = shown.width + measure(look, cluster.substr(0, pos));
+        g.cluster = static_cast<std::uint32_t>(bounds[i - 1] + pos);
+        g.code = static_cast<ImWchar>(mirrored(ui::utf8::decode(cluster, pos)));
+        shown.glyphs.push_back(g);
+      }
+      shown.width += measure(look, cluster);
+    }
+    return shown;
   }
 
   std::vector<Op>& ops_;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <map>
@@ -206,6 +207,61 @@ TEST_F(Shaping, MixedDirectionsKeepTheBidiAlgorithmsVisualOrder) {
     const auto ops = lay_out("שלום\n");
     ASSERT_EQ(ops.size(), 1u);
     EXPECT_EQ(ops[0].glyphs.back().cluster, 0u);
+  }
+}
+
+TEST_F(Shaping, RightToLeftTextNoShaperTakesIsShownLastCharacterFirstWithBracketsMirrored) {
+  // Syriac has no face of ours to shape it: its letters are drawn by code
+  // point, the first one rightmost.
+  {
+    const auto ops = lay_out("\u072B\u0720\u0721\u0710\n");
+    ASSERT_EQ(ops.size(), 1u);
+    std::vector<ImWchar> codes;
+    for (const ui::ShapedGlyph& g : ops[0].glyphs) codes.push_back(g.code);
+    EXPECT_EQ(codes, (std::vector<ImWchar>{0x0710, 0x0721, 0x0720, 0x072B}));
+    for (std::size_t i = 1; i < ops[0].glyphs.size(); ++i) EXPECT_GT(ops[0].glyphs[i].x, ops[0].glyphs[i - 1].x);
+  }
+  // The closing bracket after an English word inside Arabic belongs to the
+  // Arabic around it: it stands left of the word and faces it, as the
+  // opening one right of the word does.
+  {
+    const auto ops = lay_out("كلمة (word) أخرى\n");
+    const TextOp& closing = op_with(ops, ")");
+    EXPECT_LT(closing.min.x, op_with(ops, "word").min.x);
+    std::vector<ImWchar> codes;
+    for (const ui::ShapedGlyph& g : closing.glyphs) codes.push_back(g.code);
+    EXPECT_NE(std::find(codes.begin(), codes.end(), ImWchar('(')), codes.end());
+    EXPECT_EQ(std::find(codes.begin(), codes.end(), ImWchar(')')), codes.end());
+  }
+  // Left-to-right text keeps the code-point path: no glyphs of its own.
+  EXPECT_TRUE(lay_out("Hello (world)\n").at(0).glyphs.empty());
+}
+
+TEST_F(Shaping, AWordLongerThanALineIsCutOnlyBetweenALetterAndTheNextNeverBeforeAMark) {
+  struct Case {
+    const char* name;
+    std::string word;
+  };
+  const Case cases[] = {
+      {"Hindi", "अन्तर्राष्ट्रीयकरणकेलिएप्रोग्रामिंगकीसुविधाएँ"},
+      {"Latin with combining accents", "pa\u0301ssaro\u0300zinho\u0302sque\u0301vo\u0301amsemparar"},
+  };
+  for (const Case& c : cases) {
+    const auto ops = lay_out(c.word + "\n", 60.0f);
+    std::map<float, std::string> lines;
+    for (const TextOp& op : ops) lines[op.min.y] += op.text;
+    ASSERT_GE(lines.size(), 3u) << c.name;
+    const std::vector<std::size_t> clusters = markdown::cluster_breaks(c.word);
+    std::size_t offset = 0;
+    for (const auto& [y, text] : lines) {
+      ASSERT_EQ(c.word.compare(offset, text.size(), text), 0) << c.name << ", line at " << y;
+      if (offset > 0) {
+        EXPECT_TRUE(std::binary_search(clusters.begin(), clusters.end(), offset))
+            << c.name << ": a line starts inside a character at byte " << offset;
+      }
+      offset += text.size();
+    }
+    EXPECT_EQ(offset, c.word.size()) << c.name;
   }
 }
 
