@@ -142,19 +142,8 @@ std::vector<Box> marks_on_first_line(const Image& shot, Rgb background) {
     return false;
   };
   std::vector<Box> marks;
-  for (int x = kDocumentLeft - 4; x < shot.width / 2; ++x) {
-    if (!column_has_ink(x)) continue;
-    Box m{x, top, x + 1, bottom};
-    for (int empty = 0; x < shot.width / 2 && empty < 2; ++x) {
-      if (column_has_ink(x)) {
-        m.right = x + 1;
-        empty = 0;
-      } else {
-        ++empty;
-      }
-    }
-    marks.push_back(m);
-  }
+  for (const auto& [left, right] : stretches(kDocumentLeft - 4, shot.width / 2, 2, column_has_ink))
+    marks.push_back({left, top, right, bottom});
   return marks;
 }
 

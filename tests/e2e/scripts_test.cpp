@@ -46,26 +46,14 @@ Box text_area(const Image& shot) { return {0, 0, shot.width - kScrollBarStrip, s
 // The document's rows of ink, top to bottom, at least two empty rows apart.
 std::vector<Box> lines_of_ink(const Image& shot) {
   const Box area = text_area(shot);
-  const int bottom = area.bottom;
   const auto row_has_ink = [&](int y) {
     for (int x = area.left; x < area.right; ++x)
       if (inked(shot, x, y)) return true;
     return false;
   };
   std::vector<Box> lines;
-  for (int y = 0; y < bottom; ++y) {
-    if (!row_has_ink(y)) continue;
-    Box line{area.left, y, area.right, y + 1};
-    for (int empty = 0; y < bottom && empty < 2; ++y) {
-      if (row_has_ink(y)) {
-        line.bottom = y + 1;
-        empty = 0;
-      } else {
-        ++empty;
-      }
-    }
-    lines.push_back(line);
-  }
+  for (const auto& [top, bottom] : stretches(area.top, area.bottom, 2, row_has_ink))
+    lines.push_back({area.left, top, area.right, bottom});
   return lines;
 }
 
@@ -84,18 +72,8 @@ std::vector<Box> paragraph_bands(const std::vector<Box>& lines, const Image& sho
 }
 
 // The smallest box round the ink in `band`, if it holds any.
-std::optional<Box> ink_box(const Image& shot, const Box& band) {
-  std::optional<Box> box;
-  for (int y = band.top; y < band.bottom; ++y)
-    for (int x = band.left; x < band.right; ++x) {
-      if (!inked(shot, x, y)) continue;
-      if (!box) box = Box{x, y, x + 1, y + 1};
-      box->left = std::min(box->left, x);
-      box->top = std::min(box->top, y);
-      box->right = std::max(box->right, x + 1);
-      box->bottom = std::max(box->bottom, y + 1);
-    }
-  return box;
+std::optional<Box> ink_in(const Image& shot, const Box& band) {
+  return ink_box(shot, band, [](Rgb c) { return distance(c, kPanel) >= kInk; });
 }
 
 // How unlike two crops of ink are: laid over each other by their top-left
@@ -144,14 +122,14 @@ TEST(EveryScript, EachParagraphShowsItsLettersNotReplacementGlyphs) {
   // in the same band whatever glyphs draw it.
   const std::vector<Box> bands = paragraph_bands(lines, *reference);
   const auto shot = picture_of(server, script_samples_readme(), [&](const Image& s) {
-    return std::ranges::all_of(bands, [&](const Box& band) { return ink_box(s, band).has_value(); });
+    return std::ranges::all_of(bands, [&](const Box& band) { return ink_in(s, band).has_value(); });
   });
   ASSERT_TRUE(shot);
   for (std::size_t i = 0; i < paragraphs; ++i) {
     SCOPED_TRACE(script_sample_sentences[i].text);
-    const auto drawn = ink_box(*shot, bands[i]);
+    const auto drawn = ink_in(*shot, bands[i]);
     ASSERT_TRUE(drawn) << "nothing drawn; " << saved(*shot, "scripts");
-    const auto replacement = ink_box(*reference, bands[i]);
+    const auto replacement = ink_in(*reference, bands[i]);
     ASSERT_TRUE(replacement);
     // A script drawn as replacement glyphs matches its reference pixel for
     // pixel: 0, measured with the scripts' faces left out. Real letters
