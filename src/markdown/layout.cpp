@@ -191,9 +191,9 @@ class LineBuilder {
   void add_broken(std::string_view text, const Look& look) {
     std::size_t start = 0, pos = 0;
     float run_width = 0.0f;
-    std::vector<std::size_t> ends = cluster_breaks(text);
-    ends.push_back(text.size());
-    for (const std::size_t next : ends) {
+    ClusterEnds ends(text);
+    while (pos < text.size()) {
+      const std::size_t next = ends.next();
       const float w = measure(look, text.substr(pos, next - pos));
       if (cursor_ + run_width + w > width_ && (run_width > 0.0f || !pieces_.empty())) {
         place(text.substr(start, pos - start), look);

@@ -3,7 +3,10 @@
 #include <unicode/ubrk.h>
 #include <unicode/utext.h>
 
+#include <algorithm>
 #include <memory>
+
+#include "ui/utf8.h"
 
 namespace markdown {
 namespace {
@@ -44,9 +47,42 @@ std::vector<std::size_t> word_breaks(std::string_view utf8) {
   return breaks(breaker.get(), utf8);
 }
 
+ClusterEnds::ClusterEnds(std::string_view utf8) : text_(utf8) {
+  // Each walk has a breaker of its own: one walk may start while another
+  // is under way (a line that fills up ends in the middle of a long word).
+  thread_local const Breaker model = open_breaker(UBRK_CHARACTER);
+  if (!model || text_.empty()) return;
+  UErrorCode status = U_ZERO_ERROR;
+  breaker_ = ubrk_clone(model.get(), &status);
+  if (U_SUCCESS(status)) icu_text_ = utext_openUTF8(nullptr, text_.data(), static_cast<int64_t>(text_.size()), &status);
+  if (U_SUCCESS(status)) ubrk_setUText(breaker_, icu_text_, &status);
+  if (U_FAILURE(status)) {
+    ubrk_close(breaker_);
+    breaker_ = nullptr;
+  }
+}
+
+ClusterEnds::~ClusterEnds() {
+  if (breaker_) ubrk_close(breaker_);
+  if (icu_text_) utext_close(icu_text_);
+}
+
+std::size_t ClusterEnds::next() {
+  if (at_ >= text_.size()) return text_.size();
+  const int32_t end = breaker_ ? ubrk_next(breaker_) : UBRK_DONE;
+  if (end != UBRK_DONE && static_cast<std::size_t>(end) > at_) {
+    at_ = std::min(static_cast<std::size_t>(end), text_.size());
+  } else {
+    ui::utf8::decode(text_, at_);
+  }
+  return at_;
+}
+
 std::vector<std::size_t> cluster_breaks(std::string_view utf8) {
-  thread_local const Breaker breaker = open_breaker(UBRK_CHARACTER);
-  return breaks(breaker.get(), utf8);
+  std::vector<std::size_t> found;
+  ClusterEnds ends(utf8);
+  for (std::size_t end = ends.next(); end < utf8.size(); end = ends.next()) found.push_back(end);
+  return found;
 }
 
 }  // namespace markdown

@@ -8,14 +8,37 @@
 #include <string_view>
 #include <vector>
 
+struct UBreakIterator;
+struct UText;
+
 namespace markdown {
 
 // Byte offsets strictly inside the text where a line may break; never
 // inside a cluster.
 std::vector<std::size_t> word_breaks(std::string_view utf8);
 
-// Byte offsets strictly inside the text where a character as a reader
-// counts it (an extended grapheme cluster) ends.
+// The ends of a text's characters as a reader counts them (extended
+// grapheme clusters: a letter with its marks), one at a time, so a word
+// of any length is walked without a list of them all.
+class ClusterEnds {
+ public:
+  explicit ClusterEnds(std::string_view utf8);
+  ~ClusterEnds();
+  ClusterEnds(const ClusterEnds&) = delete;
+  ClusterEnds& operator=(const ClusterEnds&) = delete;
+
+  // The byte offset where the next character ends; the text's size once
+  // the last one is behind.
+  std::size_t next();
+
+ private:
+  std::string_view text_;
+  UBreakIterator* breaker_ = nullptr;  // null if ICU fails: code points then
+  UText* icu_text_ = nullptr;
+  std::size_t at_ = 0;
+};
+
+// Byte offsets strictly inside the text where one of its characters ends.
 std::vector<std::size_t> cluster_breaks(std::string_view utf8);
 
 }  // namespace markdown
