@@ -22,8 +22,8 @@ using namespace e2e;
 constexpr Rgb kPanel = hex(0x20242B);  // the dark palette's document background
 constexpr int kBarHeight = 42;
 constexpr int kInk = 30;  // far enough from the background to be drawn
-// The document's scroll bar runs down the window's right edge, left of the
-// frame's margin; text ends left of it.
+// The document's scroll bar takes the last 18 pixels of the window's
+// width; text, even right-aligned, ends left of this strip.
 constexpr int kScrollBarStrip = 20;
 
 bool inked(const Image& shot, int x, int y) { return distance(shot.at(x, y), kPanel) >= kInk; }
