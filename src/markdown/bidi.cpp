@@ -37,6 +37,11 @@ bool holds_rtl(std::string_view utf8) {
   return false;
 }
 
+char32_t mirrored(char32_t c) {
+  FriBidiChar mirror = c;
+  return fribidi_get_mirror_char(c, &mirror) ? static_cast<char32_t>(mirror) : c;
+}
+
 std::vector<VisualRun> visual_runs(const std::vector<std::string_view>& pieces, bool rtl_paragraph) {
   std::vector<FriBidiChar> chars;
   struct Origin {

@@ -16,6 +16,10 @@ bool first_strong_is_rtl(std::string_view utf8, bool& found);
 // Whether any character of the text is right-to-left.
 bool holds_rtl(std::string_view utf8);
 
+// The character shown for `c` in right-to-left text: its mirror image
+// where it has one ("(" for ")"), else itself.
+char32_t mirrored(char32_t c);
+
 // One stretch of a piece of the line, at one embedding level.
 struct VisualRun {
   std::size_t piece = 0;

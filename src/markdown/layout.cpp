@@ -165,28 +165,35 @@ class LineBuilder {
  private:
   void add_chunk(std::string_view chunk, std::size_t word_length, const Look& look) {
     const std::string_view word = chunk.substr(0, word_length);
-    const float word_width = measure(look, word);
-    if (cursor_ + word_width > width_ && !pieces_.empty()) flush(look.size);
+    // Shaping is the costly part of laying out such text: one shaping of
+    // the chunk gives the word's width and the chunk's.
+    ui::ShapingFace::Widths widths;
+    if (look.shaper) {
+      widths = look.shaper->widths(chunk, word_length, look.size, ui::script_info(look.script).rtl, look.script);
+    } else {
+      widths = {measure(look, word), measure(look, chunk)};
+    }
+    if (cursor_ + widths.prefix > width_ && !pieces_.empty()) flush(look.size);
     if (pieces_.empty()) {
       // Spaces that a wrap left at the start of a line are dropped.
       if (word.empty()) return;
-      if (word_width > width_) {
+      if (widths.prefix > width_) {
         add_broken(word, look);
         place(chunk.substr(word_length), look);
         return;
       }
     }
-    place(chunk, look);
+    place(chunk, look, widths.whole);
   }
 
-  // Places text character by character, wrapping wherever it must: words
-  // longer than a line, and code.
+  // Places a word longer than a line character by character (a letter
+  // with its marks), wrapping wherever it must.
   void add_broken(std::string_view text, const Look& look) {
     std::size_t start = 0, pos = 0;
     float run_width = 0.0f;
+    ClusterEnds ends(text);
     while (pos < text.size()) {
-      std::size_t next = pos;
-      ui::utf8::decode(text, next);
+      const std::size_t next = ends.next();
       const float w = measure(look, text.substr(pos, next - pos));
       if (cursor_ + run_width + w > width_ && (run_width > 0.0f || !pieces_.empty())) {
         place(text.substr(start, pos - start), look);
@@ -201,8 +208,12 @@ class LineBuilder {
   }
 
   void place(std::string_view text, const Look& look) {
+    if (!text.empty()) place(text, look, measure(look, text));
+  }
+
+  // `w`: the text's width, measured already.
+  void place(std::string_view text, const Look& look, float w) {
     if (text.empty()) return;
-    const float w = measure(look, text);
     has_rtl_ = has_rtl_ || holds_rtl(text);
     // Neighbouring text of the same look becomes one piece, one op. Its
     // width grows by the new text's alone: measuring the whole piece again
@@ -285,6 +296,8 @@ class LineBuilder {
       ops_.push_back(text_op(min, max, p.text, p.look.font, p.look.size, p.look.color));
       if (p.look.shaper)
         ops_.back().glyphs = &arena_.shaped.emplace_back(p.look.shaper->shape(p.text, p.look.size, p.rtl, p.look.script));
+      else if (p.rtl)
+        ops_.back().glyphs = &arena_.shaped.emplace_back(right_to_left(p.text, p.look));
       if (p.look.style & style_strikethrough) {
         const float mid = top + p.look.size * 0.55f;
         Op strike = make_op(OpKind::line, ImVec2(min.x, mid), ImVec2(max.x, mid));
@@ -304,6 +317,29 @@ class LineBuilder {
     cursor_ = 0.0f;
     has_rtl_ = false;
     y_ += line_height;
+  }
+
+  // Text that no shaper reverses, shown right to left: its characters (a
+  // letter with its marks) from last to first, each drawn by code point
+  // and brackets turned to face the other way, as a shaper would.
+  static ui::ShapedText right_to_left(std::string_view text, const Look& look) {
+    std::vector<std::size_t> bounds = cluster_breaks(text);
+    bounds.insert(bounds.begin(), 0);
+    bounds.push_back(text.size());
+    ui::ShapedText shown;
+    for (std::size_t i = bounds.size() - 1; i > 0; --i) {
+      const std::string_view cluster = text.substr(bounds[i - 1], bounds[i] - bounds[i - 1]);
+      std::size_t pos = 0;
+      while (pos < cluster.size()) {
+        ui::ShapedGlyph g;
+        g.x = shown.width + measure(look, cluster.substr(0, pos));
+        g.cluster = static_cast<std::uint32_t>(bounds[i - 1] + pos);
+        g.code = static_cast<ImWchar>(mirrored(ui::utf8::decode(cluster, pos)));
+        shown.glyphs.push_back(g);
+      }
+      shown.width += measure(look, cluster);
+    }
+    return shown;
   }
 
   std::vector<Op>& ops_;

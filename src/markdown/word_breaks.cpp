@@ -3,7 +3,10 @@
 #include <unicode/ubrk.h>
 #include <unicode/utext.h>
 
+#include <algorithm>
 #include <memory>
+
+#include "ui/utf8.h"
 
 namespace markdown {
 namespace {
@@ -11,34 +14,75 @@ namespace {
 struct CloseBreaker {
   void operator()(UBreakIterator* b) const { ubrk_close(b); }
 };
+using Breaker = std::unique_ptr<UBreakIterator, CloseBreaker>;
 
-// Made once: opening a breaker loads its dictionaries.
-UBreakIterator* line_breaker() {
-  static const std::unique_ptr<UBreakIterator, CloseBreaker> breaker = [] {
-    UErrorCode status = U_ZERO_ERROR;
-    UBreakIterator* b = ubrk_open(UBRK_LINE, "th", nullptr, 0, &status);
-    return std::unique_ptr<UBreakIterator, CloseBreaker>(U_SUCCESS(status) ? b : nullptr);
-  }();
-  return breaker.get();
+// Made once per thread (opening one loads its rules and dictionaries): a
+// breaker holds the text it walks, so threads that lay out cannot share one.
+Breaker open_breaker(UBreakIteratorType type) {
+  UErrorCode status = U_ZERO_ERROR;
+  UBreakIterator* b = ubrk_open(type, "th", nullptr, 0, &status);
+  return Breaker(U_SUCCESS(status) ? b : nullptr);
+}
+
+std::vector<std::size_t> breaks(UBreakIterator* breaker, std::string_view utf8) {
+  std::vector<std::size_t> found;
+  if (!breaker || utf8.empty()) return found;
+  UErrorCode status = U_ZERO_ERROR;
+  UText* text = utext_openUTF8(nullptr, utf8.data(), static_cast<int64_t>(utf8.size()), &status);
+  if (U_FAILURE(status)) return found;
+  // Offsets from a UTF-8 UText are byte offsets.
+  ubrk_setUText(breaker, text, &status);
+  if (U_SUCCESS(status)) {
+    for (int32_t at = ubrk_next(breaker); at != UBRK_DONE; at = ubrk_next(breaker))
+      if (at > 0 && static_cast<std::size_t>(at) < utf8.size()) found.push_back(static_cast<std::size_t>(at));
+  }
+  utext_close(text);
+  return found;
 }
 
 }  // namespace
 
 std::vector<std::size_t> word_breaks(std::string_view utf8) {
-  std::vector<std::size_t> breaks;
-  UBreakIterator* breaker = line_breaker();
-  if (!breaker || utf8.empty()) return breaks;
+  thread_local const Breaker breaker = open_breaker(UBRK_LINE);
+  return breaks(breaker.get(), utf8);
+}
+
+ClusterEnds::ClusterEnds(std::string_view utf8) : text_(utf8) {
+  // Each walk has a breaker of its own: one walk may start while another
+  // is under way (a line that fills up ends in the middle of a long word).
+  thread_local const Breaker model = open_breaker(UBRK_CHARACTER);
+  if (!model || text_.empty()) return;
   UErrorCode status = U_ZERO_ERROR;
-  UText* text = utext_openUTF8(nullptr, utf8.data(), static_cast<int64_t>(utf8.size()), &status);
-  if (U_FAILURE(status)) return breaks;
-  // Offsets from a UTF-8 UText are byte offsets.
-  ubrk_setUText(breaker, text, &status);
-  if (U_SUCCESS(status)) {
-    for (int32_t at = ubrk_next(breaker); at != UBRK_DONE; at = ubrk_next(breaker))
-      if (at > 0 && static_cast<std::size_t>(at) < utf8.size()) breaks.push_back(static_cast<std::size_t>(at));
+  breaker_ = ubrk_clone(model.get(), &status);
+  if (U_SUCCESS(status)) icu_text_ = utext_openUTF8(nullptr, text_.data(), static_cast<int64_t>(text_.size()), &status);
+  if (U_SUCCESS(status)) ubrk_setUText(breaker_, icu_text_, &status);
+  if (U_FAILURE(status)) {
+    ubrk_close(breaker_);
+    breaker_ = nullptr;
   }
-  utext_close(text);
-  return breaks;
+}
+
+ClusterEnds::~ClusterEnds() {
+  if (breaker_) ubrk_close(breaker_);
+  if (icu_text_) utext_close(icu_text_);
+}
+
+std::size_t ClusterEnds::next() {
+  if (at_ >= text_.size()) return text_.size();
+  const int32_t end = breaker_ ? ubrk_next(breaker_) : UBRK_DONE;
+  if (end != UBRK_DONE && static_cast<std::size_t>(end) > at_) {
+    at_ = std::min(static_cast<std::size_t>(end), text_.size());
+  } else {
+    ui::utf8::decode(text_, at_);
+  }
+  return at_;
+}
+
+std::vector<std::size_t> cluster_breaks(std::string_view utf8) {
+  std::vector<std::size_t> found;
+  ClusterEnds ends(utf8);
+  for (std::size_t end = ends.next(); end < utf8.size(); end = ends.next()) found.push_back(end);
+  return found;
 }
 
 }  // namespace markdown

@@ -34,7 +34,8 @@ struct PresentedText {
 
 // The longest stretch of one presentation that starts at `pos`, which moves
 // past it. A variation selector stays with the character it selects for,
-// and a zero-width joiner keeps an emoji sequence together.
+// a zero-width joiner keeps an emoji sequence together, and an enclosing
+// keycap makes an emoji of the digit, '#' or '*' before it.
 PresentedText next_presentation(std::string_view text, std::size_t& pos);
 
 }  // namespace ui

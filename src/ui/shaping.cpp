@@ -96,12 +96,22 @@ ShapedText ShapingFace::shape(std::string_view utf8, float size_pt, bool rtl, Sc
 }
 
 float ShapingFace::width(std::string_view utf8, float size_pt, bool rtl, Script script) const {
+  return widths(utf8, 0, size_pt, rtl, script).whole;
+}
+
+ShapingFace::Widths ShapingFace::widths(std::string_view utf8, std::size_t prefix_bytes, float size_pt, bool rtl,
+                                        Script script) const {
   run(utf8, rtl, script);
   unsigned count = 0;
+  const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer_, &count);
   const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer_, &count);
-  hb_position_t pen = 0;
-  for (unsigned i = 0; i < count; ++i) pen += pos[i].x_advance;
-  return static_cast<float>(pen) * points_per_unit(size_pt);
+  hb_position_t prefix = 0, whole = 0;
+  for (unsigned i = 0; i < count; ++i) {
+    whole += pos[i].x_advance;
+    if (info[i].cluster < prefix_bytes) prefix += pos[i].x_advance;
+  }
+  const float scale = points_per_unit(size_pt);
+  return {static_cast<float>(prefix) * scale, static_cast<float>(whole) * scale};
 }
 
 }  // namespace ui

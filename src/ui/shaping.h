@@ -6,6 +6,7 @@
 
 #include <imgui.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -42,6 +43,14 @@ class ShapingFace {
 
   ShapedText shape(std::string_view utf8, float size_pt, bool rtl, Script script) const;
   float width(std::string_view utf8, float size_pt, bool rtl, Script script) const;
+
+  // From one shaping of the whole text: its width, and that of the glyphs
+  // of its first `prefix_bytes` (a word without the spaces after it).
+  struct Widths {
+    float prefix = 0.0f;
+    float whole = 0.0f;
+  };
+  Widths widths(std::string_view utf8, std::size_t prefix_bytes, float size_pt, bool rtl, Script script) const;
 
   // The font that draws this face's glyphs by id.
   ImFont* glyph_font() const { return glyph_font_; }

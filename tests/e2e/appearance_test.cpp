@@ -518,17 +518,8 @@ TEST(NarrowBar, ALongPathIsShortenedSoNothingOverlapsAndBothButtonsWork) {
 // --- Tooltips ---------------------------------------------------------------
 
 std::optional<Box> changed(const Image& before, const Image& after) {
-  std::optional<Box> box;
-  for (int y = 0; y < after.height; ++y)
-    for (int x = 0; x < after.width; ++x)
-      if (before.at(x, y) != after.at(x, y)) {
-        if (!box) box = Box{x, y, x + 1, y + 1};
-        box->left = std::min(box->left, x);
-        box->top = std::min(box->top, y);
-        box->right = std::max(box->right, x + 1);
-        box->bottom = std::max(box->bottom, y + 1);
-      }
-  return box;
+  return box_round(Box{0, 0, after.width, after.height},
+                   [&](int x, int y) { return before.at(x, y) != after.at(x, y); });
 }
 
 // Rests the pointer at `pointer` until a tooltip shows, checks that it is

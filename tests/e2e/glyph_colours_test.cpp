@@ -1,6 +1,7 @@
 // Glyphs whose colour the viewer chooses, read back from the screen in both
 // palettes: each alert's icon in exactly the alert's colour, while the
-// document's own emoji keep theirs and a text selector keeps a symbol grey.
+// document's own emoji keep theirs, a text selector keeps a symbol grey, and
+// an emoji sequence is the one colour glyph the emoji face has for it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -32,12 +33,11 @@ constexpr int kDocumentLeft = 28;
 constexpr int kDocumentTop = 26;
 constexpr int kBarHeight = 42;
 constexpr int kInk = 30;  // far enough from the background to be drawn
+// Anti-aliased text lands this close to the way from the background to
+// its colour; the emoji face's own colours lie far off it.
+constexpr int kTextSlack = 24;
 
-// Pixels that are not the background, in a box; right and bottom exclusive.
-struct Box {
-  int left = 0, top = 0, right = 0, bottom = 0;
-};
-
+// Pixels that are not the background, in a box.
 std::vector<Rgb> ink_in(const Image& shot, const Box& box, Rgb background) {
   std::vector<Rgb> ink;
   for (int y = std::max(box.top, 0); y < std::min(box.bottom, shot.height); ++y)
@@ -142,19 +142,8 @@ std::vector<Box> marks_on_first_line(const Image& shot, Rgb background) {
     return false;
   };
   std::vector<Box> marks;
-  for (int x = kDocumentLeft - 4; x < shot.width / 2; ++x) {
-    if (!column_has_ink(x)) continue;
-    Box m{x, top, x + 1, bottom};
-    for (int empty = 0; x < shot.width / 2 && empty < 2; ++x) {
-      if (column_has_ink(x)) {
-        m.right = x + 1;
-        empty = 0;
-      } else {
-        ++empty;
-      }
-    }
-    marks.push_back(m);
-  }
+  for (const auto& [left, right] : stretches(kDocumentLeft - 4, shot.width / 2, 2, column_has_ink))
+    marks.push_back({left, top, right, bottom});
   return marks;
 }
 
@@ -174,6 +163,52 @@ TEST(Emoji, KeepTheirColoursWhileATextSelectorGivesTheTextColour) {
         }
         EXPECT_TRUE(only_in(ink_in(shot, marks[3], palette.panel), palette.panel, palette.text))
             << "☺︎; " << saved(shot, palette.name);
+      });
+}
+
+TEST(EmojiSequences, EachDrawOneColourGlyphAsWideAsASingleEmoji) {
+  // Drawn piece by piece, a skin tone shows a thumb and a brown square, a
+  // family three people, a flag the letters P and T, a keycap a digit and
+  // an empty key: more marks, or one mark about twice as wide. One glyph
+  // each is about as wide as 😀 beside them,
+  // whatever shape its ink has; half again as wide would be two glyphs.
+  // The colour face draws the family as grey silhouettes and the keycap in
+  // blue-grey, so "in colour" is ink the grey text colour cannot give.
+  struct Sequence {
+    const char* name;
+    const char* text;
+  };
+  constexpr Sequence sequences[] = {
+      {"skin tone", "\U0001F44D\U0001F3FD"},
+      {"family", "\U0001F468\u200D\U0001F469\u200D\U0001F467"},
+      {"flag", "\U0001F1F5\U0001F1F9"},
+      {"keycap", "1\uFE0F\u20E3"},
+  };
+  std::string readme = "\U0001F600";
+  for (const Sequence& s : sequences) readme += std::string(" ") + s.text;
+  const std::size_t marks_expected = std::size(sequences) + 1;
+  in_both_palettes(
+      readme + "\n",
+      [&](const Image& shot, const Palette& palette) {
+        return marks_on_first_line(shot, palette.panel).size() == marks_expected;
+      },
+      [&](const Image& shot, const Palette& palette) {
+        const auto marks = marks_on_first_line(shot, palette.panel);
+        ASSERT_EQ(marks.size(), marks_expected) << saved(shot, palette.name);
+        const int single = marks[0].width();
+        ASSERT_GE(single, 8) << saved(shot, palette.name);
+        for (std::size_t i = 0; i < std::size(sequences); ++i) {
+          SCOPED_TRACE(sequences[i].name);
+          const Box& mark = marks[i + 1];
+          EXPECT_LE(mark.width() * 2, single * 3) << mark << " against 😀's " << single << "; "
+                                                  << saved(shot, palette.name);
+          EXPECT_GE(mark.width() * 3, single * 2) << mark << " against 😀's " << single << "; "
+                                                  << saved(shot, palette.name);
+          const auto ink = ink_in(shot, mark, palette.panel);
+          const auto coloured = std::ranges::count_if(
+              ink, [&](Rgb c) { return !blend_of(c, palette.panel, palette.text, kTextSlack); });
+          EXPECT_GE(coloured, 20) << "not in colour; " << saved(shot, palette.name);
+        }
       });
 }
 

@@ -14,6 +14,8 @@
 #include <ostream>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "x11_harness.h"
 
@@ -28,6 +30,8 @@ struct Box {
   int left = 0, top = 0, right = 0, bottom = 0;  // right and bottom exclusive
   int width() const { return right - left; }
   int height() const { return bottom - top; }
+  int centre_x() const { return (left + right) / 2; }
+  int centre_y() const { return (top + bottom) / 2; }
   bool contains(int x, int y) const { return x >= left && x < right && y >= top && y < bottom; }
 };
 
@@ -40,6 +44,49 @@ inline Image crop(const Image &shot, const Box &box) {
   for (int y = box.top; y < box.bottom; ++y)
     for (int x = box.left; x < box.right; ++x) piece.pixels.push_back(shot.at(x, y));
   return piece;
+}
+
+// The smallest box round the points (x, y) of `region` where `holds`, if any.
+template <class Holds>
+std::optional<Box> box_round(const Box &region, Holds holds) {
+  std::optional<Box> box;
+  for (int y = region.top; y < region.bottom; ++y)
+    for (int x = region.left; x < region.right; ++x) {
+      if (!holds(x, y)) continue;
+      if (!box) box = Box{x, y, x + 1, y + 1};
+      box->left = std::min(box->left, x);
+      box->top = std::min(box->top, y);
+      box->right = std::max(box->right, x + 1);
+      box->bottom = std::max(box->bottom, y + 1);
+    }
+  return box;
+}
+
+// The smallest box round the pixels of `region` whose colour matches.
+template <class Match>
+std::optional<Box> ink_box(const Image &shot, const Box &region, Match match) {
+  return box_round(region, [&](int x, int y) { return match(shot.at(x, y)); });
+}
+
+// Stretches of the rows or columns [begin, end) that hold ink, as
+// [first, last + 1), each ended by at least `gap` without: the lines of a
+// text, or the marks of a line.
+inline std::vector<std::pair<int, int>> stretches(int begin, int end, int gap, const std::function<bool(int)> &inked) {
+  std::vector<std::pair<int, int>> found;
+  for (int i = begin; i < end; ++i) {
+    if (!inked(i)) continue;
+    std::pair<int, int> stretch{i, i + 1};
+    for (int empty = 0; i < end && empty < gap; ++i) {
+      if (inked(i)) {
+        stretch.second = i + 1;
+        empty = 0;
+      } else {
+        ++empty;
+      }
+    }
+    found.push_back(stretch);
+  }
+  return found;
 }
 
 // How far apart two colours are, over the three channels.

@@ -65,28 +65,6 @@ std::vector<int> moved_up(const Image& before, const Image& after) {
   return shifts;
 }
 
-struct Box {
-  int left = 0, top = 0, right = 0, bottom = 0;
-  int centre_x() const { return (left + right) / 2; }
-  int centre_y() const { return (top + bottom) / 2; }
-};
-
-// The box round the pixels in [left, right) x [top, bottom) that match.
-template <class Match>
-std::optional<Box> ink_box(const Image& shot, Box region, Match match) {
-  std::optional<Box> box;
-  for (int y = region.top; y < region.bottom; ++y)
-    for (int x = region.left; x < region.right; ++x) {
-      if (!match(shot.at(x, y))) continue;
-      if (!box) box = Box{x, y, x + 1, y + 1};
-      box->left = std::min(box->left, x);
-      box->top = std::min(box->top, y);
-      box->right = std::max(box->right, x + 1);
-      box->bottom = std::max(box->bottom, y + 1);
-    }
-  return box;
-}
-
 const Box kArea{0, kAreaTop, kContentRight, kAreaBottom};
 
 std::optional<Box> code_box(const Image& shot) {

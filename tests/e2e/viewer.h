@@ -26,8 +26,9 @@ inline std::filesystem::path install_copy(const TempDir& dir, std::string_view r
 }
 
 struct Viewer {
-  explicit Viewer(XServer& server, const std::vector<std::string>& args = {})
-      : program(install_copy(dir), args, dir.path(), server.environment()), window(server.wait_for_window(program)) {}
+  explicit Viewer(XServer& server, const std::vector<std::string>& args = {}, std::string_view readme = kPlainReadme)
+      : program(install_copy(dir, readme), args, dir.path(), server.environment()),
+        window(server.wait_for_window(program)) {}
 
   TempDir dir;
   Program program;

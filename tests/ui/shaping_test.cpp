@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <map>
@@ -138,6 +139,39 @@ TEST_F(Shaping, GlyphsLayoutDrawsAreThoseHbShapeGivesForTheSameFontSizeAndDirect
   }
 }
 
+TEST_F(Shaping, NoSampleSentenceShapesToAnEmptyBox) {
+  // Glyph 0 is the face's "missing" glyph, drawn as an empty box: a face
+  // that lacks a letter of its script would show one.
+  for (const ScriptSample& s : script_sample_sentences) {
+    std::size_t shaped = 0;
+    for (const TextOp& op : lay_out(std::string(s.text) + "\n")) {
+      shaped += op.shaped;
+      for (const ui::ShapedGlyph& g : op.glyphs) EXPECT_NE(g.code, ui::glyph_id_base) << s.text;
+    }
+    if (ui::script_info(s.script).shaped) {
+      EXPECT_GT(shaped, 0u) << s.text;
+    }
+  }
+}
+
+TEST_F(Shaping, OneShapingGivesAWordsWidthAndThatOfTheWordWithItsSpaces) {
+  lay_out("x\n");  // resolves the style, every script's face loaded
+  std::size_t shaped = 0;
+  for (const ScriptSample& s : script_sample_sentences) {
+    const ui::ShapingFace* face = style.shapers[static_cast<std::size_t>(s.script)];
+    if (!face) continue;
+    ++shaped;
+    const bool rtl = ui::script_info(s.script).rtl;
+    const std::string_view word = s.text.substr(0, s.text.find(' '));
+    const std::string chunk = std::string(word) + "  ";
+    const ui::ShapingFace::Widths widths = face->widths(chunk, word.size(), style.body_pt, rtl, s.script);
+    EXPECT_NEAR(widths.prefix, face->width(word, style.body_pt, rtl, s.script), 1e-3f) << word;
+    EXPECT_NEAR(widths.whole, face->width(chunk, style.body_pt, rtl, s.script), 1e-3f) << word;
+    EXPECT_GT(widths.whole, widths.prefix) << word;
+  }
+  EXPECT_GE(shaped, 10u);
+}
+
 TEST_F(Shaping, MixedDirectionsKeepTheBidiAlgorithmsVisualOrder) {
   // An English word inside Arabic: the Arabic reads from the right, the
   // English word in the middle reads left to right.
@@ -176,6 +210,61 @@ TEST_F(Shaping, MixedDirectionsKeepTheBidiAlgorithmsVisualOrder) {
   }
 }
 
+TEST_F(Shaping, RightToLeftTextNoShaperTakesIsShownLastCharacterFirstWithBracketsMirrored) {
+  // Syriac has no face of ours to shape it: its letters are drawn by code
+  // point, the first one rightmost.
+  {
+    const auto ops = lay_out("\u072B\u0720\u0721\u0710\n");
+    ASSERT_EQ(ops.size(), 1u);
+    std::vector<ImWchar> codes;
+    for (const ui::ShapedGlyph& g : ops[0].glyphs) codes.push_back(g.code);
+    EXPECT_EQ(codes, (std::vector<ImWchar>{0x0710, 0x0721, 0x0720, 0x072B}));
+    for (std::size_t i = 1; i < ops[0].glyphs.size(); ++i) EXPECT_GT(ops[0].glyphs[i].x, ops[0].glyphs[i - 1].x);
+  }
+  // The closing bracket after an English word inside Arabic belongs to the
+  // Arabic around it: it stands left of the word and faces it, as the
+  // opening one right of the word does.
+  {
+    const auto ops = lay_out("كلمة (word) أخرى\n");
+    const TextOp& closing = op_with(ops, ")");
+    EXPECT_LT(closing.min.x, op_with(ops, "word").min.x);
+    std::vector<ImWchar> codes;
+    for (const ui::ShapedGlyph& g : closing.glyphs) codes.push_back(g.code);
+    EXPECT_NE(std::find(codes.begin(), codes.end(), ImWchar('(')), codes.end());
+    EXPECT_EQ(std::find(codes.begin(), codes.end(), ImWchar(')')), codes.end());
+  }
+  // Left-to-right text keeps the code-point path: no glyphs of its own.
+  EXPECT_TRUE(lay_out("Hello (world)\n").at(0).glyphs.empty());
+}
+
+TEST_F(Shaping, AWordLongerThanALineIsCutOnlyBetweenALetterAndTheNextNeverBeforeAMark) {
+  struct Case {
+    const char* name;
+    std::string word;
+  };
+  const Case cases[] = {
+      {"Hindi", "अन्तर्राष्ट्रीयकरणकेलिएप्रोग्रामिंगकीसुविधाएँ"},
+      {"Latin with combining accents", "pa\u0301ssaro\u0300zinho\u0302sque\u0301vo\u0301amsemparar"},
+  };
+  for (const Case& c : cases) {
+    const auto ops = lay_out(c.word + "\n", 60.0f);
+    std::map<float, std::string> lines;
+    for (const TextOp& op : ops) lines[op.min.y] += op.text;
+    ASSERT_GE(lines.size(), 3u) << c.name;
+    const std::vector<std::size_t> clusters = markdown::cluster_breaks(c.word);
+    std::size_t offset = 0;
+    for (const auto& [y, text] : lines) {
+      ASSERT_EQ(c.word.compare(offset, text.size(), text), 0) << c.name << ", line at " << y;
+      if (offset > 0) {
+        EXPECT_TRUE(std::binary_search(clusters.begin(), clusters.end(), offset))
+            << c.name << ": a line starts inside a character at byte " << offset;
+      }
+      offset += text.size();
+    }
+    EXPECT_EQ(offset, c.word.size()) << c.name;
+  }
+}
+
 TEST_F(Shaping, ARightToLeftParagraphIsAlignedToTheRightEdgeAndALeftToRightOneToTheLeft) {
   const float width = 600.0f;
   const auto rtl = lay_out("שלום עולם\n", width);
@@ -192,7 +281,7 @@ TEST_F(Shaping, ARightToLeftParagraphIsAlignedToTheRightEdgeAndALeftToRightOneTo
 }
 
 TEST_F(Shaping, EmojiSequencesAreEachOneColourGlyph) {
-  for (const char* sequence : {"👍🏽", "👨‍👩‍👧", "🇵🇹"}) {
+  for (const char* sequence : {"👍🏽", "👨‍👩‍👧", "🇵🇹", "1️⃣", "#\u20E3"}) {
     open(std::string("a ") + sequence + " b\n");
     const auto ops = lay_out(std::string("a ") + sequence + " b\n");
     const TextOp& op = op_with(ops, sequence);

@@ -57,6 +57,12 @@ INSTANTIATE_TEST_SUITE_P(
              "\U0001F468\u200D\U0001F469\u200D\u2640\uFE0F.",
              {{"\U0001F468\u200D\U0001F469\u200D\u2640\uFE0F", 'e'}, {".", 's'}}},
         Caso{"joiner_in_plain_text_stays_plain", "a\u200Db", {{"a\u200Db", 's'}}},
+        Caso{"keycap_keeps_its_digit_and_selector",
+             "n.\u00BA 1\uFE0F\u20E3#\uFE0F\u20E3 e",
+             {{"n.\u00BA ", 's'}, {"1\uFE0F\u20E3#\uFE0F\u20E3", 'e'}, {" e", 's'}}},
+        Caso{"keycap_without_selector_is_emoji_too", "x*\u20E39", {{"x", 's'}, {"*\u20E3", 'e'}, {"9", 's'}}},
+        Caso{"digits_without_keycap_stay_plain", "12\uFE0E3 #", {{"1", 's'}, {"2\uFE0E", 't'}, {"3 #", 's'}}},
+        Caso{"keycap_after_a_letter_is_no_sequence", "a\u20E3", {{"a\u20E3", 's'}}},
         Caso{"selector_alone_at_the_start_is_plain", "\uFE0Fa", {{"\uFE0Fa", 's'}}},
         Caso{"invalid_bytes_are_standard", "\xFF\U0001F600", {{"\xFF", 's'}, {"\U0001F600", 'e'}}}));
 
