@@ -1,17 +1,9 @@
 #include "markdown/background_parse.h"
 
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include "markdown/parse.h"
 #include "ui/fonts.h"
 
 namespace markdown {
-namespace {
-
-constexpr int background_nice = 10;
-
-}  // namespace
 
 Parsed parse_for_view(std::string_view text) {
   Parsed parsed;
@@ -22,9 +14,6 @@ Parsed parse_for_view(std::string_view text) {
 
 BackgroundParse::BackgroundParse(std::string text, std::uint64_t revision, std::function<void()> done)
     : revision_(revision), thread_([this, text = std::move(text), done = std::move(done)] {
-        // Where cores are few, the frames (and the renderer's own threads)
-        // come first; the parse takes whatever they leave.
-        setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), background_nice);
         parsed_ = parse_for_view(text);
         done_.store(true, std::memory_order_release);
         if (done) done();
