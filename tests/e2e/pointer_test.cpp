@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "fake_opener.h"
 #include "pictures.h"
 #include "viewer.h"
 #include "x11_harness.h"
@@ -19,31 +20,6 @@
 namespace {
 
 using namespace e2e;
-using Clock = std::chrono::steady_clock;
-
-// The environment with a stand-in for xdg-open first on PATH; it appends
-// each destination it is given to `opened` beside it.
-std::vector<std::string> with_opener(std::vector<std::string> env, const TempDir& bin) {
-  const auto script = bin.write("xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"$(dirname \"$0\")/opened\"\n");
-  std::filesystem::permissions(script, std::filesystem::perms::owner_all);
-  const char* path = std::getenv("PATH");
-  std::erase_if(env, [](const std::string& v) { return v.starts_with("PATH="); });
-  env.push_back("PATH=" + bin.path().string() + ":" + (path ? path : "/usr/bin:/bin"));
-  return env;
-}
-
-// What the opener received, once `lines` destinations have arrived or the
-// time is up.
-std::string opened(const TempDir& bin, std::size_t lines) {
-  const auto deadline = Clock::now() + std::chrono::seconds(10);
-  const auto file = bin.path() / "opened";
-  for (;;) {
-    const std::string text = std::filesystem::exists(file) ? TempDir::read_from(file) : "";
-    if (static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) >= lines || Clock::now() >= deadline)
-      return text;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-}
 
 // A table whose second column is one long link running far past the right
 // edge of the document, which ends at x 996 (28 pt in from the window's
@@ -56,8 +32,9 @@ constexpr int kRowY = 61;
 TEST(Links, OpenOnAClickOnlyWhereDrawnAndLeaveNoZombie) {
   XServer server;
   ASSERT_TRUE(server.ok());
-  TempDir dir, bin;
-  Program program(install_copy(dir, kReadme), {}, dir.path(), with_opener(server.environment(), bin));
+  TempDir dir;
+  FakeOpener opener;
+  Program program(install_copy(dir, kReadme), {}, dir.path(), opener.environment(server));
   const auto window = server.wait_for_window(program);
   ASSERT_TRUE(window);
 
@@ -70,17 +47,17 @@ TEST(Links, OpenOnAClickOnlyWhereDrawnAndLeaveNoZombie) {
   ASSERT_TRUE(server.mouse_button(*window, 600, kRowY + 4, false));
   ASSERT_TRUE(server.ping(*window));
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  EXPECT_EQ(opened(bin, 0), "");
+  EXPECT_EQ(opener.received(0), "");
 
   // A click on the drawn part opens it, once.
   ASSERT_TRUE(server.click(*window, 900, kRowY));
   ASSERT_TRUE(server.ping(*window));
-  EXPECT_EQ(opened(bin, 1), "https://example.org/destino\n");
+  EXPECT_EQ(opener.received(1), "https://example.org/destino\n");
 
   // Two seconds on, with the window idle, the finished opener is gone.
   std::this_thread::sleep_for(std::chrono::seconds(2));
   EXPECT_EQ(program.zombie_children(), 0);
-  EXPECT_EQ(opened(bin, 1), "https://example.org/destino\n");
+  EXPECT_EQ(opener.received(1), "https://example.org/destino\n");
 
   server.close(*window);
   expect_clean_exit(program);

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "fake_opener.h"
 #include "pictures.h"
 #include "support/temp_dir.h"
 #include "viewer.h"
@@ -184,28 +185,6 @@ std::string table_of_contents_readme() {
 }
 
 // A stand-in for xdg-open that leaves a mark when anything starts it.
-struct FakeOpener {
-  TempDir bin;
-  std::filesystem::path mark = bin.path() / "opened";
-
-  FakeOpener() {
-    const auto script = bin.write("xdg-open", "#!/bin/sh\necho \"$@\" >> \"$(dirname \"$0\")/opened\"\n");
-    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
-  }
-  std::vector<std::string> environment(const XServer& server) const {
-    std::vector<std::string> env = server.environment();
-    const char* path = std::getenv("PATH");
-    std::erase_if(env, [](const std::string& e) { return e.starts_with("PATH="); });
-    env.push_back("PATH=" + bin.path().string() + ":" + (path ? path : "/usr/bin:/bin"));
-    return env;
-  }
-  bool opened_within(std::chrono::milliseconds timeout) const {
-    const auto deadline = Clock::now() + timeout;
-    while (!std::filesystem::exists(mark) && Clock::now() < deadline) std::this_thread::sleep_for(50ms);
-    return std::filesystem::exists(mark);
-  }
-};
-
 TEST(InDocumentLinks, HeadingsFootnotesAndTheWayBack) {
   XServer server;
   ASSERT_TRUE(server.ok());
