@@ -25,16 +25,9 @@ bool first_strong_is_rtl(std::string_view utf8, bool& found) {
 }
 
 bool holds_rtl(std::string_view utf8) {
-  std::size_t pos = 0;
-  while (pos < utf8.size()) {
-    // Right-to-left letters and marks all lie at U+0590 or above.
-    if (static_cast<unsigned char>(utf8[pos]) < 0xD6) {
-      ++pos;
-      continue;
-    }
-    if (FRIBIDI_IS_RTL(fribidi_get_bidi_type(ui::utf8::decode(utf8, pos)))) return true;
-  }
-  return false;
+  // Right-to-left letters and marks all lie at U+0590 or above.
+  return ui::utf8::any_from_lead(utf8, 0xD6,
+                                 [](char32_t c) { return FRIBIDI_IS_RTL(fribidi_get_bidi_type(c)); });
 }
 
 char32_t mirrored(char32_t c) {

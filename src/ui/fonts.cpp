@@ -198,20 +198,12 @@ void Fonts::rebuild_faces(ImFontAtlas& atlas) {
 }
 
 bool needs_cjk_fallback(std::string_view utf8) {
-  // The same blocks as Symbola leaves out, plus the supplementary ideographs.
-  std::size_t pos = 0;
-  while (pos < utf8.size()) {
-    // Every code point of interest is three or four bytes long.
-    if (static_cast<unsigned char>(utf8[pos]) < 0xE1) {
-      ++pos;
-      continue;
-    }
-    const char32_t c = utf8::decode(utf8, pos);
-    if ((c >= 0x2E80 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7AF) || (c >= 0xF900 && c <= 0xFAFF) ||
-        (c >= 0xFF00 && c <= 0xFFEF) || (c >= 0x20000 && c <= 0x2FA1F))
-      return true;
-  }
-  return false;
+  // The same blocks as Symbola leaves out, plus the supplementary
+  // ideographs: every one of them three or four bytes long.
+  return utf8::any_from_lead(utf8, 0xE1, [](char32_t c) {
+    return (c >= 0x2E80 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7AF) || (c >= 0xF900 && c <= 0xFAFF) ||
+           (c >= 0xFF00 && c <= 0xFFEF) || (c >= 0x20000 && c <= 0x2FA1F);
+  });
 }
 
 ImFont* Fonts::get(FontFace face) const {

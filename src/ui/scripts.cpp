@@ -74,17 +74,10 @@ Script script_of(char32_t c) {
 }
 
 bool holds_emoji_sequence(std::string_view utf8) {
-  std::size_t pos = 0;
-  while (pos < utf8.size()) {
-    // Every code point of interest is three or four bytes long.
-    if (static_cast<unsigned char>(utf8[pos]) < 0xE2) {
-      ++pos;
-      continue;
-    }
-    const char32_t c = utf8::decode(utf8, pos);
-    if (c == 0x200D || c == 0x20E3 || (c >= 0x1F3FB && c <= 0x1F3FF) || (c >= 0x1F1E6 && c <= 0x1F1FF)) return true;
-  }
-  return false;
+  // Every code point of interest is three or four bytes long.
+  return utf8::any_from_lead(utf8, 0xE2, [](char32_t c) {
+    return c == 0x200D || c == 0x20E3 || (c >= 0x1F3FB && c <= 0x1F3FF) || (c >= 0x1F1E6 && c <= 0x1F1FF);
+  });
 }
 
 ScriptSamples script_samples(std::string_view utf8) {

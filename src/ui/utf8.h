@@ -26,4 +26,21 @@ std::string lossy(std::string_view bytes);
 
 void append(std::string& out, char32_t code_point);
 
+// Whether any code point whose first byte is at least `min_lead` satisfies
+// `pred`. Bytes below it (ASCII, and the blocks a caller knows hold nothing
+// of interest) are skipped without decoding, so plain text costs a compare
+// per byte.
+template <class Pred>
+bool any_from_lead(std::string_view text, unsigned char min_lead, Pred pred) {
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    if (static_cast<unsigned char>(text[pos]) < min_lead) {
+      ++pos;
+      continue;
+    }
+    if (pred(decode(text, pos))) return true;
+  }
+  return false;
+}
+
 }  // namespace ui::utf8
