@@ -1,5 +1,7 @@
 #include "markdown/parse.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -99,12 +101,24 @@ class Builder {
   // the document.
   void add(cmark_node* root) {
     footnote_base_ = footnotes_;
-    std::unique_ptr<cmark_iter, IterDeleter> owned(cmark_iter_new(root));
+    // The document block stays open across trees. Each top-level block's
+    // nodes are freed once it is built, so the tree shrinks as the model
+    // grows. Footnote definitions come last and stay: references inside
+    // them read each other's nodes.
+    for (cmark_node* top = cmark_node_first_child(root); top != nullptr;) {
+      cmark_node* next = cmark_node_next(top);
+      add_subtree(top);
+      if (cmark_node_get_type(top) != CMARK_NODE_FOOTNOTE_DEFINITION) cmark_node_free(top);
+      top = next;
+    }
+  }
+
+  void add_subtree(cmark_node* top) {
+    std::unique_ptr<cmark_iter, IterDeleter> owned(cmark_iter_new(top));
     cmark_iter* iter = owned.get();
     cmark_event_type event;
     while ((event = cmark_iter_next(iter)) != CMARK_EVENT_DONE) {
       cmark_node* node = cmark_iter_get_node(iter);
-      if (node == root) continue;  // the document block stays open across trees
       if (image_ != nullptr) {
         collect_alt_text(node, event);
       } else if (event == CMARK_EVENT_ENTER) {
@@ -567,6 +581,9 @@ Document parse(std::string_view markdown) {
   if (clearly_over_budget(markdown) || !add_within_budget(builder, ext, markdown))
     add_in_slices(builder, ext, markdown);
   builder.finish();
+  // The freed tree was several times the model's size, in small blocks
+  // spread over the heap: give their pages back before layout fills it.
+  ::malloc_trim(0);
   return doc;
 }
 

@@ -6,15 +6,17 @@
 #include <cstring>
 #include <limits>
 
+#include <malloc.h>
+
 namespace markdown {
 
-// Before every block handed out: the list of live blocks, their sizes and
-// their budget (cmark's free() gets nothing else).
+// Before every block handed out: the list of live blocks, so an abandoned
+// parse frees them all. A node is some 150 bytes and a tree may hold
+// millions, so the header stays at malloc's alignment: the size is malloc's
+// own, and the budget is the thread's current one (see run()).
 struct TreeBudget::Header {
   Header* prev;
   Header* next;
-  TreeBudget* owner;
-  std::size_t size;
 };
 
 namespace {
@@ -22,6 +24,9 @@ namespace {
 // Padded so that what follows keeps malloc's alignment.
 constexpr std::size_t header_bytes = (sizeof(TreeBudget::Header) + alignof(std::max_align_t) - 1) /
                                      alignof(std::max_align_t) * alignof(std::max_align_t);
+
+// What the budget counts of a block: what cmark can use of it.
+std::size_t payload_bytes(TreeBudget::Header* h) { return ::malloc_usable_size(h) - header_bytes; }
 
 // cmark's allocator interface carries no context: the budget of the parse
 // in progress is found here.
@@ -37,7 +42,7 @@ struct TreeBudgetAllocator {
     return p;
   }
   static void* realloc(void* p, std::size_t bytes) { return current->reallocate(p, bytes); }
-  static void free(void* p) { TreeBudget::release(p); }
+  static void free(void* p) { current->release(p); }
 };
 
 namespace {
@@ -69,18 +74,17 @@ void* TreeBudget::allocate(std::size_t bytes) {
   }
   h->prev = nullptr;
   h->next = first_;
-  h->owner = this;
-  h->size = bytes;
   if (first_ != nullptr) first_->prev = h;
   first_ = h;
-  live_ += bytes;
+  live_ += payload_bytes(h);
   return reinterpret_cast<char*>(h) + header_bytes;
 }
 
 void* TreeBudget::reallocate(void* p, std::size_t bytes) {
   if (p == nullptr) return allocate(bytes);
   auto* h = reinterpret_cast<Header*>(static_cast<char*>(p) - header_bytes);
-  if (bytes > h->size && exceeds(bytes - h->size)) over();
+  const std::size_t had = payload_bytes(h);
+  if (bytes > had && exceeds(bytes - had)) over();
   auto* moved = static_cast<Header*>(std::realloc(h, header_bytes + bytes));
   if (moved == nullptr) {
     if (jump_ != nullptr) over();  // the old block is still listed, so it is still freed
@@ -89,19 +93,17 @@ void* TreeBudget::reallocate(void* p, std::size_t bytes) {
   if (moved->prev != nullptr) moved->prev->next = moved;
   else first_ = moved;
   if (moved->next != nullptr) moved->next->prev = moved;
-  live_ = live_ - moved->size + bytes;
-  moved->size = bytes;
+  live_ = live_ - had + payload_bytes(moved);
   return reinterpret_cast<char*>(moved) + header_bytes;
 }
 
 void TreeBudget::release(void* p) {
   if (p == nullptr) return;
   auto* h = reinterpret_cast<Header*>(static_cast<char*>(p) - header_bytes);
-  TreeBudget& owner = *h->owner;
   if (h->prev != nullptr) h->prev->next = h->next;
-  else owner.first_ = h->next;
+  else first_ = h->next;
   if (h->next != nullptr) h->next->prev = h->prev;
-  owner.live_ -= h->size;
+  live_ -= payload_bytes(h);
   std::free(h);
 }
 

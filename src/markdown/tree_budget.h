@@ -36,7 +36,7 @@ class TreeBudget {
 
   void* allocate(std::size_t bytes);
   void* reallocate(void* p, std::size_t bytes);
-  static void release(void* p);
+  void release(void* p);
   bool exceeds(std::size_t more_bytes) const;
   [[noreturn]] void over();
 

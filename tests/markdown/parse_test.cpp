@@ -37,6 +37,7 @@ TEST(Parse, KeepsTheModelWellFormedForVariedInput) {
       "| a | b |\n|---|:-:|\n| 1 | 2 |\n| 3 |\n\nafter\n",
       "Term\n: Definition\n\n  More.\n: Second\n\nNext\n: x\n",
       "Note[^n] and [![img](i.png)](/to)\n\n[^n]: Body\n\n    code in note\n",
+      "A[^a]\n\n> quote\n\n[^b]: back to[^a]\n[^a]: on to[^b]\n",
       "<div>\nraw\n</div>\n\ninline <b>html</b> &amp; &#x41; \\*\r\nwindows line\r\n",
       "- [ ] a\n- [x] b\n  - [ ] c\n",
       "a\0b\n"sv,
