@@ -266,8 +266,15 @@ class LineBuilder {
     // Text is centred in its line; images stand on the baseline and make
     // the line taller above it.
     const float text_height = max_size * line_height_ratio;
-    const float below = (text_height - max_size) / 2 + max_size * (1.0f - ascent_ratio);
-    const float above = std::max(text_height - below, image_height);
+    float below = (text_height - max_size) / 2 + max_size * (1.0f - ascent_ratio);
+    float above = std::max(text_height - below, image_height);
+    // A face whose marks stack higher or lower than the body's makes room
+    // for them.
+    for (const Piece& p : pieces_) {
+      if (!p.look.shaper || p.look.superscript) continue;
+      above = std::max(above, p.look.shaper->ascent_pt(p.look.size));
+      below = std::max(below, p.look.shaper->descent_pt(p.look.size));
+    }
     const float line_height = above + below;
     const float baseline = y_ + above;
     for (const Piece& p : pieces_) {

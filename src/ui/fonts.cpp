@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ui/emoji_font.h"
+#include "ui/face_metrics.h"
 #include "ui/glyph_font.h"
 #include "ui/utf8.h"
 
@@ -67,18 +68,24 @@ const ImWchar not_from_symbola[] = {0x2E80, 0x9FFF, 0xAC00, 0xD7AF, 0xF900, 0xFA
 const ImWchar colour_forms[] = {0x00A9, 0x00A9, 0x00AE, 0x00AE, 0x203C, 0x2BFF, 0x3030, 0x303D,
                                 0x3297, 0x3299, 0x1F000, 0x1FAFF, 0};
 
+// Dear ImGui sizes a merged source relative to the main source's size,
+// which plays no other part: any size serves as the reference.
+constexpr float relative_size_reference_px = 100.0f;
+
 }  // namespace
 
 ImFont* Fonts::add_with_fallbacks(ImFontAtlas& atlas, const std::optional<std::string>& main_file) const {
   if (!main_file) return nullptr;
-  ImFont* font = atlas.AddFontFromFileTTF(main_file->c_str(), 0.0f);
+  ImFont* font = atlas.AddFontFromFileTTF(main_file->c_str(), relative_size_reference_px);
   if (!font) return nullptr;
   // Dear ImGui merges into the font added last, which `font` is.
   ImFontConfig fallback;
   fallback.MergeMode = true;
   if (emoji_file_) add_color_bitmap_font(atlas, *emoji_file_, fallback);
   if (cjk_file_) atlas.AddFontFromFileTTF(cjk_file_->c_str(), 0.0f, &fallback);
-  for (const std::string& file : fallback_files_) atlas.AddFontFromFileTTF(file.c_str(), 0.0f, &fallback);
+  // A script's face keeps to the body's em, as its shaped glyphs do.
+  for (const FallbackFile& file : fallback_files_)
+    atlas.AddFontFromFileTTF(file.path.c_str(), relative_size_reference_px * file.em_scale, &fallback);
   fallback.GlyphExcludeRanges = not_from_symbola;
   if (symbol_file_) atlas.AddFontFromFileTTF(symbol_file_->c_str(), 0.0f, &fallback);
   return font;
@@ -122,6 +129,7 @@ void Fonts::load(ImFontAtlas& atlas) {
 
 void Fonts::load_faces(ImFontAtlas& atlas) {
   const auto regular_file = regular_file_ = find_font_file("DejaVu Sans:style=Book", "DejaVu Sans");
+  if (regular_file && !body_metrics_) body_metrics_ = read_face_metrics(*regular_file);
   regular_ = add_with_fallbacks(atlas, regular_file);
   if (!regular_) {
     regular_ = italic_ = monospace_ = emoji_ = monochrome_ = atlas.AddFontDefault();
@@ -155,8 +163,10 @@ bool Fonts::add_script_fallbacks(ImFontAtlas& atlas, const ScriptSamples& sample
     script_files_[s] = file;
     if (file && script_info(static_cast<Script>(s)).shaped) script_shapers_[s] = shaping_face_for(atlas, *file);
     if (!file || file == regular_file_) continue;
-    if (std::find(fallback_files_.begin(), fallback_files_.end(), *file) != fallback_files_.end()) continue;
-    fallback_files_.push_back(*file);
+    if (std::any_of(fallback_files_.begin(), fallback_files_.end(), [&](const FallbackFile& f) { return f.path == *file; }))
+      continue;
+    const auto metrics = read_face_metrics(*file);
+    fallback_files_.push_back({*file, metrics && body_metrics_ ? em_match_scale(*metrics, *body_metrics_) : 1.0f});
     added = true;
   }
   if (added) rebuild_faces(atlas);
@@ -166,9 +176,9 @@ bool Fonts::add_script_fallbacks(ImFontAtlas& atlas, const ScriptSamples& sample
 const ShapingFace* Fonts::shaping_face_for(ImFontAtlas& atlas, const std::string& file) {
   for (const auto& face : shaping_faces_)
     if (face->path() == file) return face.get();
-  ImFont* glyphs = add_glyph_id_font(atlas, file);
+  ImFont* glyphs = add_glyph_id_font(atlas, file, body_metrics_ ? *regular_file_ : std::string());
   if (!glyphs) return nullptr;
-  auto face = ShapingFace::open(file, glyphs);
+  auto face = ShapingFace::open(file, glyphs, body_metrics_);
   if (!face) return nullptr;
   shaping_faces_.push_back(std::move(face));
   return shaping_faces_.back().get();

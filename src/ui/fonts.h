@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ui/face_metrics.h"
 #include "ui/presentation.h"
 #include "ui/scripts.h"
 #include "ui/shaping.h"
@@ -77,10 +78,15 @@ class Fonts {
   std::optional<std::string> symbol_file_;
   std::optional<std::string> cjk_file_;
   bool cjk_tried_ = false;
-  std::vector<std::string> fallback_files_;  // scripts' faces, in the order found
+  struct FallbackFile {
+    std::string path;
+    float em_scale = 1.0f;  // drawn at the body face's em
+  };
+  std::vector<FallbackFile> fallback_files_;  // scripts' faces, in the order found
   std::array<std::optional<std::string>, script_count> script_files_;
   std::array<bool, script_count> script_tried_{};
   std::optional<std::string> regular_file_;
+  std::optional<FaceMetrics> body_metrics_;
   std::vector<std::unique_ptr<ShapingFace>> shaping_faces_;  // one per file
   std::array<const ShapingFace*, script_count> script_shapers_{};
   const ShapingFace* emoji_shaper_ = nullptr;

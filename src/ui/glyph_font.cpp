@@ -1,6 +1,7 @@
 #include "ui/glyph_font.h"
 
 #include "ui/emoji_font.h"
+#include "ui/face_metrics.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -19,9 +20,12 @@ namespace {
 struct SourceData {
   FT_Library library = nullptr;
   FT_Face face = nullptr;
+  FT_Face body = nullptr;  // the face whose em and baseline this one keeps to
+  float em_scale = 1.0f;
 
   ~SourceData() {
     if (face) FT_Done_Face(face);
+    if (body) FT_Done_Face(body);
     if (library) FT_Done_FreeType(library);
   }
 };
@@ -29,6 +33,7 @@ struct SourceData {
 // One per baked size, packed one after another: 8-byte multiple.
 struct alignas(8) BakedData {
   FT_Size size = nullptr;
+  FT_Size body_size = nullptr;
   float density = 1.0f;
 };
 static_assert(sizeof(BakedData) % 8 == 0);
@@ -38,9 +43,16 @@ SourceData* source_data(ImFontConfig* src) { return static_cast<SourceData*>(src
 bool font_src_init(ImFontAtlas*, ImFontConfig* src) {
   auto data = std::make_unique<SourceData>();
   if (FT_Init_FreeType(&data->library) != 0) return false;
-  const std::string path(static_cast<const char*>(src->FontData), static_cast<std::size_t>(src->FontDataSize));
+  // The font data is the face's path, a NUL, and the body face's path.
+  const std::string paths(static_cast<const char*>(src->FontData), static_cast<std::size_t>(src->FontDataSize));
+  const std::string path = paths.substr(0, paths.find('\0'));
+  const std::string body_path = path.size() < paths.size() ? paths.substr(path.size() + 1) : std::string();
   if (FT_New_Face(data->library, path.c_str(), 0, &data->face) != 0) return false;
   if (!FT_IS_SCALABLE(data->face)) return false;
+  if (!body_path.empty() && FT_New_Face(data->library, body_path.c_str(), 0, &data->body) == 0) {
+    const auto metrics = metrics_of(*data->face), body_metrics = metrics_of(*data->body);
+    if (metrics && body_metrics) data->em_scale = em_match_scale(*metrics, *body_metrics);
+  }
   src->FontLoaderData = data.release();
   return true;
 }
@@ -54,18 +66,27 @@ bool font_src_contains_glyph(ImFontAtlas*, ImFontConfig* src, ImWchar codepoint)
   return codepoint >= glyph_id_base && codepoint - glyph_id_base < source_data(src)->face->num_glyphs;
 }
 
-bool font_baked_init(ImFontAtlas*, ImFontConfig* src, ImFontBaked* baked, void* loader_data) {
-  FT_Face face = source_data(src)->face;
-  auto* data = new (loader_data) BakedData;
-  data->density = src->RasterizerDensity * baked->RasterizerDensity;
-  if (FT_New_Size(face, &data->size) != 0) return false;
-  FT_Activate_Size(data->size);
-  // The ascender-to-descender span is the size, as Dear ImGui's loader has it.
+// The ascender-to-descender span is the size, as Dear ImGui's loader has it.
+bool request_size(FT_Face face, FT_Size* size, float height_px) {
+  if (FT_New_Size(face, size) != 0) return false;
+  FT_Activate_Size(*size);
   FT_Size_RequestRec request{};
   request.type = FT_SIZE_REQUEST_TYPE_REAL_DIM;
-  request.height = static_cast<FT_Long>(baked->Size * 64.0f * data->density);
-  FT_Request_Size(face, &request);
-  const FT_Size_Metrics& metrics = data->size->metrics;
+  request.height = static_cast<FT_Long>(height_px * 64.0f);
+  return FT_Request_Size(face, &request) == 0;
+}
+
+bool font_baked_init(ImFontAtlas*, ImFontConfig* src, ImFontBaked* baked, void* loader_data) {
+  const SourceData& source = *source_data(src);
+  auto* data = new (loader_data) BakedData;
+  data->density = src->RasterizerDensity * baked->RasterizerDensity;
+  const float height_px = baked->Size * data->density;
+  if (!request_size(source.face, &data->size, height_px * source.em_scale)) return false;
+  // The baseline stands where the body face's loader puts it at this size,
+  // so these glyphs line up with the text around them.
+  FT_Size metrics_size = data->size;
+  if (source.body && request_size(source.body, &data->body_size, height_px)) metrics_size = data->body_size;
+  const FT_Size_Metrics& metrics = metrics_size->metrics;
   baked->Ascent = static_cast<float>((metrics.ascender + 63) >> 6) / data->density;
   baked->Descent = static_cast<float>((metrics.descender + 63) >> 6) / data->density;
   return true;
@@ -74,6 +95,7 @@ bool font_baked_init(ImFontAtlas*, ImFontConfig* src, ImFontBaked* baked, void* 
 void font_baked_destroy(ImFontAtlas*, ImFontConfig*, ImFontBaked*, void* loader_data) {
   auto* data = static_cast<BakedData*>(loader_data);
   if (data->size) FT_Done_Size(data->size);
+  if (data->body_size) FT_Done_Size(data->body_size);
   std::destroy_at(data);
 }
 
@@ -134,10 +156,10 @@ const ImFontLoader* glyph_id_loader() {
 
 }  // namespace
 
-ImFont* add_glyph_id_font(ImFontAtlas& atlas, const std::string& path) {
+ImFont* add_glyph_id_font(ImFontAtlas& atlas, const std::string& path, const std::string& body_path) {
   ImFontConfig config;
   config.FontLoader = glyph_id_loader();
-  return add_font_by_path(atlas, path, config);
+  return add_font_by_path(atlas, path + '\0' + body_path, config);
 }
 
 }  // namespace ui

@@ -15,7 +15,8 @@ namespace ui {
 inline constexpr ImWchar glyph_id_base = 0x10000;
 
 // A font of its own (not merged) drawing the face at `path` by glyph id,
-// sized as Dear ImGui's FreeType loader sizes the same face.
-ImFont* add_glyph_id_font(ImFontAtlas& atlas, const std::string& path);
+// with the em and the baseline Dear ImGui's FreeType loader gives the face
+// at `body_path` at the same size.
+ImFont* add_glyph_id_font(ImFontAtlas& atlas, const std::string& path, const std::string& body_path);
 
 }  // namespace ui

@@ -4,30 +4,28 @@
 #include FT_FREETYPE_H
 #include <hb.h>
 
+#include "ui/face_metrics.h"
 #include "ui/glyph_font.h"
 
 namespace ui {
 namespace {
 
-// The ascender to descender span FreeType sizes a face by, in font units.
-float span_units(const std::string& path, unsigned units_per_em) {
+// A bitmap-only face (colour emoji) has no em for FreeType: the span the
+// colour bitmap loader sizes it by is that of its largest strike, in the
+// units of the em HarfBuzz reads from the head table.
+float bitmap_span_units(const std::string& path, unsigned units_per_em) {
   FT_Library library = nullptr;
   if (FT_Init_FreeType(&library) != 0) return 0.0f;
   FT_Face face = nullptr;
   float span = 0.0f;
   if (FT_New_Face(library, path.c_str(), 0, &face) == 0) {
-    span = static_cast<float>(face->ascender - face->descender);
-    // A bitmap-only face (colour emoji) is sized by its largest strike,
-    // as the colour bitmap loader sizes it.
-    if (!FT_IS_SCALABLE(face) && face->num_fixed_sizes > 0) {
-      int strike = 0;
-      for (int i = 1; i < face->num_fixed_sizes; ++i)
-        if (face->available_sizes[i].y_ppem > face->available_sizes[strike].y_ppem) strike = i;
-      if (FT_Select_Size(face, strike) == 0 && face->size->metrics.y_ppem > 0) {
-        const FT_Size_Metrics& m = face->size->metrics;
-        span = static_cast<float>(m.ascender - m.descender) / 64.0f * static_cast<float>(units_per_em) /
-               static_cast<float>(m.y_ppem);
-      }
+    int strike = 0;
+    for (int i = 1; i < face->num_fixed_sizes; ++i)
+      if (face->available_sizes[i].y_ppem > face->available_sizes[strike].y_ppem) strike = i;
+    if (face->num_fixed_sizes > 0 && FT_Select_Size(face, strike) == 0 && face->size->metrics.y_ppem > 0) {
+      const FT_Size_Metrics& m = face->size->metrics;
+      span = static_cast<float>(m.ascender - m.descender) / 64.0f * static_cast<float>(units_per_em) /
+             static_cast<float>(m.y_ppem);
     }
     FT_Done_Face(face);
   }
@@ -37,12 +35,17 @@ float span_units(const std::string& path, unsigned units_per_em) {
 
 }  // namespace
 
-std::unique_ptr<ShapingFace> ShapingFace::open(const std::string& path, ImFont* glyph_font) {
+std::unique_ptr<ShapingFace> ShapingFace::open(const std::string& path, ImFont* glyph_font,
+                                               const std::optional<FaceMetrics>& body) {
   hb_blob_t* blob = hb_blob_create_from_file(path.c_str());
   hb_face_t* face = hb_face_create(blob, 0);
   hb_blob_destroy(blob);
-  // FreeType gives a bitmap-only face no em; HarfBuzz reads it from the head table.
-  const float span = span_units(path, hb_face_get_upem(face));
+  const std::optional<FaceMetrics> metrics = read_face_metrics(path);
+  float span = 0.0f;
+  // Kept to the body's em, one point of size spans what it spans there;
+  // else, as Dear ImGui's loader sizes a face, its own span.
+  if (metrics) span = body ? metrics->units_per_em * body->span_per_em() : metrics->span();
+  else span = bitmap_span_units(path, hb_face_get_upem(face));
   if (hb_face_get_glyph_count(face) == 0 || span <= 0.0f) {
     hb_face_destroy(face);
     return nullptr;
@@ -54,6 +57,10 @@ std::unique_ptr<ShapingFace> ShapingFace::open(const std::string& path, ImFont* 
   shaping->buffer_ = hb_buffer_create();
   shaping->glyph_font_ = glyph_font;
   shaping->span_units_ = span;
+  if (metrics) {
+    shaping->ascender_units_ = metrics->ascender;
+    shaping->descender_units_ = -metrics->descender;
+  }
   return shaping;
 }
 

@@ -9,10 +9,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "ui/face_metrics.h"
 #include "ui/scripts.h"
 
 struct hb_font_t;
@@ -35,8 +37,11 @@ struct ShapedText {
 
 class ShapingFace {
  public:
-  // Null when the file cannot be read as a font.
-  static std::unique_ptr<ShapingFace> open(const std::string& path, ImFont* glyph_font);
+  // Null when the file cannot be read as a font. With the body face's
+  // metrics, the face is sized to the body's em (as its glyph font must be);
+  // without, to its own ascender-to-descender span.
+  static std::unique_ptr<ShapingFace> open(const std::string& path, ImFont* glyph_font,
+                                           const std::optional<FaceMetrics>& body = std::nullopt);
   ~ShapingFace();
   ShapingFace(const ShapingFace&) = delete;
   ShapingFace& operator=(const ShapingFace&) = delete;
@@ -55,9 +60,12 @@ class ShapingFace {
   // The font that draws this face's glyphs by id.
   ImFont* glyph_font() const { return glyph_font_; }
   const std::string& path() const { return path_; }
-  // Points per font unit at a size: Dear ImGui's size is the ascender to
-  // descender span, not the em.
+  // Points per font unit at a size.
   float points_per_unit(float size_pt) const { return size_pt / span_units_; }
+  // How far the face's letters and marks may reach above and below the
+  // baseline at a size, as the face declares.
+  float ascent_pt(float size_pt) const { return ascender_units_ * points_per_unit(size_pt); }
+  float descent_pt(float size_pt) const { return descender_units_ * points_per_unit(size_pt); }
 
  private:
   ShapingFace() = default;
@@ -67,7 +75,9 @@ class ShapingFace {
   hb_font_t* font_ = nullptr;
   hb_buffer_t* buffer_ = nullptr;
   ImFont* glyph_font_ = nullptr;
-  float span_units_ = 1.0f;
+  float span_units_ = 1.0f;  // font units one point of size spans
+  float ascender_units_ = 0.0f;
+  float descender_units_ = 0.0f;  // below the baseline, positive
 };
 
 }  // namespace ui

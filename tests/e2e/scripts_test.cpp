@@ -141,4 +141,46 @@ TEST(EveryScript, EachParagraphShowsItsLettersNotReplacementGlyphs) {
   }
 }
 
+TEST(EveryScript, LettersOfAFallbackFaceStandAsHighAsTheBodyTextsAtTheSameEm) {
+  // Each line repeats one letter with no marks: the Latin "x", the
+  // Devanagari "क" (its headline), the Thai "ก". At the largest zoom the
+  // x-height is about 20 pixels, so a pixel of rounding is 5 %.
+  XServer server;
+  ASSERT_TRUE(server.ok());
+  Viewer viewer(server, {}, "xxxxxx\n\nकककककक\n\nกกกกกก\n");
+  ASSERT_TRUE(viewer.window);
+  const WindowId window = *viewer.window;
+  // From 100 % to the largest zoom, 300 %, in steps of 10 %.
+  for (int i = 0; i < 20; ++i) ASSERT_TRUE(server.press_key(window, "ctrl+equal"));
+  const auto shot = picture_when(
+      server, window,
+      [](const Image& s) {
+        const auto lines = lines_of_ink(s);
+        return lines.size() == 3 && lines[0].height() >= 18;
+      },
+      kPatience);
+  ASSERT_TRUE(shot);
+  const std::vector<Box> lines = lines_of_ink(*shot);
+  ASSERT_EQ(lines.size(), 3u) << saved(*shot, "zoomed");
+  const double x_height = lines[0].height();
+  // The font files say how high each letter stands in its em: x 0.547,
+  // क 0.622, ก 0.527. With the fallback face at the body's em the ratios
+  // to x are 1.14 and 0.96; sized by its ascender-to-descender span, as
+  // Dear ImGui's loader sizes a face, the Noto faces' em is 0.855 of the
+  // body's and the ratios fall to 0.97 and 0.82. Each band holds the first
+  // and lies clear of the second.
+  struct Case {
+    const char* letter;
+    double low, high;
+  };
+  const Case cases[] = {{"क", 1.06, 1.25}, {"ก", 0.90, 1.06}};
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const double ratio = lines[i + 1].height() / x_height;
+    EXPECT_GE(ratio, cases[i].low) << cases[i].letter << "; " << saved(*shot, "zoomed");
+    EXPECT_LE(ratio, cases[i].high) << cases[i].letter << "; " << saved(*shot, "zoomed");
+  }
+  server.close(window);
+  expect_clean_exit(viewer.program);
+}
+
 }  // namespace

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -15,6 +19,7 @@
 #include "markdown/word_breaks.h"
 #include "support/app_fixture.h"
 #include "support/script_samples.h"
+#include "ui/fonts.h"
 #include "ui/glyph_font.h"
 
 namespace {
@@ -33,14 +38,17 @@ class Shaping : public AppFixture {
   // loaded; then the paragraph is laid out on its own at `width`.
   void SetUp() override { open(script_samples_readme()); }
 
-  std::vector<TextOp> lay_out(const std::string& markdown, float width = 800.0f) {
+  std::vector<TextOp> lay_out(const std::string& markdown, float width = 800.0f,
+                              const std::function<void(markdown::LayoutStyle&)>& adjust = {}) {
     const markdown::Document doc = markdown::parse(markdown);
     std::vector<TextOp> out;
     h.frame([&] {
       style = markdown::layout_style(h.gui());
+      if (adjust) adjust(style);
       markdown::StringArena arena;
       const markdown::LaidBlock block =
           markdown::lay_out_block(doc, markdown::top_level_blocks(doc).at(0), width, style, arena);
+      height = block.height;
       for (const markdown::Op& op : block.ops) {
         if (op.kind == markdown::OpKind::link_area) links.push_back(op.min);
         if (op.kind != markdown::OpKind::text) continue;
@@ -63,7 +71,36 @@ class Shaping : public AppFixture {
 
   markdown::LayoutStyle style;
   std::vector<ImVec2> links;
+  float height = 0.0f;  // of the block laid out last
 };
+
+// A face's vertical metrics as its file declares them, in font units.
+struct FileMetrics {
+  double units_per_em = 0, ascender = 0, descender = 0;
+};
+
+FileMetrics file_metrics(const std::string& path) {
+  FileMetrics m;
+  FT_Library library = nullptr;
+  FT_Face face = nullptr;
+  if (FT_Init_FreeType(&library) == 0 && FT_New_Face(library, path.c_str(), 0, &face) == 0) {
+    m = {static_cast<double>(face->units_per_EM), static_cast<double>(face->ascender),
+         static_cast<double>(face->descender)};
+    FT_Done_Face(face);
+  }
+  if (library) FT_Done_FreeType(library);
+  EXPECT_GT(m.units_per_em, 0) << path;
+  return m;
+}
+
+// The em, in points, Dear ImGui's FreeType loader gives the body face at a
+// size: it makes the face's ascender-to-descender span that size.
+double body_em_pt(float size_pt) {
+  const auto body = ui::find_font_file("DejaVu Sans:style=Book", "DejaVu Sans");
+  EXPECT_TRUE(body);
+  const FileMetrics m = file_metrics(body.value_or(""));
+  return size_pt * m.units_per_em / (m.ascender - m.descender);
+}
 
 struct HbGlyph {
   unsigned id = 0, cluster = 0;
@@ -310,6 +347,71 @@ TEST_F(Shaping, AThaiParagraphWrapsOnlyAtWordBoundaries) {
   // The dictionary finds words: far fewer breaks than characters.
   EXPECT_GT(breaks.size(), 5u);
   EXPECT_LT(breaks.size(), thai.size() / 3 / 2);
+}
+
+TEST_F(Shaping, AScriptsFaceIsDrawnAtTheBodyFacesEmAndOnItsBaseline) {
+  // As a browser does: a line of Hindi beside Latin has letters of the
+  // same em, whatever room above and below each face keeps for its marks.
+  struct Case {
+    const char* name;
+    std::string_view text;
+    ui::Script script;
+  };
+  const std::array<Case, 5> cases{{
+      {"Hindi", script_sample_sentences[4].text, ui::Script::devanagari},
+      {"Bengali", script_sample_sentences[5].text, ui::Script::bengali},
+      {"Tamil", script_sample_sentences[6].text, ui::Script::tamil},
+      {"Thai", script_sample_sentences[13].text, ui::Script::thai},
+      {"Arabic", script_sample_sentences[0].text, ui::Script::arabic},
+  }};
+  for (const Case& c : cases) {
+    const std::vector<TextOp> ops = lay_out(std::string(c.text) + "\n");
+    ASSERT_EQ(ops.size(), 1u) << c.name;
+    const ui::ShapingFace* face = style.shapers[static_cast<std::size_t>(c.script)];
+    ASSERT_NE(face, nullptr) << c.name;
+    const FileMetrics metrics = file_metrics(face->path());
+    double advance_units = 0;
+    for (const HbGlyph& g : hb_shape(face->path(), ops[0].text, ui::script_info(c.script).rtl, c.script))
+      advance_units += static_cast<double>(g.ax);
+    const double expected = advance_units * body_em_pt(style.body_pt) / metrics.units_per_em;
+    // What layout measures and places.
+    EXPECT_NEAR(ops[0].max.x - ops[0].min.x, expected, expected * 1e-3) << c.name;
+    // What the glyph font draws is as large: its advances, each rounded to
+    // a whole pixel by the rasteriser, add up to the same width.
+    h.frame([&] {
+      ImFontBaked* glyphs = face->glyph_font()->GetFontBaked(style.body_pt);
+      float drawn = 0.0f;
+      for (const ui::ShapedGlyph& g : ops[0].glyphs) drawn += glyphs->GetCharAdvance(g.code);
+      EXPECT_NEAR(drawn, expected, 0.5 * static_cast<double>(ops[0].glyphs.size())) << c.name;
+      // The baseline stands where the body face's does.
+      EXPECT_EQ(glyphs->Ascent, style.regular->GetFontBaked(style.body_pt)->Ascent) << c.name;
+    });
+  }
+}
+
+TEST_F(Shaping, ALineGrowsForAFaceWhoseMarksReachPastTheBodysLineAndOnlyThen) {
+  lay_out("Hello world\n");
+  const float latin = height;
+  ASSERT_GT(latin, 0.0f);
+  // Noto Sans Thai UI keeps its marks within the body's line.
+  const std::string thai = "กู้ภัยที่นี่\n";
+  lay_out(thai);
+  EXPECT_FLOAT_EQ(height, latin);
+  // Noto Looped Thai UI reaches a quarter em higher: the line makes room
+  // for all the face declares above and below the baseline.
+  const auto looped_file = ui::find_font_file("Noto Looped Thai UI", "Noto Looped Thai UI");
+  ASSERT_TRUE(looped_file);
+  const auto body_file = ui::find_font_file("DejaVu Sans:style=Book", "DejaVu Sans");
+  ASSERT_TRUE(body_file);
+  // Laid out, never drawn: no glyph font.
+  const auto looped = ui::ShapingFace::open(*looped_file, nullptr, ui::read_face_metrics(*body_file));
+  ASSERT_NE(looped, nullptr);
+  lay_out(thai, 800.0f,
+          [&](markdown::LayoutStyle& s) { s.shapers[static_cast<std::size_t>(ui::Script::thai)] = looped.get(); });
+  const FileMetrics m = file_metrics(*looped_file);
+  const double reach_pt = (m.ascender - m.descender) * body_em_pt(style.body_pt) / m.units_per_em;
+  EXPECT_GT(height, latin);
+  EXPECT_GE(height, reach_pt - 1e-3);
 }
 
 }  // namespace
