@@ -813,14 +813,13 @@ class BlockLayouter {
   }
 
   // Code keeps its lines: no wrapping, long lines are cut off at the box.
-  // Lines are as high as the font, as in the text field that handles
-  // selection over them, so both agree on where each character is.
+  // Lines are as high as the font.
   void lay_out_code(Index i) {
     const Block& b = doc_.blocks[i];
     std::string_view literal = doc_.slice(b.literal);
     if (!literal.empty() && literal.back() == '\n') literal.remove_suffix(1);
-    const std::string_view code = keep(std::string(literal));  // NUL-terminated for the text field
     // The drawn lines show the document's own text, so positions reach them.
+    const std::string_view code = literal;
     const Language lang = language_of(doc_.slice(b.info));
     const float size = style_.monospace_pt;
     const float left = x() + code_padding_pt;
@@ -835,8 +834,7 @@ class BlockLayouter {
       std::string_view rest = code.substr(token.begin, token.end - token.begin);
       while (!rest.empty()) {
         const std::size_t nl = rest.find('\n');
-        const std::string_view piece = literal.substr(static_cast<std::size_t>(rest.data() - code.data()),
-                                                      std::min(nl, rest.size()));
+        const std::string_view piece = rest.substr(0, nl);
         if (!piece.empty() && token.kind != TokenKind::whitespace && cursor < right) {
           const float w = measure(style_.monospace, size, piece);
           Op op = text_op(ImVec2(cursor, line_top), ImVec2(cursor + w, line_top + size), piece, style_.monospace, size,

@@ -213,6 +213,29 @@ Index op_position_at(const Document& doc, const Op& op, float x) {
   return span->begin + static_cast<Index>(before ? nearest->begin : nearest->end);
 }
 
+Index op_character_at(const Document& doc, const Op& op, float x) {
+  const std::optional<Span> span = shown_span(doc, op);
+  if (!span) return no_index;
+  std::size_t at = 0;
+  float nearest = FLT_MAX;
+  const auto take = [&](const Box& box) {
+    const float d = distance(x, box.left, box.right);
+    if (d < nearest) {
+      nearest = d;
+      at = box.begin;
+    }
+  };
+  if (op.glyphs) {
+    for (const Box& box : shaped_boxes(op)) take(box);
+  } else {
+    walk_drawn(op, [&](const Box& box) {
+      take(box);
+      return box.right <= x;
+    });
+  }
+  return span->begin + static_cast<Index>(at);
+}
+
 Hit position_at(const LaidDocument& laid, ImVec2 point) {
   if (laid.blocks->empty()) return {};
   const std::size_t k = block_at(laid, point.y);
@@ -221,6 +244,7 @@ Hit position_at(const LaidDocument& laid, ImVec2 point) {
   const Op* op = nearest_text_op(*laid.doc, block, local);
   if (!op) return {};
   Hit hit;
+  hit.op = op;
   hit.position = op_position_at(*laid.doc, *op, local.x - op->min.x);
   hit.on_text = distance(local.y, op->min.y - line_slack(*op), op->max.y + line_slack(*op)) == 0.0f &&
                 distance(local.x, op->min.x, op->max.x) == 0.0f;

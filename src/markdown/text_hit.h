@@ -44,6 +44,8 @@ std::optional<Extent> range_extent(const Document& doc, const Op& op, Span range
 // an emoji with its modifiers) on the side x is nearer to; right-to-left
 // text counts from the right.
 Index op_position_at(const Document& doc, const Op& op, float x);
+// The first position of the character drawn nearest to x in a text op.
+Index op_character_at(const Document& doc, const Op& op, float x);
 
 // What lies under a point given in document coordinates (from the top-left
 // of the document area): the nearest position on the nearest line of text
@@ -53,6 +55,7 @@ Index op_position_at(const Document& doc, const Op& op, float x);
 struct Hit {
   Index position = no_index;
   bool on_text = false;
+  const Op* op = nullptr;  // the text op the position is in
 };
 Hit position_at(const LaidDocument& laid, ImVec2 point);
 

@@ -1,0 +1,178 @@
+#include "markdown/plain_text.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace markdown {
+namespace {
+
+bool holds_text(BlockKind kind) {
+  switch (kind) {
+    case BlockKind::paragraph:
+    case BlockKind::heading:
+    case BlockKind::definition_term:
+    case BlockKind::table_cell:
+    case BlockKind::code_block:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool groups_lines(BlockKind kind) {
+  return kind == BlockKind::list || kind == BlockKind::table || kind == BlockKind::definition_list;
+}
+
+// The code as shown: without the one newline that ends it.
+Span shown_code(const Document& doc, const Block& b) {
+  Span code = b.literal;
+  if (code.end > code.begin && doc.text[code.end - 1] == '\n') --code.end;
+  return code;
+}
+
+// All a text block shows, from its first position to its last.
+Span text_span(const Document& doc, const Block& b) {
+  if (b.kind == BlockKind::code_block) return shown_code(doc, b);
+  if (b.runs_begin == b.runs_end) return {};
+  return {doc.runs[b.runs_begin].text.begin, doc.runs[b.runs_end - 1].text.end};
+}
+
+void append_clipped(std::string& out, const Document& doc, Span s, Span range) {
+  const Index begin = std::max(s.begin, range.begin);
+  const Index end = std::min(s.end, range.end);
+  if (begin < end) out.append(doc.text, begin, end - begin);
+}
+
+// An open container while walking the blocks in order.
+struct Open {
+  Index block = 0;
+  Index end = 0;
+  Index group = no_index;      // the outermost list, table or definition list around it (or it)
+  std::uint32_t counter = 0;   // a list: the next item's number; an item: its own
+  int lists = 0;               // lists around it, itself included
+};
+
+class Copier {
+ public:
+  Copier(const Document& doc, Span range) : doc_(doc), range_(range) {}
+
+  std::string run() {
+    for (Index i = 1; i < doc_.blocks.size(); ++i) {
+      while (!open_.empty() && i >= open_.back().end) open_.pop_back();
+      const Block& b = doc_.blocks[i];
+      if (holds_text(b.kind)) {
+        if (text_span(doc_, b).begin >= range_.end && b.runs_begin != b.runs_end) break;
+        leaf(i);
+      } else if (b.end > i + 1) {
+        push(i);
+      }
+    }
+    return std::move(out_);
+  }
+
+ private:
+  void push(Index i) {
+    const Block& b = doc_.blocks[i];
+    Open o;
+    o.block = i;
+    o.end = b.end;
+    o.group = open_.empty() ? no_index : open_.back().group;
+    if (o.group == no_index && groups_lines(b.kind)) o.group = i;
+    o.lists = (open_.empty() ? 0 : open_.back().lists) + (b.kind == BlockKind::list ? 1 : 0);
+    if (b.kind == BlockKind::list) o.counter = b.start;
+    if (b.kind == BlockKind::list_item && !open_.empty() && open_.back().block == b.parent)
+      o.counter = open_.back().counter++;
+    open_.push_back(o);
+  }
+
+  void leaf(Index i) {
+    const Block& b = doc_.blocks[i];
+    std::string text;
+    if (b.kind == BlockKind::code_block) {
+      append_clipped(text, doc_, shown_code(doc_, b), range_);
+    } else {
+      for (Index r = b.runs_begin; r < b.runs_end; ++r) {
+        const Run& run = doc_.runs[r];
+        if (run.kind == RunKind::html_inline) continue;
+        if (run.kind == RunKind::hard_break) {
+          if (run.text.begin >= range_.begin && run.text.begin < range_.end) text += '\n';
+          continue;
+        }
+        append_clipped(text, doc_, run.text, range_);
+      }
+    }
+    const Span span = text_span(doc_, b);
+    const bool empty_cell = b.kind == BlockKind::table_cell && span.empty();
+    // An empty cell keeps its place between its neighbours' tabs.
+    if (text.empty() && !(empty_cell && last_row_ == b.parent && last_row_ != no_index)) return;
+    const Index group = open_.empty() ? no_index : open_.back().group;
+    if (!out_.empty() || wrote_) {
+      if (b.kind == BlockKind::table_cell && last_row_ == b.parent) out_ += '\t';
+      else out_ += group != no_index && group == last_group_ ? "\n" : "\n\n";
+    }
+    if (span.begin >= range_.begin || empty_cell) out_ += prefix(i);
+    out_ += text;
+    wrote_ = true;
+    last_group_ = group;
+    last_row_ = b.kind == BlockKind::table_cell ? b.parent : no_index;
+  }
+
+  // A list item's marker (indented by its depth) or a footnote's label,
+  // for the first text block inside it.
+  std::string prefix(Index i) const {
+    if (open_.empty() || open_.back().block + 1 != i) return {};
+    const Open& parent = open_.back();
+    const Block& p = doc_.blocks[parent.block];
+    if (p.kind == BlockKind::footnote_definition) return std::string(doc_.slice(p.info)) + ". ";
+    if (p.kind != BlockKind::list_item) return {};
+    std::string marker(static_cast<std::size_t>(std::max(parent.lists - 1, 0)) * 2, ' ');
+    if (p.task == Task::checked) return marker + "[x] ";
+    if (p.task == Task::unchecked) return marker + "[ ] ";
+    if (doc_.blocks[p.parent].ordered) return marker + std::to_string(parent.counter) + ". ";
+    return marker + "- ";
+  }
+
+  const Document& doc_;
+  Span range_;
+  std::vector<Open> open_;
+  std::string out_;
+  bool wrote_ = false;
+  Index last_group_ = no_index;
+  Index last_row_ = no_index;
+};
+
+}  // namespace
+
+std::string copy_text(const Document& doc, Span range) {
+  if (range.begin >= range.end) return {};
+  return Copier(doc, range).run();
+}
+
+Span block_span_at(const Document& doc, Index position) {
+  for (Index i = 1; i < doc.blocks.size(); ++i) {
+    const Block& b = doc.blocks[i];
+    if (!holds_text(b.kind)) continue;
+    const Span span = text_span(doc, b);
+    if (span.empty() || position < span.begin || position > span.end) continue;
+    if (b.kind == BlockKind::code_block) {
+      const std::string_view code = doc.slice(span);
+      const std::size_t at = position - span.begin;
+      const std::size_t start = at == 0 ? 0 : code.rfind('\n', at - 1);
+      const std::size_t stop = code.find('\n', at);
+      const Index begin = span.begin + static_cast<Index>(start == std::string_view::npos || at == 0 ? 0 : start + 1);
+      return {begin, stop == std::string_view::npos ? span.end : span.begin + static_cast<Index>(stop)};
+    }
+    if (b.parent == no_index || doc.blocks[b.parent].kind != BlockKind::list_item) return span;
+    // The whole item: from its first text to its last.
+    const Block& item = doc.blocks[b.parent];
+    Span whole = span;
+    for (Index j = b.parent + 1; j < item.end; ++j) {
+      const Span s = holds_text(doc.blocks[j].kind) ? text_span(doc, doc.blocks[j]) : Span{};
+      if (!s.empty()) whole.end = std::max(whole.end, s.end);
+    }
+    return whole;
+  }
+  return {};
+}
+
+}  // namespace markdown
