@@ -102,15 +102,24 @@ class Copier {
       }
     }
     const Span span = text_span(doc_, b);
-    const bool empty_cell = b.kind == BlockKind::table_cell && span.empty();
-    // An empty cell keeps its place between its neighbours' tabs.
-    if (text.empty() && !(empty_cell && last_row_ == b.parent && last_row_ != no_index)) return;
+    // Empty cells keep their columns: each becomes a tab once a cell after
+    // it in the same row has text.
+    if (b.kind == BlockKind::table_cell && span.empty()) {
+      if (pending_row_ != b.parent) pending_cells_ = 0;
+      pending_row_ = b.parent;
+      ++pending_cells_;
+      return;
+    }
+    if (text.empty()) return;
     const Index group = open_.empty() ? no_index : open_.back().group;
-    if (!out_.empty() || wrote_) {
+    if (wrote_) {
       if (b.kind == BlockKind::table_cell && last_row_ == b.parent) out_ += '\t';
       else out_ += group != no_index && group == last_group_ ? "\n" : "\n\n";
     }
-    if (span.begin >= range_.begin || empty_cell) out_ += prefix(i);
+    if (b.kind == BlockKind::table_cell && pending_row_ == b.parent && wrote_) out_.append(pending_cells_, '\t');
+    pending_row_ = no_index;
+    pending_cells_ = 0;
+    if (span.begin >= range_.begin) out_ += prefix(i);
     out_ += text;
     wrote_ = true;
     last_group_ = group;
@@ -139,6 +148,8 @@ class Copier {
   bool wrote_ = false;
   Index last_group_ = no_index;
   Index last_row_ = no_index;
+  Index pending_row_ = no_index;
+  std::size_t pending_cells_ = 0;
 };
 
 }  // namespace
@@ -148,31 +159,47 @@ std::string copy_text(const Document& doc, Span range) {
   return Copier(doc, range).run();
 }
 
-Span block_span_at(const Document& doc, Index position) {
+namespace {
+
+// The text block that shows `position`; at the very end of a block's text,
+// that block, unless the next one starts there.
+Index text_block_at(const Document& doc, Index position) {
+  Index ending = no_index;
   for (Index i = 1; i < doc.blocks.size(); ++i) {
     const Block& b = doc.blocks[i];
     if (!holds_text(b.kind)) continue;
     const Span span = text_span(doc, b);
-    if (span.empty() || position < span.begin || position > span.end) continue;
-    if (b.kind == BlockKind::code_block) {
-      const std::string_view code = doc.slice(span);
-      const std::size_t at = position - span.begin;
-      const std::size_t start = at == 0 ? 0 : code.rfind('\n', at - 1);
-      const std::size_t stop = code.find('\n', at);
-      const Index begin = span.begin + static_cast<Index>(start == std::string_view::npos || at == 0 ? 0 : start + 1);
-      return {begin, stop == std::string_view::npos ? span.end : span.begin + static_cast<Index>(stop)};
-    }
-    if (b.parent == no_index || doc.blocks[b.parent].kind != BlockKind::list_item) return span;
-    // The whole item: from its first text to its last.
-    const Block& item = doc.blocks[b.parent];
-    Span whole = span;
-    for (Index j = b.parent + 1; j < item.end; ++j) {
-      const Span s = holds_text(doc.blocks[j].kind) ? text_span(doc, doc.blocks[j]) : Span{};
-      if (!s.empty()) whole.end = std::max(whole.end, s.end);
-    }
-    return whole;
+    if (span.begin > position) break;
+    if (position < span.end) return i;
+    if (position == span.end && !span.empty()) ending = i;
   }
-  return {};
+  return ending;
+}
+
+}  // namespace
+
+Span block_span_at(const Document& doc, Index position) {
+  const Index i = text_block_at(doc, position);
+  if (i == no_index) return {};
+  const Block& b = doc.blocks[i];
+  const Span span = text_span(doc, b);
+  if (b.kind == BlockKind::code_block) {
+    const std::string_view code = doc.slice(span);
+    const std::size_t at = position - span.begin;
+    const std::size_t newline_before = at == 0 ? std::string_view::npos : code.rfind('\n', at - 1);
+    const std::size_t newline_after = code.find('\n', at);
+    const Index begin = span.begin + static_cast<Index>(newline_before == std::string_view::npos ? 0 : newline_before + 1);
+    return {begin, newline_after == std::string_view::npos ? span.end : span.begin + static_cast<Index>(newline_after)};
+  }
+  if (b.parent == no_index || doc.blocks[b.parent].kind != BlockKind::list_item) return span;
+  // The whole item: from its first text to its last.
+  const Block& item = doc.blocks[b.parent];
+  Span whole = span;
+  for (Index j = b.parent + 1; j < item.end; ++j) {
+    const Span s = holds_text(doc.blocks[j].kind) ? text_span(doc, doc.blocks[j]) : Span{};
+    if (!s.empty()) whole.end = std::max(whole.end, s.end);
+  }
+  return whole;
 }
 
 }  // namespace markdown
