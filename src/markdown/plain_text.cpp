@@ -57,6 +57,9 @@ class Copier {
   Copier(const Document& doc, Span range) : doc_(doc), range_(range) {}
 
   std::string run() {
+    // Never more than the range's bytes plus a few separators: one
+    // allocation for a copy of everything.
+    out_.reserve(std::min<std::size_t>(range_.end - range_.begin, doc_.text.size()) + 64);
     for (Index i = 1; i < doc_.blocks.size(); ++i) {
       while (!open_.empty() && i >= open_.back().end) open_.pop_back();
       const Block& b = doc_.blocks[i];
@@ -85,22 +88,10 @@ class Copier {
     open_.push_back(o);
   }
 
+  // Writes the separator and marker first and takes them back if the
+  // block shows nothing of the range: no copy of the text on the way.
   void leaf(Index i) {
     const Block& b = doc_.blocks[i];
-    std::string text;
-    if (b.kind == BlockKind::code_block) {
-      append_clipped(text, doc_, shown_code(doc_, b), range_);
-    } else {
-      for (Index r = b.runs_begin; r < b.runs_end; ++r) {
-        const Run& run = doc_.runs[r];
-        if (run.kind == RunKind::html_inline) continue;
-        if (run.kind == RunKind::hard_break) {
-          if (run.text.begin >= range_.begin && run.text.begin < range_.end) text += '\n';
-          continue;
-        }
-        append_clipped(text, doc_, run.text, range_);
-      }
-    }
     const Span span = text_span(doc_, b);
     // Empty cells keep their columns: each becomes a tab once a cell after
     // it in the same row has text.
@@ -110,17 +101,45 @@ class Copier {
       ++pending_cells_;
       return;
     }
-    if (text.empty()) return;
+    const std::size_t mark = out_.size();
     const Index group = open_.empty() ? no_index : open_.back().group;
     if (wrote_) {
       if (b.kind == BlockKind::table_cell && last_row_ == b.parent) out_ += '\t';
       else out_ += group != no_index && group == last_group_ ? "\n" : "\n\n";
+      if (b.kind == BlockKind::table_cell && pending_row_ == b.parent) out_.append(pending_cells_, '\t');
     }
-    if (b.kind == BlockKind::table_cell && pending_row_ == b.parent && wrote_) out_.append(pending_cells_, '\t');
+    if (span.begin >= range_.begin) out_ += prefix(i);
+    const std::size_t content = out_.size();
+    if (b.kind == BlockKind::code_block) {
+      append_clipped(out_, doc_, shown_code(doc_, b), range_);
+    } else {
+      // Neighbouring runs (words, the space of a soft break, more words)
+      // usually lie side by side in the text: appended as one stretch.
+      Span stretch;
+      for (Index r = b.runs_begin; r < b.runs_end; ++r) {
+        const Run& run = doc_.runs[r];
+        if (run.kind == RunKind::html_inline) continue;
+        if (run.kind == RunKind::hard_break) {
+          if (run.text.begin < range_.begin || run.text.begin >= range_.end) continue;
+          append_clipped(out_, doc_, stretch, range_);
+          stretch = {};
+          out_ += '\n';
+          continue;
+        }
+        if (stretch.end != run.text.begin) {
+          append_clipped(out_, doc_, stretch, range_);
+          stretch.begin = run.text.begin;
+        }
+        stretch.end = run.text.end;
+      }
+      append_clipped(out_, doc_, stretch, range_);
+    }
+    if (out_.size() == content) {
+      out_.resize(mark);
+      return;
+    }
     pending_row_ = no_index;
     pending_cells_ = 0;
-    if (span.begin >= range_.begin) out_ += prefix(i);
-    out_ += text;
     wrote_ = true;
     last_group_ = group;
     last_row_ = b.kind == BlockKind::table_cell ? b.parent : no_index;
