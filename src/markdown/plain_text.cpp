@@ -1,5 +1,7 @@
 #include "markdown/plain_text.h"
 
+#include "markdown/alerts.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -86,6 +88,10 @@ class Copier {
     if (b.kind == BlockKind::list_item && !open_.empty() && open_.back().block == b.parent)
       o.counter = open_.back().counter++;
     open_.push_back(o);
+    if (b.kind == BlockKind::block_quote) {
+      const AlertMatch match = match_alert(doc_, i);
+      if (match.alert) alert_ = {i + 1, match.body_runs_begin, match.alert->title};
+    }
   }
 
   // Writes the separator and marker first and takes them back if the
@@ -108,6 +114,11 @@ class Copier {
       else out_ += group != no_index && group == last_group_ ? "\n" : "\n\n";
       if (b.kind == BlockKind::table_cell && pending_row_ == b.parent) out_.append(pending_cells_, '\t');
     }
+    // An alert's marker line is shown as its title: a line of its own.
+    const bool alert = alert_.paragraph == i;
+    const Index runs_begin = alert ? alert_.body_runs_begin : b.runs_begin;
+    if (alert && alert_.body_runs_begin < b.runs_end && doc_.runs[runs_begin].text.begin >= range_.begin)
+      (out_ += alert_.title) += '\n';
     if (span.begin >= range_.begin) out_ += prefix(i);
     const std::size_t content = out_.size();
     if (b.kind == BlockKind::code_block) {
@@ -116,7 +127,7 @@ class Copier {
       // Neighbouring runs (words, the space of a soft break, more words)
       // usually lie side by side in the text: appended as one stretch.
       Span stretch;
-      for (Index r = b.runs_begin; r < b.runs_end; ++r) {
+      for (Index r = runs_begin; r < b.runs_end; ++r) {
         const Run& run = doc_.runs[r];
         if (run.kind == RunKind::html_inline) continue;
         if (run.kind == RunKind::hard_break) {
@@ -169,6 +180,13 @@ class Copier {
   Index last_row_ = no_index;
   Index pending_row_ = no_index;
   std::size_t pending_cells_ = 0;
+  // The paragraph that opens the last alert, where its body's runs start,
+  // and its title.
+  struct {
+    Index paragraph = no_index;
+    Index body_runs_begin = 0;
+    std::string_view title;
+  } alert_;
 };
 
 }  // namespace

@@ -2,7 +2,8 @@
 // spaces, hard breaks and block ends as new lines, a blank line between
 // blocks, list items one per line with their marker ("- ", "1. ", "[x] "),
 // table rows one per line with their cells between tabs, code as written,
-// images as their alt text, raw HTML left out. Works on the model alone.
+// images as their alt text, an alert's title in place of its marker, raw
+// HTML left out. Works on the model alone.
 #pragma once
 
 #include <string>

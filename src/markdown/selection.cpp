@@ -150,9 +150,10 @@ void View::paint_selection(ui::Context& ctx, const ViewCache& cache, const Op& o
   const std::optional<Extent> part = range_extent(cache.doc_, op, selected);
   if (!part) return;
   const ImVec2 a(min.x + part->left, min.y), b(min.x + part->right, max.y);
-  const ImU32 color = ImGui::GetColorU32(ImGuiCol_TextSelectedBg);
-  ImGui::GetWindowDrawList()->AddRectFilled(a, b, color);
-  ctx.trace().add("md_selection", op.text, a, b);
+  // The palette's selection fill (the toolkit's text selection colour).
+  const ui::Color32 fill = ctx.style().visuals.selection.bg_fill;
+  ImGui::GetWindowDrawList()->AddRectFilled(a, b, fill.to_imgui());
+  ctx.trace().add("md_selection", op.text, a, b, 0.0f, nullptr, fill);
 }
 
 }  // namespace markdown

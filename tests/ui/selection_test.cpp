@@ -3,6 +3,7 @@
 #include <imgui_internal.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -251,6 +252,28 @@ TEST_F(Selection, ADragThatStartsOnALinkSelectsAndAClickOpensIt) {
   for (int i = 0; i < 30; ++i) frame();
   clicks(at(link.begin + 3), 1);
   EXPECT_EQ(opened, std::vector<std::string>{"https://exemplo.pt/p"});
+}
+
+TEST_F(Selection, IsPaintedBehindTheTextInThePalettesSelectionColour) {
+  show("Alfa beta gama.\n");
+  drag(at(span_of("Alfa").begin, 0.1f), at(span_of("gama").begin, 0.1f));
+  for (const char* theme : {"dark", "light"}) {
+    const std::vector<ui::TracedItem> painted = items("md_selection");
+    ASSERT_EQ(painted.size(), 1u) << theme;
+    EXPECT_EQ(painted[0].color, h.gui().style().visuals.selection.bg_fill) << theme;
+    // Over "Alfa beta " and no further: it starts at the text's left edge
+    // and ends where "gama" starts.
+    EXPECT_NEAR(painted[0].min.x, at(span_of("Alfa").begin, 0.0f).x, 0.01f) << theme;
+    EXPECT_NEAR(painted[0].max.x, at(span_of("gama").begin, 0.0f).x, 0.01f) << theme;
+    // The selection goes before the text it lies under.
+    const auto& all = h.gui().trace().items();
+    const auto selection = std::find_if(all.begin(), all.end(), [](const ui::TracedItem& i) { return i.kind == "md_selection"; });
+    const auto text = std::find_if(all.begin(), all.end(), [](const ui::TracedItem& i) { return i.kind == "md_text"; });
+    EXPECT_LT(selection - all.begin(), text - all.begin()) << theme;
+    if (std::string(theme) == "dark") click(item("button", "\u2600"));
+    frame();
+  }
+  EXPECT_NE(h.gui().style().visuals.selection.bg_fill, ui::Visuals::dark().selection.bg_fill);
 }
 
 TEST_F(Selection, SurvivesZoomAndThemeAndAReloadOfTheSameText) {
