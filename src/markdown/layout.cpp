@@ -834,7 +834,6 @@ class BlockLayouter {
     block.text = code;
     block.ref = i;
     block.size = code_padding_pt;
-    block.thickness = gutter;
     // The fill under the text; the outline and the interactive part after.
     out_.ops.insert(out_.ops.begin() + static_cast<std::ptrdiff_t>(first_op), fill);
     out_.ops.push_back(stroke);

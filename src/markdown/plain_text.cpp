@@ -121,30 +121,8 @@ class Copier {
       (out_ += alert_.title) += '\n';
     if (span.begin >= range_.begin) out_ += prefix(i);
     const std::size_t content = out_.size();
-    if (b.kind == BlockKind::code_block) {
-      append_clipped(out_, doc_, shown_code(doc_, b), range_);
-    } else {
-      // Neighbouring runs (words, the space of a soft break, more words)
-      // usually lie side by side in the text: appended as one stretch.
-      Span stretch;
-      for (Index r = runs_begin; r < b.runs_end; ++r) {
-        const Run& run = doc_.runs[r];
-        if (run.kind == RunKind::html_inline) continue;
-        if (run.kind == RunKind::hard_break) {
-          if (run.text.begin < range_.begin || run.text.begin >= range_.end) continue;
-          append_clipped(out_, doc_, stretch, range_);
-          stretch = {};
-          out_ += '\n';
-          continue;
-        }
-        if (stretch.end != run.text.begin) {
-          append_clipped(out_, doc_, stretch, range_);
-          stretch.begin = run.text.begin;
-        }
-        stretch.end = run.text.end;
-      }
-      append_clipped(out_, doc_, stretch, range_);
-    }
+    if (b.kind == BlockKind::code_block) append_clipped(out_, doc_, shown_code(doc_, b), range_);
+    else append_runs(b, runs_begin);
     if (out_.size() == content) {
       out_.resize(mark);
       return;
@@ -154,6 +132,30 @@ class Copier {
     wrote_ = true;
     last_group_ = group;
     last_row_ = b.kind == BlockKind::table_cell ? b.parent : no_index;
+  }
+
+  // A text block's runs from `runs_begin`: neighbouring runs (words, the
+  // space of a soft break, more words) usually lie side by side in the
+  // text, so they are appended as one stretch.
+  void append_runs(const Block& b, Index runs_begin) {
+    Span stretch;
+    for (Index r = runs_begin; r < b.runs_end; ++r) {
+      const Run& run = doc_.runs[r];
+      if (run.kind == RunKind::html_inline) continue;
+      if (run.kind == RunKind::hard_break) {
+        if (run.text.begin < range_.begin || run.text.begin >= range_.end) continue;
+        append_clipped(out_, doc_, stretch, range_);
+        stretch = {};
+        out_ += '\n';
+        continue;
+      }
+      if (stretch.end != run.text.begin) {
+        append_clipped(out_, doc_, stretch, range_);
+        stretch.begin = run.text.begin;
+      }
+      stretch.end = run.text.end;
+    }
+    append_clipped(out_, doc_, stretch, range_);
   }
 
   // A list item's marker (indented by its depth) or a footnote's label,

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cfloat>
-#include <cmath>
 #include <functional>
 
 #include "markdown/bidi.h"
@@ -246,8 +245,10 @@ Hit position_at(const LaidDocument& laid, ImVec2 point) {
   Hit hit;
   hit.op = op;
   hit.position = op_position_at(*laid.doc, *op, local.x - op->min.x);
+  // Only the part that is drawn: text cut off at a table's edge is not
+  // there beyond it.
   hit.on_text = distance(local.y, op->min.y - line_slack(*op), op->max.y + line_slack(*op)) == 0.0f &&
-                distance(local.x, op->min.x, op->max.x) == 0.0f;
+                distance(local.x, op->min.x, std::min(op->max.x, op->clip_right)) == 0.0f;
   return hit;
 }
 
