@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cfloat>
 
+#include "markdown/alerts.h"
 #include "markdown/bidi.h"
 #include "markdown/highlight.h"
 #include "markdown/word_breaks.h"
@@ -35,17 +36,13 @@ constexpr float table_cell_padding_pt = 2 * table_margin_pt;
 constexpr float heading_factors[] = {1.0f, 0.835f, 0.668f, 0.501f, 0.334f, 0.167f};
 constexpr std::string_view way_back_sign = "\u21A9";
 
-struct Alert {
-  std::string_view marker, icon, title;
-  ui::Color32 color;
-};
-
-const std::array<Alert, 5> alerts{{
-    {"[!NOTE]", "\u2755", "Note", ui::Color32::rgb(10, 80, 210)},
-    {"[!TIP]", "\U0001F4A1", "Tip", ui::Color32::rgb(0, 130, 20)},
-    {"[!IMPORTANT]", "\U0001F4AC", "Important", ui::Color32::rgb(150, 30, 140)},
-    {"[!WARNING]", "\u26A0", "Warning", ui::Color32::rgb(200, 120, 0)},
-    {"[!CAUTION]", "\U0001F534", "Caution", ui::Color32::rgb(220, 0, 0)},
+// The alerts' colours, in the order of alert_kinds.
+const std::array<ui::Color32, alert_kinds.size()> alert_colors{{
+    ui::Color32::rgb(10, 80, 210),
+    ui::Color32::rgb(0, 130, 20),
+    ui::Color32::rgb(150, 30, 140),
+    ui::Color32::rgb(200, 120, 0),
+    ui::Color32::rgb(220, 0, 0),
 }};
 
 Op make_op(OpKind kind, ImVec2 min = ImVec2(), ImVec2 max = ImVec2()) {
@@ -366,33 +363,6 @@ std::string dropped_rows_note(Index rows) {
   return "\u2026 mais " + std::to_string(rows) + " linhas n\u00E3o mostradas";
 }
 
-// The first line of a block quote's first paragraph, when it is exactly an
-// alert marker (in any case): the alert, and the run where the body starts.
-struct AlertMatch {
-  const Alert* alert = nullptr;
-  Index body_runs_begin = 0;
-};
-
-AlertMatch match_alert(const Document& doc, Index quote) {
-  const Index first = quote + 1;
-  if (first >= doc.blocks[quote].end || doc.blocks[first].parent != quote ||
-      doc.blocks[first].kind != BlockKind::paragraph)
-    return {};
-  const Block& para = doc.blocks[first];
-  std::string line;
-  Index r = para.runs_begin;
-  for (; r < para.runs_end; ++r) {
-    const Run& run = doc.runs[r];
-    if (run.kind == RunKind::soft_break || run.kind == RunKind::hard_break) break;
-    if (run.kind != RunKind::text) return {};
-    line += doc.slice(run.text);
-  }
-  std::transform(line.begin(), line.end(), line.begin(), [](char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); });
-  for (const Alert& a : alerts)
-    if (line == a.marker) return {&a, r < para.runs_end ? r + 1 : r};
-  return {};
-}
-
 // Open containers while walking a top-level block's subtree.
 struct Container {
   Index block = 0;
@@ -428,7 +398,10 @@ class BlockLayouter {
     std::stable_sort(out_.ops.begin(), out_.ops.end(), [](const Op& a, const Op& b) { return a.min.y < b.min.y; });
     out_.reach.reserve(out_.ops.size());
     float reach = -FLT_MAX;
-    for (const Op& op : out_.ops) out_.reach.push_back(reach = std::max(reach, op.max.y));
+    for (const Op& op : out_.ops) {
+      out_.reach.push_back(reach = std::max(reach, op.max.y));
+      if (op.kind == OpKind::text) out_.text_height = std::max(out_.text_height, op.max.y - op.min.y);
+    }
     out_.height = y_;
     return std::move(out_);
   }
@@ -544,7 +517,7 @@ class BlockLayouter {
           add_presented_text(lines, doc_.slice(run.text), look);
           break;
         case RunKind::soft_break:
-          lines.add_text(" ", look);
+          lines.add_text(doc_.slice(run.text), look);
           break;
         case RunKind::hard_break:
           lines.new_line(base.size);
@@ -750,9 +723,9 @@ class BlockLayouter {
     c.bar_color = style_.weak;
     const AlertMatch match = match_alert(doc_, i);
     if (!match.alert) return;
-    c.bar_color = match.alert->color;
+    c.bar_color = alert_colors[match.kind];
     // The marker line gives way to the alert's icon and title.
-    const ImU32 color = match.alert->color.to_imgui();
+    const ImU32 color = c.bar_color.to_imgui();
     const float line_height = style_.body_pt * line_height_ratio;
     const float top = y_ + (line_height - style_.body_pt) / 2;
     const std::string_view icon = match.alert->icon;
@@ -817,13 +790,13 @@ class BlockLayouter {
   }
 
   // Code keeps its lines: no wrapping, long lines are cut off at the box.
-  // Lines are as high as the font, as in the text field that handles
-  // selection over them, so both agree on where each character is.
+  // Lines are as high as the font.
   void lay_out_code(Index i) {
     const Block& b = doc_.blocks[i];
     std::string_view literal = doc_.slice(b.literal);
     if (!literal.empty() && literal.back() == '\n') literal.remove_suffix(1);
-    const std::string_view code = keep(std::string(literal));  // NUL-terminated for the text field
+    // The drawn lines show the document's own text, so positions reach them.
+    const std::string_view code = literal;
     const Language lang = language_of(doc_.slice(b.info));
     const float size = style_.monospace_pt;
     const float left = x() + code_padding_pt;
@@ -868,7 +841,6 @@ class BlockLayouter {
     block.text = code;
     block.ref = i;
     block.size = code_padding_pt;
-    block.thickness = gutter;
     // The fill under the text; the outline and the interactive part after.
     out_.ops.insert(out_.ops.begin() + static_cast<std::ptrdiff_t>(first_op), fill);
     out_.ops.push_back(stroke);

@@ -74,8 +74,8 @@ enum class OpKind : std::uint8_t {
   link_area,     // hit box of a piece of link text; ref: the link
   jump_area,     // hit box of a way to another place in the document; ref: the block it leads to
   image,         // min..max; ref: the image's link (destination, alt text)
-  code_block,    // the box min..max of a code block; text: its code; ref: the block;
-                 // size: the inner padding; thickness: the copy button's strip
+  code_block,    // the box min..max of a code block; text: its code (in the document's text); ref: the block;
+                 // size: the inner padding
 };
 
 struct Op {
@@ -103,6 +103,9 @@ struct LaidBlock {
   std::vector<Op> ops;
   std::vector<float> reach;
   float height = 0.0f;
+  // The tallest text op: the ops of a line of text all start within this
+  // distance above any point of it.
+  float text_height = 0.0f;
   // Where each block of the subtree starts, from the top block on: block
   // top + k at [k]. A nested block's space above it is counted in.
   std::vector<float> tops;

@@ -82,9 +82,8 @@ void View::zoom_to(ui::Context& ctx, ViewCache& cache, std::string_view text, st
 void View::navigate(ui::Context& ctx, ViewCache& cache, std::string_view text, std::uint64_t revision, float width,
                     const Placement& at) {
   const ImGuiIO& io = ImGui::GetIO();
-  // A code block's text field that has the keyboard keeps its keys.
-  const ImGuiID active = ImGui::GetActiveID();
-  const bool keys = active == 0 || ImGui::GetInputTextState(active) == nullptr;
+  // A text field that has the keyboard keeps its keys.
+  const bool keys = keys_free();
   const auto pressed = [&](std::initializer_list<ImGuiKeyChord> chords) {
     return keys && std::any_of(chords.begin(), chords.end(), [&](ImGuiKeyChord c) { return ctx.chord_went_down(c); });
   };

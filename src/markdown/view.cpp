@@ -38,7 +38,9 @@ std::string_view View::destination_of(const ViewCache& cache, Index link) {
 }
 
 void View::adopt(ui::Context& ctx, ViewCache& cache, Parsed parsed, std::uint64_t revision) {
+  const std::string selected(cache.doc_.slice(cache.selection()));
   cache.doc_ = std::move(parsed.document);
+  keep_selection(cache, selected);
   cache.revision_ = revision;
   ++cache.doc_generation_;
   cache.copied_block_ = no_index;
@@ -79,6 +81,7 @@ void View::prepare(ui::Context& ctx, ViewCache& cache, std::string_view text, st
   cache.laid_zoom_percent_ = cache.zoom_percent_;
   cache.arena_.clear();
   cache.tops_ = top_level_blocks(cache.doc_);
+  cache.text_starts_ = first_positions(cache.doc_, cache.tops_);
   cache.laid_.clear();
   cache.offsets_.clear();
   LayoutStyle style = layout_style(ctx, cache.zoom_percent_);
@@ -162,31 +165,12 @@ LayoutStyle layout_style(const ui::Context& ctx, int zoom_percent) {
   return l;
 }
 
-// The code's text is drawn coloured underneath; over it lies a read-only
-// text field with invisible text that gives selection with the mouse,
-// double-click on a word, Ctrl+A and Ctrl+C. Its font, size and line height
-// are those the code was laid out with, so the two line up.
+// A code block's lines are text of the document like any other, selected
+// with it; the block adds its copy button.
 void View::code_block(ui::Context& ctx, ViewCache& cache, const LayoutStyle& style, const Op& op, ImVec2 min,
                       ImVec2 max) {
   const float padding = op.size;
-  ImGui::PushID(static_cast<int>(cache.doc_generation_));
   ImGui::PushID(static_cast<int>(op.ref));
-  ImGui::SetCursorScreenPos(min);
-  ImGui::PushFont(style.monospace, style.monospace_pt);
-  ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(padding, padding));
-  ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 0.0f);
-  ImGui::PushStyleColor(ImGuiCol_Text, IM_COL32(0, 0, 0, 0));
-  ImGui::PushStyleColor(ImGuiCol_FrameBg, IM_COL32(0, 0, 0, 0));
-  // Read-only: no caret, as in other viewers.
-  ImGui::PushStyleColor(ImGuiCol_InputTextCursor, IM_COL32(0, 0, 0, 0));
-  const float gutter = op.thickness;
-  ImGui::InputTextMultiline("##code", const_cast<char*>(op.text.data()), op.text.size() + 1,
-                            ImVec2(max.x - min.x - gutter, max.y - min.y),
-                            ImGuiInputTextFlags_ReadOnly | ImGuiInputTextFlags_NoHorizontalScroll);
-  const ImGuiID field = ImGui::GetItemID();
-  ImGui::PopStyleColor(3);
-  ImGui::PopStyleVar(2);
-  ImGui::PopFont();
 
   // The copy button: the selection when there is one, else the whole code.
   const bool copied = cache.copied_block_ == op.ref;
@@ -201,18 +185,20 @@ void View::code_block(ui::Context& ctx, ViewCache& cache, const LayoutStyle& sty
   ctx.trace().add("md_copy_button", glyph, at, ImVec2(at.x + glyph_size.x, at.y + glyph_size.y), glyph_pt,
                   style.regular);
   if (clicked) {
+    // The block's selected part, when the selection reaches into it.
     std::string_view text = op.text;
-    if (const ImGuiInputTextState* state = ImGui::GetInputTextState(field); state && state->HasSelection()) {
-      const auto a = static_cast<std::size_t>(std::min(state->GetSelectionStart(), state->GetSelectionEnd()));
-      const auto b = static_cast<std::size_t>(std::max(state->GetSelectionStart(), state->GetSelectionEnd()));
-      text = text.substr(std::min(a, text.size()), b - a);
+    const auto code_begin = static_cast<Index>(op.text.data() - cache.doc_.text.data());
+    const Span code{code_begin, code_begin + static_cast<Index>(op.text.size())};
+    const Span selected = cache.selection();
+    if (selected.begin < code.end && selected.end > code.begin && !selected.empty()) {
+      const Index begin = std::max(selected.begin, code.begin), end = std::min(selected.end, code.end);
+      text = cache.doc_.slice(Span{begin, end});
     }
     ImGui::SetClipboardText(std::string(text).c_str());
     cache.copied_block_ = op.ref;
   } else if (copied && !hovered) {
     cache.copied_block_ = no_index;
   }
-  ImGui::PopID();
   ImGui::PopID();
 }
 
@@ -277,13 +263,16 @@ void View::show(ui::Context& ctx, ViewCache& cache, std::string_view text, std::
   if (!cache.revision_) return progress_sign(ctx, width);
   const Placement placement{origin.y, ImGui::GetScrollY() + origin.y - ImGui::GetCurrentWindow()->InnerRect.Min.y};
   navigate(ctx, cache, text, revision, width, placement);
+  select(ctx, cache, origin);
   const LayoutStyle style = layout_style(ctx, cache.zoom_percent_);
 
   ImDrawList* dl = ImGui::GetWindowDrawList();
   const ImVec2 clip_min = dl->GetClipRectMin();
   const ImVec2 clip_max = dl->GetClipRectMax();
   const ImVec2 mouse = ImGui::GetIO().MousePos;
-  const bool window_hovered = ImGui::IsWindowHovered();
+  // The selection holds the active item while the button is down; links
+  // and boxes still show the pointer over them.
+  const bool window_hovered = ImGui::IsWindowHovered(ImGuiHoveredFlags_AllowWhenBlockedByActiveItem);
 
   ClickTarget hovered;
   // Only the blocks that meet the visible part are drawn.
@@ -310,6 +299,7 @@ void View::show(ui::Context& ctx, ViewCache& cache, std::string_view text, std::
       if (clipped) dl->PushClipRect(clip_min, ImVec2(std::min(clip_max.x, at.x + op.clip_right), clip_max.y), true);
       switch (op.kind) {
         case OpKind::text:
+          paint_selection(ctx, cache, op, min, max);
           if (op.glyphs) ui::draw_glyphs(dl, op.font, op.size, min, op.color, *op.glyphs);
           else ui::draw_text(dl, op.font, op.size, min, op.color, op.text);
           ctx.trace().add("md_text", op.text, min, max, op.size, op.font, color_of(op.color));

@@ -2,6 +2,7 @@
 // as wide as the space available, with the cache that outlives the frame.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -14,6 +15,7 @@
 #include "markdown/images.h"
 #include "markdown/layout.h"
 #include "markdown/model.h"
+#include "markdown/text_hit.h"
 #include "ui/context.h"
 
 namespace markdown {
@@ -49,6 +51,10 @@ class ViewCache {
   int zoom_percent() const { return zoom_percent_; }
   // True while a text is being parsed off the GUI thread.
   bool parsing() const { return parsing_ != nullptr; }
+  // The document as last laid out, for finding positions on it.
+  LaidDocument laid_document() const { return {&doc_, &laid_, &offsets_, &text_starts_}; }
+  // The selected positions, in document order; empty when nothing is.
+  Span selection() const { return {std::min(anchor_, focus_), std::max(anchor_, focus_)}; }
 
  private:
   friend class View;
@@ -58,9 +64,7 @@ class ViewCache {
   Document doc_;
   // A large text being parsed; its document replaces doc_ whole when done.
   std::unique_ptr<BackgroundParse> parsing_;
-  // Counts parses. Widgets that keep state under an id (the code blocks'
-  // text fields) take it into their id, so no state of theirs outlives the
-  // text it indexes.
+  // Counts parses: a change tells a new text from a new width or style.
   std::uint64_t doc_generation_ = 0;
   float width_ = -1.0f;
   std::uint64_t style_generation_ = 0;
@@ -68,6 +72,7 @@ class ViewCache {
   std::vector<Index> tops_;
   std::vector<LaidBlock> laid_;
   std::vector<float> offsets_;  // top of each laid block from the view's top
+  std::vector<Index> text_starts_;  // first position of each top-level block
   float height_ = 0.0f;
   StringArena arena_;
   // Installed on first use; it says when an image's size arrives, which
@@ -80,6 +85,15 @@ class ViewCache {
   ClickTarget pressed_;
   int pressed_button_ = -1;
   int zoom_percent_ = 100;
+  // The selection runs from where it began (anchor) to where the pointer
+  // took it (focus), in positions, so scrolling, zoom, width and theme
+  // leave it where it is.
+  Index anchor_ = 0;
+  Index focus_ = 0;
+  // A press on text is selecting until the button comes up; by word or
+  // block after a double or triple click, which a drag does not extend.
+  bool selecting_ = false;
+  bool selecting_by_character_ = true;
   // Where the view stood before each jump, and before each step back: the
   // document's y at the top of the area, latest last.
   std::vector<float> back_;
@@ -90,8 +104,10 @@ class ViewCache {
 // by lines, pages and to either end, links to "#anchor" and footnotes jump
 // within the document, Alt+Left or Backspace and Alt+Right (or the mouse's
 // back and forward buttons) retrace the jumps, and Ctrl with +, - or 0 (or
-// the wheel) zooms the text. None of these keys reach the view while a code block's
-// text field has the keyboard.
+// the wheel) zooms the text. A drag on text selects it (a double click a
+// word, a triple click a block), Ctrl+A selects everything, Ctrl+C or the
+// right button's menu copies; a drag elsewhere scrolls. None of these keys
+// reach the view while a text field has the keyboard.
 class View {
  public:
   // `revision` names the text: the caller changes it whenever the text
@@ -130,6 +146,20 @@ class View {
   // Press and release over a link or a footnote's jump: a click follows
   // it, a drag does not.
   static void handle_click(ui::Context& ctx, ViewCache& cache, const ClickTarget& hovered, const Placement& at);
+  // Whether keys reach the view: no text field has the keyboard.
+  static bool keys_free();
+  // Selection with the pointer and the keys, and the copy menu; `origin`
+  // is the screen position of the document's top-left corner.
+  static void select(ui::Context& ctx, ViewCache& cache, ImVec2 origin);
+  static void select_at(ViewCache& cache, const Hit& hit, ImVec2 point);
+  static void autoscroll(ui::Context& ctx);
+  static void selection_menu(ui::Context& ctx, ViewCache& cache);
+  static void select_all(ViewCache& cache);
+  static void copy_selection(const ViewCache& cache);
+  // A new document keeps the selection where it still holds the same text.
+  static void keep_selection(ViewCache& cache, std::string_view selected);
+  // The selection behind a text op drawn at min..max.
+  static void paint_selection(ui::Context& ctx, const ViewCache& cache, const Op& op, ImVec2 min, ImVec2 max);
   static void draw_image(ui::Context& ctx, ViewCache& cache, const LayoutStyle& style, const Op& op, ImVec2 min,
                          ImVec2 max);
 };

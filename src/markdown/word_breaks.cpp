@@ -47,6 +47,16 @@ std::vector<std::size_t> word_breaks(std::string_view utf8) {
   return breaks(breaker.get(), utf8);
 }
 
+std::pair<std::size_t, std::size_t> word_around(std::string_view utf8, std::size_t at) {
+  thread_local const Breaker breaker = open_breaker(UBRK_WORD);
+  std::vector<std::size_t> bounds = breaks(breaker.get(), utf8);
+  bounds.insert(bounds.begin(), 0);
+  bounds.push_back(utf8.size());
+  const auto after = std::upper_bound(bounds.begin(), bounds.end(), at);
+  if (after == bounds.begin() || after == bounds.end()) return {at, at};
+  return {*(after - 1), *after};
+}
+
 ClusterEnds::ClusterEnds(std::string_view utf8) : text_(utf8) {
   // Each walk has a breaker of its own: one walk may start while another
   // is under way (a line that fills up ends in the middle of a long word).

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 struct UBreakIterator;
@@ -16,6 +17,11 @@ namespace markdown {
 // Byte offsets strictly inside the text where a line may break; never
 // inside a cluster.
 std::vector<std::size_t> word_breaks(std::string_view utf8);
+
+// The word (by Unicode's word boundaries, with dictionaries for scripts
+// written without spaces) that holds the character at byte `at`: its
+// bytes [first, second).
+std::pair<std::size_t, std::size_t> word_around(std::string_view utf8, std::size_t at);
 
 // The ends of a text's characters as a reader counts them (extended
 // grapheme clusters: a letter with its marks), one at a time, so a word

@@ -12,6 +12,7 @@
 
 #include "shell/file_watch.h"
 #include "shell/open_link.h"
+#include "shell/primary_selection.h"
 #include "ui/context.h"
 
 // Not in the backend's header, but exported by it.
@@ -171,6 +172,7 @@ std::optional<RunError> run_window(GLFWwindow* window, ui::Context& gui, const W
   loop.gui = &gui;
   gui.set_frame_requester(request_frame);
   gui.set_link_opener([](std::string_view destination) { open_link(destination); });
+  gui.set_primary_selection_setter([](std::string_view text) { set_primary_selection(text); });
   glfwSetWindowUserPointer(window, &loop);
   if (!ImGui_ImplGlfw_InitForOpenGL(window, false)) return RunError{"cannot set up the GLFW backend"};
   install_callbacks(window);

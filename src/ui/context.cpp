@@ -63,6 +63,10 @@ void Context::request_frame() const {
   if (frame_requester_) frame_requester_();
 }
 
+void Context::set_primary_selection(std::string_view text) const {
+  if (primary_setter_) primary_setter_(text);
+}
+
 void Context::open_link(std::string_view destination) const {
   if (link_opener_) link_opener_(destination);
 }

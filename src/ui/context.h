@@ -79,6 +79,12 @@ class Context {
   // Hands a link destination to the system's browser, exactly as written.
   void open_link(std::string_view destination) const;
   void set_link_opener(std::function<void(std::string_view)> opener) { link_opener_ = std::move(opener); }
+  // Offers text as the desktop's PRIMARY selection, the one a middle click
+  // pastes in other programs. Without a shell it does nothing.
+  void set_primary_selection(std::string_view text) const;
+  void set_primary_selection_setter(std::function<void(std::string_view)> setter) {
+    primary_setter_ = std::move(setter);
+  }
 
   // --- Frames ---------------------------------------------------------------
   // One presented frame: `build` lays out the whole window. When it changed
@@ -127,6 +133,7 @@ class Context {
   Trace trace_;
   std::function<void()> frame_requester_;
   std::function<void(std::string_view)> link_opener_;
+  std::function<void(std::string_view)> primary_setter_;
 };
 
 }  // namespace ui

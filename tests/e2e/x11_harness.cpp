@@ -514,14 +514,18 @@ void XServer::close(WindowId window) {
   send_protocol(display_, window, atom(display_, "WM_DELETE_WINDOW"), CurrentTime);
 }
 
-std::optional<std::string> XServer::clipboard() {
-  const auto out = dir_.path() / "clipboard";
+std::optional<std::string> XServer::clipboard() { return selection_text("clipboard"); }
+
+std::optional<std::string> XServer::primary() { return selection_text("primary"); }
+
+std::optional<std::string> XServer::selection_text(const std::string& selection) {
+  const auto out = dir_.path() / selection;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  const pid_t pid = spawn({XCLIP_PROGRAM, "-selection", "clipboard", "-target", "UTF8_STRING", "-o"},
+  const pid_t pid = spawn({XCLIP_PROGRAM, "-selection", selection, "-target", "UTF8_STRING", "-o"},
                           {"DISPLAY=" + display_name_}, &actions);
   posix_spawn_file_actions_destroy(&actions);
   if (pid <= 0) return std::nullopt;
@@ -529,7 +533,7 @@ std::optional<std::string> XServer::clipboard() {
   const auto status = reap(pid, Clock::now() + 10s);
   if (!status) {
     kill_and_reap(pid);
-    ADD_FAILURE() << "xclip got no answer from the clipboard's owner and was killed";
+    ADD_FAILURE() << "xclip got no answer from the " << selection << " selection's owner and was killed";
     return std::nullopt;
   }
   // xclip fails when no client owns the selection or it offers no text.

@@ -159,9 +159,12 @@ class XServer {
   // another program on the desktop would (xclip); nothing if no client
   // offers it.
   std::optional<std::string> clipboard();
+  // The same for the PRIMARY selection, the one a middle click pastes.
+  std::optional<std::string> primary();
 
  private:
   bool xdotool(const std::vector<std::string>& args);
+  std::optional<std::string> selection_text(const std::string& selection);
   std::optional<WindowId> find_window(WindowId parent, pid_t pid);
 
   TempDir dir_;

@@ -102,12 +102,13 @@ TEST_F(Navigation, EachAutoRepeatScrollsAgain) {
   EXPECT_NEAR(scroll(), 5 * 3 * kLine, 5 * 0.5f);
 }
 
-TEST_F(Navigation, AFocusedCodeBlockKeepsItsKeys) {
+// Code is selected as part of the document: a click in it takes no keys
+// away from the view.
+TEST_F(Navigation, AClickInACodeBlockLeavesTheKeysToTheView) {
   open_long("```\nlinha um\nlinha dois\n```\n\n");
-  click(items("md_text").at(0));  // into the code's text field
+  click(items("md_text").at(0));
   press(ImGuiKey_PageDown);
-  press(ImGuiKey_End);
-  EXPECT_EQ(scroll(), 0.0f);
+  EXPECT_GT(scroll(), 0.0f);
   // F5 still reloads.
   dir.write("README.md", "novo");
   press(ImGuiKey_F5);

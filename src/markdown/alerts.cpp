@@ -1,0 +1,30 @@
+#include "markdown/alerts.h"
+
+#include <algorithm>
+#include <cctype>
+#include <string>
+
+namespace markdown {
+
+AlertMatch match_alert(const Document& doc, Index quote) {
+  const Index first = quote + 1;
+  if (first >= doc.blocks[quote].end || doc.blocks[first].parent != quote ||
+      doc.blocks[first].kind != BlockKind::paragraph)
+    return {};
+  const Block& para = doc.blocks[first];
+  std::string line;
+  Index r = para.runs_begin;
+  for (; r < para.runs_end; ++r) {
+    const Run& run = doc.runs[r];
+    if (run.kind == RunKind::soft_break || run.kind == RunKind::hard_break) break;
+    if (run.kind != RunKind::text) return {};
+    line += doc.slice(run.text);
+  }
+  std::transform(line.begin(), line.end(), line.begin(),
+                 [](char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); });
+  for (std::size_t k = 0; k < alert_kinds.size(); ++k)
+    if (line == alert_kinds[k].marker) return {&alert_kinds[k], k, r < para.runs_end ? r + 1 : r};
+  return {};
+}
+
+}  // namespace markdown
