@@ -104,6 +104,20 @@ void vertical_scroll_area(Context& ctx, std::string_view id, const std::function
   ImGui::EndChild();
 }
 
+void floating_box(Context& ctx, std::string_view id, ImVec2 top_right, ImVec2 size_pt, const FrameLook& look,
+                  const std::function<void(const Area&)>& contents) {
+  const Area area{ImVec2(top_right.x - size_pt.x, top_right.y), ImVec2(top_right.x, top_right.y + size_pt.y)};
+  begin_panel_window(id, area, FrameLook{look.inner_margin, transparent});
+  const WidgetVisuals& frame = ctx.style().visuals.widgets.noninteractive;
+  ImDrawList* draw_list = ImGui::GetWindowDrawList();
+  draw_list->AddRectFilled(area.min, area.max, look.fill.to_imgui(), frame.rounding);
+  draw_list->AddRect(area.min, area.max, frame.bg_stroke.color.to_imgui(), frame.rounding, 0, frame.bg_stroke.width);
+  const Area inner = inside(area, look.inner_margin);
+  contents(inner);
+  ctx.trace().add("floating_box", id, area.min, area.max, 0.0f, nullptr, look.fill);
+  ImGui::End();
+}
+
 void set_min_width(float width_pt) {
   ImGuiWindow* window = ImGui::GetCurrentWindow();
   window->DC.CursorMaxPos.x = std::max(window->DC.CursorMaxPos.x, window->DC.CursorPos.x + width_pt);
