@@ -421,7 +421,10 @@ class BlockLayouter {
     std::stable_sort(out_.ops.begin(), out_.ops.end(), [](const Op& a, const Op& b) { return a.min.y < b.min.y; });
     out_.reach.reserve(out_.ops.size());
     float reach = -FLT_MAX;
-    for (const Op& op : out_.ops) out_.reach.push_back(reach = std::max(reach, op.max.y));
+    for (const Op& op : out_.ops) {
+      out_.reach.push_back(reach = std::max(reach, op.max.y));
+      if (op.kind == OpKind::text) out_.text_height = std::max(out_.text_height, op.max.y - op.min.y);
+    }
     out_.height = y_;
     return std::move(out_);
   }
@@ -537,7 +540,7 @@ class BlockLayouter {
           add_presented_text(lines, doc_.slice(run.text), look);
           break;
         case RunKind::soft_break:
-          lines.add_text(" ", look);
+          lines.add_text(doc_.slice(run.text), look);
           break;
         case RunKind::hard_break:
           lines.new_line(base.size);
@@ -817,6 +820,7 @@ class BlockLayouter {
     std::string_view literal = doc_.slice(b.literal);
     if (!literal.empty() && literal.back() == '\n') literal.remove_suffix(1);
     const std::string_view code = keep(std::string(literal));  // NUL-terminated for the text field
+    // The drawn lines show the document's own text, so positions reach them.
     const Language lang = language_of(doc_.slice(b.info));
     const float size = style_.monospace_pt;
     const float left = x() + code_padding_pt;
@@ -831,7 +835,8 @@ class BlockLayouter {
       std::string_view rest = code.substr(token.begin, token.end - token.begin);
       while (!rest.empty()) {
         const std::size_t nl = rest.find('\n');
-        const std::string_view piece = rest.substr(0, nl);
+        const std::string_view piece = literal.substr(static_cast<std::size_t>(rest.data() - code.data()),
+                                                      std::min(nl, rest.size()));
         if (!piece.empty() && token.kind != TokenKind::whitespace && cursor < right) {
           const float w = measure(style_.monospace, size, piece);
           Op op = text_op(ImVec2(cursor, line_top), ImVec2(cursor + w, line_top + size), piece, style_.monospace, size,

@@ -103,6 +103,9 @@ struct LaidBlock {
   std::vector<Op> ops;
   std::vector<float> reach;
   float height = 0.0f;
+  // The tallest text op: the ops of a line of text all start within this
+  // distance above any point of it.
+  float text_height = 0.0f;
   // Where each block of the subtree starts, from the top block on: block
   // top + k at [k]. A nested block's space above it is counted in.
   std::vector<float> tops;

@@ -81,7 +81,7 @@ enum RunStyle : std::uint16_t {
 
 enum class RunKind : std::uint8_t {
   text,         // Run::text
-  soft_break,   // shown as a space
+  soft_break,   // shown as a space; Run::text is that space
   hard_break,   // a new line
   image,        // Run::link is the image; Run::text is its alt text (plain)
   footnote_ref, // Run::text is the label as the definition writes it; Run::link the footnote's number

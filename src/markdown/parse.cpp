@@ -374,7 +374,9 @@ class Builder {
         run.kind = type == CMARK_NODE_SOFTBREAK ? RunKind::soft_break : RunKind::hard_break;
         run.style = top.style;
         run.link = top.link;
-        run.text = Span{index(doc_.text.size()), index(doc_.text.size())};
+        // A soft break shows as a space: the text holds it, so a line's
+        // words and the space between them are one stretch of text.
+        run.text = type == CMARK_NODE_SOFTBREAK ? append(" ") : Span{index(doc_.text.size()), index(doc_.text.size())};
         add_run(run);
         return;
       }

@@ -79,6 +79,7 @@ void View::prepare(ui::Context& ctx, ViewCache& cache, std::string_view text, st
   cache.laid_zoom_percent_ = cache.zoom_percent_;
   cache.arena_.clear();
   cache.tops_ = top_level_blocks(cache.doc_);
+  cache.text_starts_ = first_positions(cache.doc_, cache.tops_);
   cache.laid_.clear();
   cache.offsets_.clear();
   LayoutStyle style = layout_style(ctx, cache.zoom_percent_);

@@ -15,6 +15,7 @@
 #include "markdown/images.h"
 #include "markdown/layout.h"
 #include "markdown/model.h"
+#include "markdown/text_hit.h"
 #include "ui/context.h"
 
 namespace markdown {
@@ -61,6 +62,8 @@ class ViewCache {
   int zoom_percent() const { return zoom_percent_; }
   // True while a text is being parsed off the GUI thread.
   bool parsing() const { return parsing_ != nullptr; }
+  // The document as last laid out, for finding positions on it.
+  LaidDocument laid_document() const { return {&doc_, &laid_, &offsets_, &text_starts_}; }
 
   // Find: the matches of `query` in the text as shown, ignoring case unless
   // `exact`, are found a slice per frame and highlighted; the first at or
@@ -92,6 +95,7 @@ class ViewCache {
   std::vector<Index> tops_;
   std::vector<LaidBlock> laid_;
   std::vector<float> offsets_;  // top of each laid block from the view's top
+  std::vector<Index> text_starts_;  // first position of each top-level block
   float height_ = 0.0f;
   StringArena arena_;
   // Installed on first use; it says when an image's size arrives, which

@@ -304,11 +304,10 @@ TEST_F(MarkdownView, ATightDefinitionListIsSpacedLikeATightList) {
 
 TEST_F(MarkdownView, ATermOverSeveralLinesIsOneTermWithItsBreaks) {
   open("a\nb\\\nc\n: foo\n");
-  // The soft break is a space; the hard break starts a new line.
-  const ui::TracedItem& primeira = item("md_text", "a");
+  // The soft break is a space, so "a b" is one stretch of one line; the
+  // hard break starts a new line.
+  const ui::TracedItem& primeira = item("md_text", "a b");
   const ui::TracedItem& segunda = item("md_text", "c");
-  EXPECT_FLOAT_EQ(item("md_text", "b").min.y, primeira.min.y);
-  EXPECT_GT(item("md_text", "b").min.x, primeira.max.x);
   EXPECT_GT(segunda.min.y, primeira.max.y);
   EXPECT_EQ(segunda.color, visuals().strong_text_color());
   EXPECT_GT(item("md_text", "foo").min.y, segunda.max.y);
