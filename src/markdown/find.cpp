@@ -96,11 +96,9 @@ void ShownText::add_block(const Document& doc, Index b) {
       const Run& run = doc.runs[r];
       switch (run.kind) {
         case RunKind::text:
+        case RunKind::soft_break:  // its space
         case RunKind::footnote_ref:
           add_text(doc.slice(run.text), run.text.begin);
-          break;
-        case RunKind::soft_break:
-          add_unit(" ", run.text.begin, run.text.begin);
           break;
         case RunKind::hard_break:
           add_unit("\n", run.text.begin, run.text.begin);
@@ -181,7 +179,8 @@ bool Finder::advance(const Document& doc, std::size_t budget_bytes) {
       break;
     }
     const Span range = text.source(at, at + needle_.size());
-    // A lone space found where a soft break stands covers no character.
+    // A query of line breaks alone finds hard breaks, which cover no
+    // character.
     if (!range.empty()) matches_.push_back(range);
     searched_ = at + needle_.size();
   }

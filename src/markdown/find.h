@@ -36,7 +36,7 @@ class ShownText {
 
  private:
   // Shown bytes from `shown` (to the next piece's) come from [begin, end):
-  // byte for byte when both are as long, else as one unit (a soft break, a
+  // byte for byte when both are as long, else as one unit (a hard break, a
   // letter that folds to a longer or shorter one).
   struct Piece {
     Index shown = 0;

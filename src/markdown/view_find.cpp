@@ -10,16 +10,6 @@
 #include "markdown/view.h"
 
 namespace markdown {
-namespace {
-
-LaidDocument laid_of(const ViewCache& cache, const Document& doc, const std::vector<LaidBlock>& blocks,
-                     const std::vector<float>& offsets, const std::vector<Index>& starts) {
-  (void)cache;
-  return LaidDocument{&doc, &blocks, &offsets, &starts};
-}
-
-}  // namespace
-
 void ViewCache::find(std::string_view query, bool exact) {
   if (query == finder_.query() && exact == finder_.exact()) return;
   finder_.start(query, exact);
@@ -50,7 +40,7 @@ void View::advance_find(ui::Context& ctx, ViewCache& cache, const Placement& at)
   if (!finder.done() && !finder.advance(cache.doc_, find_bytes_per_frame)) ctx.request_frame();
   const std::vector<Span>& matches = finder.matches();
   if (matches.empty()) return;
-  const LaidDocument laid = laid_of(cache, cache.doc_, cache.laid_, cache.offsets_, cache.text_starts_);
+  const LaidDocument laid = cache.laid_document();
   const float view_top = ImGui::GetScrollY() - at.base;
   const float view_height = ImGui::GetCurrentWindow()->InnerRect.GetHeight();
   if (cache.current_match_ == ViewCache::no_match) {
@@ -79,7 +69,7 @@ void View::advance_find(ui::Context& ctx, ViewCache& cache, const Placement& at)
 void View::draw_matches(ui::Context& ctx, const ViewCache& cache, ImVec2 origin, float top, float bottom) {
   const std::vector<Span>& matches = cache.finder_.matches();
   if (matches.empty()) return;
-  const LaidDocument laid = laid_of(cache, cache.doc_, cache.laid_, cache.offsets_, cache.text_starts_);
+  const LaidDocument laid = cache.laid_document();
   // The positions shown in the band: from the start of the line at its top
   // to the end of the line at its bottom.
   const Hit first = position_at(laid, ImVec2(0.0f, top));

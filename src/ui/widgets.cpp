@@ -124,10 +124,14 @@ FieldResponse text_field_at(Context& ctx, std::string_view id, ImVec2 pos, float
   io.ConfigInputTextEnterKeepActive = true;
   FieldEdit edit{&text, response.entered};
   const std::string hint_text(hint);
-  response.changed = ImGui::InputTextWithHint(label.c_str(), hint_text.c_str(), text.data(), text.capacity() + 1,
-                                              ImGuiInputTextFlags_CallbackResize | ImGuiInputTextFlags_CallbackAlways,
-                                              field_callback, &edit);
+  // Taking the keyboard selects the whole text, so typing replaces it.
+  response.changed = ImGui::InputTextWithHint(
+      label.c_str(), hint_text.c_str(), text.data(), text.capacity() + 1,
+      ImGuiInputTextFlags_CallbackResize | ImGuiInputTextFlags_CallbackAlways | ImGuiInputTextFlags_AutoSelectAll,
+      field_callback, &edit);
   io.ConfigInputTextEnterKeepActive = keep_active;
+  if (take_keyboard && had_keyboard)
+    if (ImGuiInputTextState* state = ImGui::GetInputTextState(widget_id)) state->SelectAll();
   response.has_keyboard = ImGui::IsItemActive();
   const ImVec2 min = ImGui::GetItemRectMin(), max = ImGui::GetItemRectMax();
   ImGui::PopStyleColor();

@@ -49,7 +49,8 @@ struct FieldResponse {
 };
 
 // A one-line text field `width_pt` wide at pos, showing `hint` while empty.
-// With `take_keyboard` it takes the keyboard with all its text selected.
+// With `take_keyboard` it takes the keyboard; whenever it takes it, all
+// its text is selected.
 // Enter keeps the keyboard in the field, the caret at the end.
 FieldResponse text_field_at(Context& ctx, std::string_view id, ImVec2 pos, float width_pt, const TextLook& look,
                             std::string& text, std::string_view hint, bool take_keyboard);

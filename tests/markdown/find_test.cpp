@@ -15,8 +15,7 @@ namespace {
 
 // A match is a range of the model's text. Where it spans markup, that range
 // also holds what is not drawn between the pieces (a link's destination,
-// inline HTML), and nothing for a soft break: the expected slices below are
-// written that way.
+// inline HTML): the expected slices below are written that way.
 std::vector<std::string> found(const Document& doc, std::string_view query, bool exact = false,
                                std::size_t budget_bytes = 1 << 20) {
   Finder finder;
@@ -47,7 +46,7 @@ const Case cases[] = {
     {"a_letter_that_folds_to_a_shorter_one_maps_back_whole", "Kelvin: 5 \u212A and 6 k.", "5 k", false,
      {"5 \u212A"}},
     {"across_bold_then_link_then_code", "say **bo**[ld li](#)`nk` now", "bold link", false, {"bo#ld link"}},
-    {"across_a_soft_line_break", "one two\nthree four", "two three", false, {"twothree"}},
+    {"across_a_soft_line_break", "one two\nthree four", "two three", false, {"two three"}},
     {"never_across_two_paragraphs", "one two\n\nthree four", "two three", false, {}},
     {"never_across_two_table_cells", "| ab | cd |\n|---|---|\n| x | y |\n", "ab cd", false, {}},
     {"inside_one_table_cell", "| ab | cd |\n|---|---|\n| x | cd |\n", "CD", false, {"cd", "cd"}},
