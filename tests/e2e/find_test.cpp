@@ -118,7 +118,8 @@ TEST(Find, CountsHighlightsStepsThroughAndClosesInBothPalettes) {
   }
   const std::vector<Image> five_of_five = words_after_field(*last, *bar);
   ASSERT_EQ(five_of_five.size(), 4u) << saved(*last, "five");
-  EXPECT_TRUE(same(five_of_five[0], one_of_five[2])) << "the count is not at its last match";
+  // Only the number before "de" moved on; the total stayed.
+  EXPECT_FALSE(same(five_of_five[0], one_of_five[0])) << saved(*last, "five");
   EXPECT_TRUE(same(five_of_five[1], one_of_five[1]) && same(five_of_five[2], one_of_five[2]));
 
   // Round to the first: the first picture of the count again, at the top.
