@@ -42,6 +42,7 @@ class Viewer {
   explicit Viewer(const std::string& readme) {
     headless_.gui().trace().enable(true);
     app_ = novo(headless_.creation(), dir_.write("README.md", readme));
+    headless_.mouse_move(ImVec2(500.0f, 300.0f));  // the wheel turns what is under the pointer
     while (frame() >= 0 && app_->cache_markdown.parsing()) {
     }
     frame();
@@ -80,7 +81,7 @@ void measure(Viewer& viewer, const char* word, double plain_median) {
   Headless& h = viewer.headless();
   h.key_down(ImGuiKey_F, ImGuiMod_Ctrl);
   viewer.frame();
-  h.key_up(ImGuiKey_F, ImGuiMod_Ctrl);
+  h.key_up(ImGuiKey_F);  // Ctrl up too: nothing is typed while it is held
   viewer.frame();
   const double typed = wall_ms();
   h.type(word);
