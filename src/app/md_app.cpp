@@ -27,6 +27,7 @@ void MdApp::update(ui::Context& gui) {
   // so a change never waits behind a key.
   const bool mudou_no_disco = vigia && vigia->changed();
   if (gui.key_went_down(ImGuiKey_F5) || mudou_no_disco) recarregar();
+  teclas_de_procura(gui, procura, cache_markdown);
 
   const ui::Visuals& visuais = gui.style().visuals;
   const ui::Color32 cor_fraca = visuais.weak_text_color();
@@ -35,13 +36,14 @@ void MdApp::update(ui::Context& gui) {
   ui::bottom_panel(gui, {"barra_inferior", {margem_barra, fundo_barra}, altura_minima_barra_pt, true},
                    [&](const ui::Area& area) { desenhar_barra_inferior(area, *this, gui, cor_fraca); });
 
-  ui::central_panel(gui, [&](const ui::Area&) {
+  ui::central_panel(gui, [&](const ui::Area& painel) {
     ui::vertical_scroll_area(gui, "painel_documento", [&](const ui::Area&) {
       ui::frame(gui, {margem_documento, ui::transparent}, [&](const ui::Area& documento) {
         ui::set_min_width(documento.width());
         desenhar_documento(gui, documento, conteudo, revisao, cache_markdown);
       });
     });
+    desenhar_barra_procura(gui, painel, procura, cache_markdown);
   });
 }
 

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "app/barra_procura.h"
 #include "app/estatisticas.h"
 #include "markdown/view.h"
 #include "shell/app.h"
@@ -18,6 +19,7 @@ class MdApp : public shell::App {
   markdown::ViewCache cache_markdown;  // the view's own; never replaced or cleared
   Estatisticas estatisticas;          // always the counts of conteudo
   bool tema_escuro = true;            // true while the dark palette is in force
+  Procura procura;                    // the find bar and its query
   // Reports changes of caminho on disk; none where nothing can be watched.
   std::unique_ptr<shell::FileWatch> vigia;
 

@@ -955,6 +955,16 @@ float LayoutStyle::heading_size(int level) const {
 
 float block_gap(const LayoutStyle& style) { return style.body_pt * 0.6f; }
 
+Index first_drawn_run(const Document& doc, Index block) {
+  const Block& b = doc.blocks[block];
+  if (b.kind == BlockKind::paragraph && b.parent != no_index && b.parent + 1 == block &&
+      doc.blocks[b.parent].kind == BlockKind::block_quote) {
+    const AlertMatch match = match_alert(doc, b.parent);
+    if (match.alert) return match.body_runs_begin;
+  }
+  return b.runs_begin;
+}
+
 std::vector<Index> top_level_blocks(const Document& doc) {
   std::vector<Index> tops;
   if (doc.blocks.empty()) return tops;

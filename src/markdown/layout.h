@@ -128,6 +128,10 @@ struct StringArena {
 // given width.
 LaidBlock lay_out_block(const Document& doc, Index top, float width, const LayoutStyle& style, StringArena& arena);
 
+// The first run of a text block that is drawn: an alert's marker line
+// gives way to its icon and title.
+Index first_drawn_run(const Document& doc, Index block);
+
 // Top-level blocks in document order.
 std::vector<Index> top_level_blocks(const Document& doc);
 

@@ -264,9 +264,16 @@ void View::show(ui::Context& ctx, ViewCache& cache, std::string_view text, std::
   const Placement placement{origin.y, ImGui::GetScrollY() + origin.y - ImGui::GetCurrentWindow()->InnerRect.Min.y};
   navigate(ctx, cache, text, revision, width, placement);
   select(ctx, cache, origin);
+  advance_find(ctx, cache, placement);
   const LayoutStyle style = layout_style(ctx, cache.zoom_percent_);
 
   ImDrawList* dl = ImGui::GetWindowDrawList();
+  // Found and selected text are filled over the blocks' own fills (a code
+  // block's box, inline code) and under the text itself; the selection
+  // over the matches.
+  enum Layer { shapes, found_text, selected_text, text_layer };
+  ImDrawListSplitter layers;
+  layers.Split(dl, 4);
   const ImVec2 clip_min = dl->GetClipRectMin();
   const ImVec2 clip_max = dl->GetClipRectMax();
   const ImVec2 mouse = ImGui::GetIO().MousePos;
@@ -299,9 +306,12 @@ void View::show(ui::Context& ctx, ViewCache& cache, std::string_view text, std::
       if (clipped) dl->PushClipRect(clip_min, ImVec2(std::min(clip_max.x, at.x + op.clip_right), clip_max.y), true);
       switch (op.kind) {
         case OpKind::text:
+          layers.SetCurrentChannel(dl, selected_text);
           paint_selection(ctx, cache, op, min, max);
+          layers.SetCurrentChannel(dl, text_layer);
           if (op.glyphs) ui::draw_glyphs(dl, op.font, op.size, min, op.color, *op.glyphs);
           else ui::draw_text(dl, op.font, op.size, min, op.color, op.text);
+          layers.SetCurrentChannel(dl, shapes);
           ctx.trace().add("md_text", op.text, min, max, op.size, op.font, color_of(op.color));
           break;
         case OpKind::rect_fill:
@@ -359,6 +369,9 @@ void View::show(ui::Context& ctx, ViewCache& cache, std::string_view text, std::
       if (clipped) dl->PopClipRect();
     }
   }
+  layers.SetCurrentChannel(dl, found_text);
+  draw_matches(ctx, cache, origin, clip_min.y - origin.y, clip_max.y - origin.y);
+  layers.Merge(dl);
   handle_click(ctx, cache, hovered, placement);
   ImGui::SetCursorScreenPos(origin);
   ImGui::Dummy(ImVec2(width, cache.height_));

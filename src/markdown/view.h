@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "markdown/background_parse.h"
+#include "markdown/find.h"
 #include "markdown/images.h"
 #include "markdown/layout.h"
 #include "markdown/model.h"
@@ -36,6 +37,17 @@ struct ClickTarget {
   Index ref = no_index;
 };
 
+// Finding a text in a large document takes at most this many bytes of its
+// shown text per frame (building and searching), so no frame waits long.
+inline constexpr std::size_t find_bytes_per_frame = 1 << 20;
+
+// How far find has got, for the find bar.
+struct FindStatus {
+  std::size_t count = 0;    // matches found so far
+  std::size_t current = 0;  // the match find is at, from 1; 0 while none is
+  bool searching = false;   // more may come
+};
+
 // What the view keeps between frames: the parsed document of the last text
 // (parsed again only when the caller's revision of the text changes), the laid-out blocks (laid out
 // again only when the width, the style or the zoom changes), the zoom and
@@ -55,6 +67,18 @@ class ViewCache {
   LaidDocument laid_document() const { return {&doc_, &laid_, &offsets_, &text_starts_}; }
   // The selected positions, in document order; empty when nothing is.
   Span selection() const { return {std::min(anchor_, focus_), std::max(anchor_, focus_)}; }
+
+  // Find: the matches of `query` in the text as shown, ignoring case unless
+  // `exact`, are found a slice per frame and highlighted; the first at or
+  // after the top of the view becomes current. The same query again changes
+  // nothing; an empty one finds nothing. A new text is searched anew.
+  void find(std::string_view query, bool exact);
+  // The next match (+1) or the previous one (-1) becomes current, wrapping
+  // round, and is brought into view.
+  void find_step(int direction);
+  // Forgets the query and its highlights; the view stays where it is.
+  void end_find();
+  FindStatus find_status() const;
 
  private:
   friend class View;
@@ -98,6 +122,11 @@ class ViewCache {
   // document's y at the top of the area, latest last.
   std::vector<float> back_;
   std::vector<float> forward_;
+  Finder finder_;
+  std::uint64_t found_generation_ = 0;  // the parse finder_ searches
+  static constexpr std::size_t no_match = static_cast<std::size_t>(-1);
+  std::size_t current_match_ = no_match;
+  bool reveal_match_ = false;  // the current match is to be brought into view
 };
 
 // Shown inside a vertical scroll area, the view also moves it: keys scroll
@@ -160,6 +189,10 @@ class View {
   static void keep_selection(ViewCache& cache, std::string_view selected);
   // The selection behind a text op drawn at min..max.
   static void paint_selection(ui::Context& ctx, const ViewCache& cache, const Op& op, ImVec2 min, ImVec2 max);
+  // Finds a slice more, picks the current match and brings it into view.
+  static void advance_find(ui::Context& ctx, ViewCache& cache, const Placement& at);
+  // Fills behind the matches that meet the band [top, bottom] of document y.
+  static void draw_matches(ui::Context& ctx, const ViewCache& cache, ImVec2 origin, float top, float bottom);
   static void draw_image(ui::Context& ctx, ViewCache& cache, const LayoutStyle& style, const Op& op, ImVec2 min,
                          ImVec2 max);
 };

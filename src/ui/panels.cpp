@@ -15,7 +15,8 @@ constexpr ImGuiWindowFlags panel_flags =
 
 // Opens a borderless window over `area`, padded by the margin so that the
 // content region is the inside of the frame, and paints its fill.
-void begin_panel_window(std::string_view id, const Area& area, const FrameLook& frame) {
+void begin_panel_window(std::string_view id, const Area& area, const FrameLook& frame,
+                        ImGuiWindowFlags flags = panel_flags) {
   const Margin& m = frame.inner_margin;
   // Dear ImGui pads windows symmetrically on each axis.
   IM_ASSERT(m.left == m.right && m.top == m.bottom);
@@ -26,7 +27,7 @@ void begin_panel_window(std::string_view id, const Area& area, const FrameLook& 
   ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
   ImGui::PushStyleVar(ImGuiStyleVar_WindowMinSize, ImVec2(0.0f, 0.0f));
   const std::string name(id);
-  ImGui::Begin(name.c_str(), nullptr, panel_flags);
+  ImGui::Begin(name.c_str(), nullptr, flags);
   ImGui::PopStyleVar(4);
   if (frame.fill.a != 0) ImGui::GetWindowDrawList()->AddRectFilled(area.min, area.max, frame.fill.to_imgui());
 }
@@ -102,6 +103,23 @@ void vertical_scroll_area(Context& ctx, std::string_view id, const std::function
     ctx.trace().add("scroll_area", name, window->InnerRect.Min, window->InnerRect.Max);
   }
   ImGui::EndChild();
+}
+
+void floating_box(Context& ctx, std::string_view id, ImVec2 top_right, ImVec2 size_pt, const FrameLook& look,
+                  const std::function<void(const Area&)>& contents) {
+  const Area area{ImVec2(top_right.x - size_pt.x, top_right.y), ImVec2(top_right.x, top_right.y + size_pt.y)};
+  // Dear ImGui puts a window that never comes to the front behind all the
+  // others from the start: this one must stay above the panels.
+  begin_panel_window(id, area, FrameLook{look.inner_margin, transparent},
+                     panel_flags & ~ImGuiWindowFlags_NoBringToFrontOnFocus);
+  const WidgetVisuals& frame = ctx.style().visuals.widgets.noninteractive;
+  ImDrawList* draw_list = ImGui::GetWindowDrawList();
+  draw_list->AddRectFilled(area.min, area.max, look.fill.to_imgui(), frame.rounding);
+  draw_list->AddRect(area.min, area.max, frame.bg_stroke.color.to_imgui(), frame.rounding, 0, frame.bg_stroke.width);
+  const Area inner = inside(area, look.inner_margin);
+  contents(inner);
+  ctx.trace().add("floating_box", id, area.min, area.max, 0.0f, nullptr, look.fill);
+  ImGui::End();
 }
 
 void set_min_width(float width_pt) {

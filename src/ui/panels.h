@@ -39,6 +39,13 @@ void central_panel(Context& ctx, const FrameLook& frame, const std::function<voi
 // kept under `id` and clamped when the content gets shorter.
 void vertical_scroll_area(Context& ctx, std::string_view id, const std::function<void(const Area&)>& contents);
 
+// A box that floats over what was laid out before it: `size_pt` large, its
+// top-right corner at `top_right`, with the frame's fill, the
+// non-interactive outline and rounding. `contents` gets the area inside the
+// margins.
+void floating_box(Context& ctx, std::string_view id, ImVec2 top_right, ImVec2 size_pt, const FrameLook& look,
+                  const std::function<void(const Area&)>& contents);
+
 // Makes the current layout at least `width_pt` wide from the cursor, so a
 // narrow content still spans the space it was given.
 void set_min_width(float width_pt);

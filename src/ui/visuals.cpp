@@ -24,6 +24,8 @@ Visuals Visuals::dark() {
   v.window_stroke = {1.0f, Color32::gray(60)};
   v.panel_fill = Color32::gray(27);
   v.scroll_bar_track_opacity = 0.6f;
+  v.match_fill = Color32::rgb(74, 64, 24);
+  v.current_match_fill = Color32::rgb(127, 66, 0);
   return v;
 }
 
@@ -49,6 +51,8 @@ Visuals Visuals::light() {
   v.window_stroke = {1.0f, Color32::gray(190)};
   v.panel_fill = Color32::gray(248);
   v.scroll_bar_track_opacity = 0.6f;
+  v.match_fill = Color32::rgb(255, 230, 128);
+  v.current_match_fill = Color32::rgb(255, 165, 61);
   return v;
 }
 

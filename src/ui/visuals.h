@@ -58,6 +58,10 @@ struct Visuals {
   Stroke window_stroke;
   Color32 panel_fill;
   float scroll_bar_track_opacity = 0.0f;
+  // Behind found text: every match, and the one find is at. Text of the
+  // palette stays readable on both.
+  Color32 match_fill;
+  Color32 current_match_fill;
 
   static Visuals dark();
   static Visuals light();

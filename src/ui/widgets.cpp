@@ -73,6 +73,73 @@ Response text_button_at(Context& ctx, std::string_view id, ImVec2 pos, const Tex
   return response;
 }
 
+Response toggle_button_at(Context& ctx, std::string_view id, ImVec2 pos, const TextLook& look, std::string_view text,
+                          bool on) {
+  if (on) {
+    const WidgetVisuals& active = ctx.style().visuals.widgets.active;
+    const ImVec2 size = text_extent(look, text);
+    ImGui::GetWindowDrawList()->AddRectFilled(pos, ImVec2(pos.x + size.x, pos.y + size.y), active.bg_fill.to_imgui(),
+                                              active.rounding);
+  }
+  return text_button_at(ctx, id, pos, look, text);
+}
+
+namespace {
+
+struct FieldEdit {
+  std::string* text;
+  bool caret_to_end;
+};
+
+int field_callback(ImGuiInputTextCallbackData* data) {
+  auto* edit = static_cast<FieldEdit*>(data->UserData);
+  if (data->EventFlag == ImGuiInputTextFlags_CallbackResize) {
+    edit->text->resize(static_cast<std::size_t>(data->BufTextLen));
+    data->Buf = edit->text->data();
+  } else if (edit->caret_to_end) {
+    data->CursorPos = data->SelectionStart = data->SelectionEnd = data->BufTextLen;
+  }
+  return 0;
+}
+
+}  // namespace
+
+FieldResponse text_field_at(Context& ctx, std::string_view id, ImVec2 pos, float width_pt, const TextLook& look,
+                            std::string& text, std::string_view hint, bool take_keyboard) {
+  const std::string label = "##" + std::string(id);
+  const ImGuiID widget_id = ImGui::GetID(label.c_str());
+  const bool had_keyboard = ImGui::GetActiveID() == widget_id;
+  FieldResponse response;
+  response.entered =
+      had_keyboard && (ImGui::IsKeyPressed(ImGuiKey_Enter, true) || ImGui::IsKeyPressed(ImGuiKey_KeypadEnter, true));
+  ImGui::SetCursorScreenPos(pos);
+  ImGui::PushFont(look.font, look.size_pt);
+  ImGui::PushStyleColor(ImGuiCol_Text, look.color.to_imgui());
+  ImGui::SetNextItemWidth(width_pt);
+  if (take_keyboard) ImGui::SetKeyboardFocusHere();
+  // Enter validates without leaving the field; the selection Dear ImGui
+  // makes then would let the next key replace the whole query.
+  ImGuiIO& io = ImGui::GetIO();
+  const bool keep_active = io.ConfigInputTextEnterKeepActive;
+  io.ConfigInputTextEnterKeepActive = true;
+  FieldEdit edit{&text, response.entered};
+  const std::string hint_text(hint);
+  // Taking the keyboard selects the whole text, so typing replaces it.
+  response.changed = ImGui::InputTextWithHint(
+      label.c_str(), hint_text.c_str(), text.data(), text.capacity() + 1,
+      ImGuiInputTextFlags_CallbackResize | ImGuiInputTextFlags_CallbackAlways | ImGuiInputTextFlags_AutoSelectAll,
+      field_callback, &edit);
+  io.ConfigInputTextEnterKeepActive = keep_active;
+  if (take_keyboard && had_keyboard)
+    if (ImGuiInputTextState* state = ImGui::GetInputTextState(widget_id)) state->SelectAll();
+  response.has_keyboard = ImGui::IsItemActive();
+  const ImVec2 min = ImGui::GetItemRectMin(), max = ImGui::GetItemRectMax();
+  ImGui::PopStyleColor();
+  ImGui::PopFont();
+  record(ctx, "field", text.empty() ? hint : std::string_view(text), min, max, look);
+  return response;
+}
+
 void tooltip(Context& ctx, const Response& widget, std::string_view text) {
   if (!widget.hovered || !ImGui::IsItemHovered(ImGuiHoveredFlags_ForTooltip)) return;
   const Margin& margin = ctx.style().spacing.menu_margin;

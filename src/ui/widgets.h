@@ -38,6 +38,23 @@ std::string shortened_in_middle(const TextLook& look, std::string_view text, flo
 // text keeps its colour while hovered or pressed.
 Response text_button_at(Context& ctx, std::string_view id, ImVec2 pos, const TextLook& look, std::string_view text);
 
+// A text button drawn on the active fill while `on`: a switch.
+Response toggle_button_at(Context& ctx, std::string_view id, ImVec2 pos, const TextLook& look, std::string_view text,
+                          bool on);
+
+struct FieldResponse {
+  bool changed = false;   // the text was edited
+  bool entered = false;   // Enter went down while the field had the keyboard
+  bool has_keyboard = false;
+};
+
+// A one-line text field `width_pt` wide at pos, showing `hint` while empty.
+// With `take_keyboard` it takes the keyboard; whenever it takes it, all
+// its text is selected.
+// Enter keeps the keyboard in the field, the caret at the end.
+FieldResponse text_field_at(Context& ctx, std::string_view id, ImVec2 pos, float width_pt, const TextLook& look,
+                            std::string& text, std::string_view hint, bool take_keyboard);
+
 // Shows text in a tooltip at the pointer while it rests on the widget; the
 // inner margin is the style's menu margin.
 void tooltip(Context& ctx, const Response& widget, std::string_view text);

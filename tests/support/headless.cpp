@@ -64,6 +64,11 @@ void Headless::key_up(ImGuiKey key, ImGuiKeyChord mods) {
   ImGui::GetIO().AddKeyEvent(key, false);
 }
 
+void Headless::type(const char* utf8) {
+  ImGui::SetCurrentContext(gui_.imgui());
+  ImGui::GetIO().AddInputCharactersUTF8(utf8);
+}
+
 void Headless::mouse_move(ImVec2 pos_pt) {
   ImGui::SetCurrentContext(gui_.imgui());
   ImGui::GetIO().AddMousePosEvent(pos_pt.x, pos_pt.y);

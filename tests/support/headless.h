@@ -27,6 +27,8 @@ class Headless {
   // Input as the shell delivers it; it takes effect in the next frame.
   void key_down(ImGuiKey key, ImGuiKeyChord mods = 0);
   void key_up(ImGuiKey key, ImGuiKeyChord mods = 0);
+  // Characters typed, as the shell passes them on.
+  void type(const char* utf8);
   void mouse_move(ImVec2 pos_pt);
   void mouse_button(int button, bool down);
   void wheel(float dy);
