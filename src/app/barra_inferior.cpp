@@ -12,6 +12,9 @@ constexpr float tamanho_recarregar_pt = 12.0f;
 // Width a separator takes in the row; the line runs down its middle.
 constexpr float largura_separador_pt = 6.0f;
 
+// In place of the counts while a large README is still being read.
+const std::string a_contar_texto = "a contar palavras, caracteres e linhas\u2026";
+
 const std::string dica_do_nome =
     "Teclas do documento:\n"
     "\u2191 \u2193  tr\u00EAs linhas\n"
@@ -65,7 +68,7 @@ void desenhar_barra_inferior(const ui::Area& area, MdApp& app, ui::Context& cont
   const ImVec2 separador = linha.place_right(ImVec2(largura_separador_pt, 0.0f));
   ui::vertical_separator_at(contexto, separador.x + largura_separador_pt / 2, linha.top(), linha.bottom());
 
-  const std::string contagens = linha_de_estatisticas(app.estatisticas);
+  const std::string contagens = app.a_contar() ? a_contar_texto : linha_de_estatisticas(app.estatisticas);
   ui::label_at(contexto, linha.place_right(ui::text_extent(rotulo, contagens)), rotulo, contagens);
 
   // The path takes what is left; too long, it loses its middle, so it never

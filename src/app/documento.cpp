@@ -4,3 +4,5 @@ void desenhar_documento(ui::Context& contexto, const ui::Area&, std::string_view
                         std::uint64_t revisao, markdown::ViewCache& cache) {
   markdown::View{}.show(contexto, cache, conteudo, revisao);
 }
+
+void desenhar_espera(ui::Context& contexto) { markdown::View{}.show_waiting(contexto); }

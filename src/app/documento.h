@@ -13,3 +13,6 @@
 // changes `revisao` whenever it changes the text.
 void desenhar_documento(ui::Context& contexto, const ui::Area& area, std::string_view conteudo,
                         std::uint64_t revisao, markdown::ViewCache& cache);
+
+// What the panel shows while the README is still being read.
+void desenhar_espera(ui::Context& contexto);

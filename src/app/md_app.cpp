@@ -1,5 +1,7 @@
 #include "app/md_app.h"
 
+#include <utility>
+
 #include "app/barra_inferior.h"
 #include "app/caminho.h"
 #include "app/carregamento.h"
@@ -15,10 +17,29 @@ const ui::Margin margem_documento{20.0f, 20.0f, 18.0f, 18.0f};
 
 }  // namespace
 
-void MdApp::recarregar() {
-  conteudo = carregar_arquivo(caminho);
+void MdApp::adotar(Leitura leitura) {
+  conteudo = std::move(leitura.conteudo);
   ++revisao;
-  estatisticas = contar_estatisticas(conteudo);
+  estatisticas = leitura.estatisticas;
+}
+
+void MdApp::recarregar() {
+  if (leitura_em_fundo) {
+    reler_depois = true;
+    return;
+  }
+  Leitura leitura{carregar_arquivo(caminho), {}};
+  leitura.estatisticas = contar_estatisticas(leitura.conteudo);
+  adotar(std::move(leitura));
+}
+
+// A reload asked for meanwhile reads the file again once this reading is
+// shown, in the same frame.
+void MdApp::adotar_leitura_pronta() {
+  if (!leitura_em_fundo || !leitura_em_fundo->pronta()) return;
+  adotar(leitura_em_fundo->tomar());
+  leitura_em_fundo.reset();
+  if (std::exchange(reler_depois, false)) recarregar();
 }
 
 void MdApp::update(ui::Context& gui) {
@@ -26,6 +47,7 @@ void MdApp::update(ui::Context& gui) {
   // A change on disk reloads the same way; the watch is asked every frame,
   // so a change never waits behind a key.
   const bool mudou_no_disco = vigia && vigia->changed();
+  adotar_leitura_pronta();
   if (gui.key_went_down(ImGuiKey_F5) || mudou_no_disco) recarregar();
   teclas_de_procura(gui, procura, cache_markdown);
 
@@ -40,7 +62,10 @@ void MdApp::update(ui::Context& gui) {
     ui::vertical_scroll_area(gui, "painel_documento", [&](const ui::Area&) {
       ui::frame(gui, {margem_documento, ui::transparent}, [&](const ui::Area& documento) {
         ui::set_min_width(documento.width());
-        desenhar_documento(gui, documento, conteudo, revisao, cache_markdown);
+        if (a_contar())
+          desenhar_espera(gui);
+        else
+          desenhar_documento(gui, documento, conteudo, revisao, cache_markdown);
       });
     });
     desenhar_barra_procura(gui, painel, procura, cache_markdown);
@@ -55,7 +80,14 @@ std::unique_ptr<MdApp> novo(shell::CreationContext& contexto, std::filesystem::p
   app->caminho = std::move(caminho);
   // Watched before it is read, so no change slips in between.
   if (contexto.watch_file) app->vigia = contexto.watch_file(app->caminho);
-  app->recarregar();
+  // A large README comes to the window after its first frame, which then
+  // waits for nothing that grows with the file.
+  if (tamanho_do_ficheiro(app->caminho) >= leitura_em_fundo_min_bytes) {
+    ui::Context& gui = contexto.gui;
+    app->leitura_em_fundo = std::make_unique<LeituraEmFundo>(app->caminho, [&gui] { gui.request_frame(); });
+  } else {
+    app->recarregar();
+  }
   app->tema_escuro = true;
   return app;
 }

@@ -8,6 +8,7 @@
 
 #include "app/barra_procura.h"
 #include "app/estatisticas.h"
+#include "app/leitura_em_fundo.h"
 #include "markdown/view.h"
 #include "shell/app.h"
 
@@ -22,12 +23,24 @@ class MdApp : public shell::App {
   Procura procura;                    // the find bar and its query
   // Reports changes of caminho on disk; none where nothing can be watched.
   std::unique_ptr<shell::FileWatch> vigia;
+  // A large README being read and counted at start-up; conteudo stays
+  // empty and the bar says it is counting until it is done.
+  std::unique_ptr<LeituraEmFundo> leitura_em_fundo;
+  bool reler_depois = false;  // asked to read again while that one ran
 
   void update(ui::Context& gui) override;
 
   // Reads caminho again: the text first, then its counts; the view parses
-  // the text anew because the revision changed.
+  // the text anew because the revision changed. While the first reading of
+  // a large README runs, the new one waits for it.
   void recarregar();
+
+  // True until the first reading has replaced the empty text.
+  bool a_contar() const { return revisao == 0; }
+
+ private:
+  void adotar(Leitura leitura);
+  void adotar_leitura_pronta();
 };
 
 // The creation step the shell calls once before the first frame: the README

@@ -256,6 +256,8 @@ void View::progress_sign(ui::Context& ctx, float width) {
   ImGui::Dummy(ImVec2(width, size.y));
 }
 
+void View::show_waiting(ui::Context& ctx) { progress_sign(ctx, std::max(ImGui::GetContentRegionAvail().x, 1.0f)); }
+
 void View::show(ui::Context& ctx, ViewCache& cache, std::string_view text, std::uint64_t revision) {
   const ImVec2 origin = ImGui::GetCursorScreenPos();
   const float width = std::max(ImGui::GetContentRegionAvail().x, 1.0f);

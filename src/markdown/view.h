@@ -142,6 +142,9 @@ class View {
   // `revision` names the text: the caller changes it whenever the text
   // changes, and the view never reads the text while it stays the same.
   void show(ui::Context& ctx, ViewCache& cache, std::string_view text, std::uint64_t revision);
+  // What stands in the view's place while its text is still on its way:
+  // the sign it shows while it parses.
+  void show_waiting(ui::Context& ctx);
 
  private:
   // Where the document starts in the scroll area's coordinates.

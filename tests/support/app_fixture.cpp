@@ -9,15 +9,16 @@ void AppFixture::open(const std::string& readme, const std::string& name) {
   app = novo(h.creation(), readme_path);
   frame();
   frame();
-  // A README large enough to be parsed in the background shows its
-  // document some frames later.
+  // A README large enough to be read and parsed in the background shows
+  // its document some frames later.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  if (!app->cache_markdown.parsing()) return;
-  while (app->cache_markdown.parsing() && std::chrono::steady_clock::now() < deadline) {
+  const auto busy = [&] { return app->leitura_em_fundo || app->cache_markdown.parsing(); };
+  if (!busy()) return;
+  while (busy() && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
     frame();
   }
-  ASSERT_FALSE(app->cache_markdown.parsing()) << "the background parse never ended";
+  ASSERT_FALSE(busy()) << "the background reading or parse never ended";
   frame();
 }
 

@@ -1,0 +1,19 @@
+#include "app/leitura_em_fundo.h"
+
+#include <system_error>
+
+#include "app/carregamento.h"
+
+std::uintmax_t tamanho_do_ficheiro(const std::filesystem::path& caminho) {
+  std::error_code erro;
+  const std::uintmax_t tamanho = std::filesystem::file_size(caminho, erro);
+  return erro ? 0 : tamanho;
+}
+
+LeituraEmFundo::LeituraEmFundo(std::filesystem::path caminho, std::function<void()> pronta)
+    : thread_([this, caminho = std::move(caminho), pronta = std::move(pronta)] {
+        leitura_.conteudo = carregar_arquivo(caminho);
+        leitura_.estatisticas = contar_estatisticas(leitura_.conteudo);
+        pronta_.store(true, std::memory_order_release);
+        if (pronta) pronta();
+      }) {}

@@ -1,0 +1,47 @@
+// Reading and counting a large README on a thread of its own, so the
+// window and its bar appear at once instead of after a pass over megabytes.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "app/estatisticas.h"
+#include "markdown/view.h"
+
+// The size from which the view parses in the background: a README that
+// large is read and counted there too. Smaller ones are read in the frame
+// that asks, as always.
+inline constexpr std::size_t leitura_em_fundo_min_bytes = markdown::background_parse_min_bytes;
+
+// The file's size as the file system tells it, without reading it; 0 when
+// it cannot be had (the reading that follows says why).
+std::uintmax_t tamanho_do_ficheiro(const std::filesystem::path& caminho);
+
+struct Leitura {
+  std::string conteudo;
+  Estatisticas estatisticas;
+};
+
+class LeituraEmFundo {
+ public:
+  // Starts at once; `pronta` is called on that thread once tomar() may be.
+  LeituraEmFundo(std::filesystem::path caminho, std::function<void()> pronta);
+  // Waits for the thread: a read cannot be stopped midway.
+  ~LeituraEmFundo() = default;
+  LeituraEmFundo(const LeituraEmFundo&) = delete;
+  LeituraEmFundo& operator=(const LeituraEmFundo&) = delete;
+
+  bool pronta() const { return pronta_.load(std::memory_order_acquire); }
+  // Once pronta(): the text and its counts, moved out.
+  Leitura tomar() { return std::move(leitura_); }
+
+ private:
+  Leitura leitura_;
+  std::atomic<bool> pronta_{false};
+  std::jthread thread_;  // last: it starts once everything it uses exists
+};
