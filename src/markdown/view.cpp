@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <chrono>
+#include <cmath>
 
 #include "ui/fonts.h"
 #include "ui/text.h"
@@ -112,7 +113,10 @@ void View::lay_out_anew(ui::Context& ctx, ViewCache& cache, float width, bool ne
     const float top = layout.y_of(kept);
     layout.lay_out_band(top - view_height, top + 2 * view_height);
   }
-  if (scrolled) scroll_to(ctx, at, layout.y_of(kept));
+  if (scrolled) {
+    const float top = layout.y_of(kept);
+    hold(ctx, cache, at, {kept.block, top - layout.offsets()[kept.block]});
+  }
   if (new_text) {
     // Places past the end of a new text are gone; the rest stay reachable.
     const auto past_end = [&](const Place& place) { return place.block >= layout.size(); };
@@ -125,9 +129,18 @@ View::ViewAnchor View::anchor_of(ViewCache& cache, const Placement& at) {
   const LazyLayout& layout = cache.layout_;
   const float view_top = ImGui::GetScrollY() - at.base;
   const float view_bottom = view_top + ImGui::GetCurrentWindow()->InnerRect.GetHeight();
+  if (std::abs(ImGui::GetScrollY() - cache.held_.scroll) <= 0.5f && cache.held_.block < layout.size())
+    return cache.held_;
   std::size_t k = layout.block_at(view_top);
   while (k + 1 < layout.size() && !layout.laid(k) && layout.offsets()[k + 1] <= view_bottom) ++k;
   return {k, view_top - layout.offsets()[k]};
+}
+
+void View::hold(ui::Context& ctx, ViewCache& cache, const Placement& at, ViewAnchor anchor) {
+  const float top = cache.layout_.offsets()[anchor.block] + anchor.offset;
+  anchor.scroll = std::max(at.base + top, 0.0f);
+  cache.held_ = anchor;
+  if (std::abs(anchor.scroll - ImGui::GetScrollY()) > 0.5f) scroll_to(ctx, at, top);
 }
 
 void View::lay_out_view(ui::Context& ctx, ViewCache& cache, const Placement& at) {
@@ -138,27 +151,26 @@ void View::lay_out_view(ui::Context& ctx, ViewCache& cache, const Placement& at)
   const float view_height = ImGui::GetCurrentWindow()->InnerRect.GetHeight();
   const std::size_t laid_before = layout.laid_count();
   layout.lay_out_band(view_top - view_height, view_top + 2 * view_height);
-  if (layout.laid_count() == laid_before) return;
-  const float top = layout.offsets()[anchor.block] + anchor.offset;
-  if (top != view_top) scroll_to(ctx, at, top);
+  if (layout.laid_count() != laid_before) hold(ctx, cache, at, anchor);
 }
 
 void View::settle(ui::Context& ctx, ViewCache& cache, const Placement& at) {
   LazyLayout& layout = cache.layout_;
   if (layout.pending() == 0) return;
-  const ViewAnchor anchor = anchor_of(cache, at);
-  const float before = layout.offsets()[anchor.block];
+  // A scroll to a place is on its way (a jump, find): blocks above that
+  // place must keep their heights until it lands.
+  ImGuiWindow* window = ImGui::GetCurrentWindow();
+  if (window->ScrollTarget.y < FLT_MAX) return ctx.request_frame();
+  ViewAnchor anchor = anchor_of(cache, at);
   const float view_bottom = ImGui::GetScrollY() - at.base + ImGui::GetCurrentWindow()->InnerRect.GetHeight();
   const bool more =
       layout.lay_out_more(layout.block_at(view_bottom), std::chrono::steady_clock::now() + cache.pacing_.slice_budget);
   // The frame is drawn: the next one opens with the text at the top where
   // this one had it, whatever scrolls it meanwhile.
-  const float moved = layout.offsets()[anchor.block] - before;
-  if (moved != 0.0f) {
-    ImGuiWindow* window = ImGui::GetCurrentWindow();
-    window->Scroll.y = std::max(window->Scroll.y + moved, 0.0f);
-    if (window->ScrollTarget.y < FLT_MAX) window->ScrollTarget.y += moved;
-  }
+  anchor.scroll = std::max(at.base + layout.offsets()[anchor.block] + anchor.offset, 0.0f);
+  const float moved = anchor.scroll - window->Scroll.y;
+  cache.held_ = anchor;
+  if (std::abs(moved) > 0.5f) window->Scroll.y = anchor.scroll;
   if (more) ctx.request_frame();
 }
 

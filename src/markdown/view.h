@@ -113,6 +113,15 @@ class ViewCache {
   LayoutStyle laid_style_;  // what layout_ lays out with
   LazyLayout layout_;
   LayoutPacing pacing_;
+  // The text the view keeps at the top of the area while heights settle,
+  // with the scroll offset that put it there: the scroll area rounds the
+  // offset to whole pixels, and the anchor keeps what it rounded away, so
+  // the text does not creep.
+  struct HeldAnchor {
+    std::size_t block = 0;
+    float offset = 0.0f;
+    float scroll = -1.0f;
+  } held_;
   // Installed on first use; it says when an image's size arrives, which
   // lays the document out again.
   std::unique_ptr<ImageLoader> images_;
@@ -168,11 +177,9 @@ class View {
   };
 
   // The first top-level block in the area that is laid out (the one at its
-  // top when none is) and the area's top below that block's top.
-  struct ViewAnchor {
-    std::size_t block = 0;
-    float offset = 0.0f;
-  };
+  // top when none is) and the area's top below that block's top; the one
+  // held while the area has not scrolled since.
+  using ViewAnchor = ViewCache::HeldAnchor;
 
   // Parses the text and lays it out again only where the cache is stale.
   static void prepare(ui::Context& ctx, ViewCache& cache, std::string_view text, std::uint64_t revision,
@@ -187,6 +194,8 @@ class View {
   // After drawing: a slice more of the blocks still estimated.
   static void settle(ui::Context& ctx, ViewCache& cache, const Placement& at);
   static ViewAnchor anchor_of(ViewCache& cache, const Placement& at);
+  // Scrolls so the anchor's text is at the top, and holds it there.
+  static void hold(ui::Context& ctx, ViewCache& cache, const Placement& at, ViewAnchor anchor);
   // Starts parsing the text of a new revision, or adopts a finished parse.
   static void parse_if_new(ui::Context& ctx, ViewCache& cache, std::string_view text, std::uint64_t revision);
   static void adopt(ui::Context& ctx, ViewCache& cache, Parsed parsed, std::uint64_t revision);
