@@ -28,18 +28,20 @@ void View::scroll_to(ui::Context& ctx, const Placement& at, float document_y) {
   ctx.note_layout_changed();
 }
 
-float View::block_y(const ViewCache& cache, Index block) {
+float View::block_y(ViewCache& cache, Index block) {
   const std::vector<Block>& blocks = cache.doc_.blocks;
   Index top = block;
   while (blocks[top].parent != 0 && blocks[top].parent != no_index) top = blocks[top].parent;
-  const auto found = std::lower_bound(cache.tops_.begin(), cache.tops_.end(), top);
-  if (found == cache.tops_.end() || *found != top) return 0.0f;
-  const auto k = static_cast<std::size_t>(found - cache.tops_.begin());
-  return cache.offsets_[k] + cache.laid_[k].tops[block - top];
+  const std::vector<Index>& tops = cache.layout_.tops();
+  const auto found = std::lower_bound(tops.begin(), tops.end(), top);
+  if (found == tops.end() || *found != top) return 0.0f;
+  const auto k = static_cast<std::size_t>(found - tops.begin());
+  const float within = cache.layout_.block(k).tops[block - top];
+  return cache.layout_.offsets()[k] + within;
 }
 
 void View::jump_to(ui::Context& ctx, ViewCache& cache, Index block, const Placement& at) {
-  cache.back_.push_back(ImGui::GetScrollY() - at.base);
+  cache.back_.push_back(cache.layout_.place_at(ImGui::GetScrollY() - at.base));
   cache.forward_.clear();
   scroll_to(ctx, at, block_y(cache, block));
 }
@@ -58,21 +60,9 @@ void View::zoom_to(ui::Context& ctx, ViewCache& cache, std::string_view text, st
                    int percent) {
   percent = std::clamp(percent, min_zoom_percent, max_zoom_percent);
   if (percent == cache.zoom_percent_) return;
-  // The top-level block at the top of the area, and how far down its span
-  // (the block and the gap after it) the top lies, so the same text is at
-  // the top after the new layout.
-  const auto span = [&](std::size_t k) {
-    const float next = k + 1 < cache.offsets_.size() ? cache.offsets_[k + 1] : cache.height_;
-    return std::max(next - cache.offsets_[k], 1.0f);
-  };
-  const float top = ImGui::GetScrollY() - at.base;
-  const auto after = std::upper_bound(cache.offsets_.begin(), cache.offsets_.end(), top);
-  const bool scrolled = ImGui::GetScrollY() > 0.0f && after != cache.offsets_.begin();
-  const auto k = scrolled ? static_cast<std::size_t>(after - cache.offsets_.begin()) - 1 : 0;
-  const float fraction = scrolled ? std::clamp((top - cache.offsets_[k]) / span(k), 0.0f, 1.0f) : 0.0f;
+  // The new layout keeps the same text at the top of the area.
   cache.zoom_percent_ = percent;
-  prepare(ctx, cache, text, revision, width);
-  if (scrolled && k < cache.laid_.size()) scroll_to(ctx, at, cache.offsets_[k] + fraction * span(k));
+  prepare(ctx, cache, text, revision, width, at);
   ctx.note_layout_changed();
 }
 
@@ -99,18 +89,18 @@ void View::navigate(ui::Context& ctx, ViewCache& cache, std::string_view text, s
   else if (zoom_steps != 0)
     zoom_to(ctx, cache, text, revision, width, at, cache.zoom_percent_ + zoom_steps * zoom_step_percent);
 
-  const float here = ImGui::GetScrollY() - at.base;
+  const Place here = cache.layout_.place_at(ImGui::GetScrollY() - at.base);
   const bool back = pressed({alt | ImGuiKey_LeftArrow, ImGuiKey_Backspace}) || ImGui::IsMouseClicked(back_button);
   const bool forward = pressed({alt | ImGuiKey_RightArrow}) || ImGui::IsMouseClicked(forward_button);
   if (back && !cache.back_.empty()) {
     cache.forward_.push_back(here);
-    scroll_to(ctx, at, cache.back_.back());
+    scroll_to(ctx, at, cache.layout_.y_of(cache.back_.back()));
     cache.back_.pop_back();
     return;
   }
   if (forward && !cache.forward_.empty()) {
     cache.back_.push_back(here);
-    scroll_to(ctx, at, cache.forward_.back());
+    scroll_to(ctx, at, cache.layout_.y_of(cache.forward_.back()));
     cache.forward_.pop_back();
     return;
   }

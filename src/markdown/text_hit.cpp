@@ -95,11 +95,10 @@ float line_slack(const Op& op) { return op.size * (text_line_height_ratio - 1.0f
 // The top-level block a document y falls in, the nearer one when it falls
 // in the gap between two.
 std::size_t block_at(const LaidDocument& laid, float y) {
-  const std::vector<float>& offsets = *laid.offsets;
-  const auto after = std::upper_bound(offsets.begin(), offsets.end(), y);
-  std::size_t k = after == offsets.begin() ? 0 : static_cast<std::size_t>(after - offsets.begin()) - 1;
+  const std::vector<float>& offsets = laid.layout->offsets();
+  std::size_t k = laid.layout->block_at(y);
   if (k + 1 < offsets.size()) {
-    const float bottom = offsets[k] + (*laid.blocks)[k].height;
+    const float bottom = offsets[k] + laid.layout->block(k).height;
     if (y > bottom && y - bottom > offsets[k + 1] - y) ++k;
   }
   return k;
@@ -236,10 +235,10 @@ Index op_character_at(const Document& doc, const Op& op, float x) {
 }
 
 Hit position_at(const LaidDocument& laid, ImVec2 point) {
-  if (laid.blocks->empty()) return {};
+  if (laid.layout->size() == 0) return {};
   const std::size_t k = block_at(laid, point.y);
-  const LaidBlock& block = (*laid.blocks)[k];
-  const ImVec2 local(point.x, point.y - (*laid.offsets)[k]);
+  const LaidBlock& block = laid.layout->block(k);
+  const ImVec2 local(point.x, point.y - laid.layout->offsets()[k]);
   const Op* op = nearest_text_op(*laid.doc, block, local);
   if (!op) return {};
   Hit hit;
@@ -253,25 +252,24 @@ Hit position_at(const LaidDocument& laid, ImVec2 point) {
 }
 
 std::optional<float> y_of(const LaidDocument& laid, Index position) {
-  const std::vector<Index>& starts = *laid.text_starts;
-  if (starts.empty() || laid.blocks->size() != starts.size()) return std::nullopt;
+  const std::vector<Index>& starts = laid.layout->text_starts();
+  if (starts.empty()) return std::nullopt;
   const auto after = std::upper_bound(starts.begin(), starts.end(), position);
   const std::size_t k = after == starts.begin() ? 0 : static_cast<std::size_t>(after - starts.begin()) - 1;
-  const LaidBlock& block = (*laid.blocks)[k];
+  const LaidBlock& block = laid.layout->block(k);
+  const float block_top = laid.layout->offsets()[k];
   for (const Op& op : block.ops) {
     const std::optional<Span> span = shown_span(*laid.doc, op);
-    if (span && position >= span->begin && position < span->end) return (*laid.offsets)[k] + op.min.y;
+    if (span && position >= span->begin && position < span->end) return block_top + op.min.y;
   }
-  return (*laid.offsets)[k];
+  return block_top;
 }
 
 void range_rects(const LaidDocument& laid, Span range, float top, float bottom,
                  const std::function<void(ImVec2 min, ImVec2 max)>& rect) {
-  const std::vector<float>& offsets = *laid.offsets;
-  const auto first = std::upper_bound(offsets.begin(), offsets.end(), top);
-  std::size_t k = first == offsets.begin() ? 0 : static_cast<std::size_t>(first - offsets.begin()) - 1;
-  for (; k < offsets.size() && offsets[k] <= bottom; ++k) {
-    const LaidBlock& block = (*laid.blocks)[k];
+  const std::vector<float>& offsets = laid.layout->offsets();
+  for (std::size_t k = laid.layout->block_at(top); k < offsets.size() && offsets[k] <= bottom; ++k) {
+    const LaidBlock& block = laid.layout->block(k);
     const float y0 = offsets[k];
     const auto from = std::partition_point(block.reach.begin(), block.reach.end(),
                                            [&](float reach) { return y0 + reach < top; });

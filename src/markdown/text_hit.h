@@ -13,18 +13,16 @@
 #include <vector>
 
 #include "markdown/layout.h"
+#include "markdown/lazy_layout.h"
 #include "markdown/model.h"
 
 namespace markdown {
 
-// The laid-out document as the view holds it: blocks[k] is top-level block
-// k, offsets[k] its top below the document's top, text_starts[k] the
-// first position it shows (see first_positions).
+// The laid-out document as the view holds it: the lookups lay out, on
+// demand, the top-level blocks they reach that were still estimated.
 struct LaidDocument {
   const Document* doc = nullptr;
-  const std::vector<LaidBlock>* blocks = nullptr;
-  const std::vector<float>* offsets = nullptr;
-  const std::vector<Index>* text_starts = nullptr;
+  LazyLayout* layout = nullptr;
 };
 
 // The span of Document::text a text op shows; nothing for any other op and
@@ -60,8 +58,7 @@ struct Hit {
 Hit position_at(const LaidDocument& laid, ImVec2 point);
 
 // Document y of the top of the line that shows `position` (of its block's
-// top when no op shows it). Every top-level block is laid out whenever the
-// view lays out, so this always finds the block.
+// top when no op shows it); its block is laid out first when it was not.
 std::optional<float> y_of(const LaidDocument& laid, Index position);
 
 // The rectangles, in document coordinates, that cover `range` on the ops

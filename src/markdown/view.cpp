@@ -3,6 +3,9 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <cfloat>
+#include <chrono>
+#include <cmath>
 
 #include "ui/fonts.h"
 #include "ui/text.h"
@@ -65,7 +68,7 @@ void View::parse_if_new(ui::Context& ctx, ViewCache& cache, std::string_view tex
 }
 
 void View::prepare(ui::Context& ctx, ViewCache& cache, std::string_view text, std::uint64_t revision,
-                   float width) {
+                   float width, const Placement& at) {
   if (!cache.images_) cache.images_ = std::make_unique<ImageLoader>(ctx);
   cache.images_->poll();
   const std::uint64_t generation = cache.doc_generation_;
@@ -73,36 +76,102 @@ void View::prepare(ui::Context& ctx, ViewCache& cache, std::string_view text, st
   if (!cache.revision_) return;
   const bool new_text = cache.doc_generation_ != generation;
   const bool images_changed = cache.images_->take_layout_change();
-  if (cache.width_ == width && cache.style_generation_ == ctx.style_generation() &&
-      cache.laid_zoom_percent_ == cache.zoom_percent_ && !images_changed)
-    return;
+  const bool same_sizes = cache.width_ == width && cache.style_generation_ == ctx.style_generation() &&
+                          cache.laid_zoom_percent_ == cache.zoom_percent_;
+  if (new_text || images_changed || !same_sizes)
+    lay_out_anew(ctx, cache, width, new_text, same_sizes && !new_text, at);
+  else
+    lay_out_view(ctx, cache, at);
+}
+
+void View::lay_out_anew(ui::Context& ctx, ViewCache& cache, float width, bool new_text, bool same_sizes,
+                        const Placement& at) {
+  LazyLayout& layout = cache.layout_;
+  const float view_top = ImGui::GetScrollY() - at.base;
+  const float view_height = ImGui::GetCurrentWindow()->InnerRect.GetHeight();
+  // The place at the top of the area stays at the top; a new text keeps
+  // the scroll offset instead.
+  const bool scrolled = !new_text && ImGui::GetScrollY() > 0.0f && layout.size() > 0;
+  const Place kept = scrolled ? layout.place_at(view_top) : Place{};
   cache.width_ = width;
   cache.style_generation_ = ctx.style_generation();
   cache.laid_zoom_percent_ = cache.zoom_percent_;
-  cache.arena_.clear();
-  cache.tops_ = top_level_blocks(cache.doc_);
-  cache.text_starts_ = first_positions(cache.doc_, cache.tops_);
-  cache.laid_.clear();
-  cache.offsets_.clear();
-  LayoutStyle style = layout_style(ctx, cache.zoom_percent_);
+  cache.laid_style_ = layout_style(ctx, cache.zoom_percent_);
   const float zoom = static_cast<float>(cache.zoom_percent_) / 100.0f;
-  style.image_box = [&](Index link, float available) {
-    return image_box(cache.images_->get(destination_of(cache, link)), available, style, zoom);
+  cache.laid_style_.image_box = [&cache, zoom](Index link, float available) {
+    return image_box(cache.images_->get(destination_of(cache, link)), available, cache.laid_style_, zoom);
   };
-  float y = 0.0f;
-  for (Index top : cache.tops_) {
-    if (!cache.laid_.empty()) y += block_gap(style);
-    cache.offsets_.push_back(y);
-    cache.laid_.push_back(lay_out_block(cache.doc_, top, width, style, cache.arena_));
-    y += cache.laid_.back().height;
+  if (new_text) layout.reset(cache.doc_);
+  layout.invalidate(width, cache.laid_style_, same_sizes);
+  if (cache.doc_.text.size() <= cache.pacing_.whole_max_bytes) {
+    layout.lay_out_through(FLT_MAX);
+  } else if (new_text) {
+    // Everything above the view is laid out, so the offset shows the text
+    // a whole layout would.
+    layout.lay_out_through(view_top + 2 * view_height);
+  } else {
+    const float top = layout.y_of(kept);
+    layout.lay_out_band(top - view_height, top + 2 * view_height);
   }
-  cache.height_ = y;
-  // Places past the end of a new text are gone; the rest stay reachable.
+  if (scrolled) {
+    const float top = layout.y_of(kept);
+    hold(ctx, cache, at, {kept.block, top - layout.offsets()[kept.block]});
+  }
   if (new_text) {
-    const auto past_end = [&](float place) { return place > cache.height_; };
+    // Places past the end of a new text are gone; the rest stay reachable.
+    const auto past_end = [&](const Place& place) { return place.block >= layout.size(); };
     std::erase_if(cache.back_, past_end);
     std::erase_if(cache.forward_, past_end);
   }
+}
+
+View::ViewAnchor View::anchor_of(ViewCache& cache, const Placement& at) {
+  const LazyLayout& layout = cache.layout_;
+  const float view_top = ImGui::GetScrollY() - at.base;
+  const float view_bottom = view_top + ImGui::GetCurrentWindow()->InnerRect.GetHeight();
+  if (std::abs(ImGui::GetScrollY() - cache.held_.scroll) <= 0.5f && cache.held_.block < layout.size())
+    return cache.held_;
+  std::size_t k = layout.block_at(view_top);
+  while (k + 1 < layout.size() && !layout.laid(k) && layout.offsets()[k + 1] <= view_bottom) ++k;
+  return {k, view_top - layout.offsets()[k]};
+}
+
+void View::hold(ui::Context& ctx, ViewCache& cache, const Placement& at, ViewAnchor anchor) {
+  const float top = cache.layout_.offsets()[anchor.block] + anchor.offset;
+  anchor.scroll = std::max(at.base + top, 0.0f);
+  cache.held_ = anchor;
+  if (std::abs(anchor.scroll - ImGui::GetScrollY()) > 0.5f) scroll_to(ctx, at, top);
+}
+
+void View::lay_out_view(ui::Context& ctx, ViewCache& cache, const Placement& at) {
+  LazyLayout& layout = cache.layout_;
+  if (layout.pending() == 0 || layout.size() == 0) return;
+  const ViewAnchor anchor = anchor_of(cache, at);
+  const float view_top = ImGui::GetScrollY() - at.base;
+  const float view_height = ImGui::GetCurrentWindow()->InnerRect.GetHeight();
+  const std::size_t laid_before = layout.laid_count();
+  layout.lay_out_band(view_top - view_height, view_top + 2 * view_height);
+  if (layout.laid_count() != laid_before) hold(ctx, cache, at, anchor);
+}
+
+void View::settle(ui::Context& ctx, ViewCache& cache, const Placement& at) {
+  LazyLayout& layout = cache.layout_;
+  if (layout.pending() == 0) return;
+  // A scroll to a place is on its way (a jump, find): blocks above that
+  // place must keep their heights until it lands.
+  ImGuiWindow* window = ImGui::GetCurrentWindow();
+  if (window->ScrollTarget.y < FLT_MAX) return ctx.request_frame();
+  ViewAnchor anchor = anchor_of(cache, at);
+  const float view_bottom = ImGui::GetScrollY() - at.base + ImGui::GetCurrentWindow()->InnerRect.GetHeight();
+  const bool more =
+      layout.lay_out_more(layout.block_at(view_bottom), std::chrono::steady_clock::now() + cache.pacing_.slice_budget);
+  // The frame is drawn: the next one opens with the text at the top where
+  // this one had it, whatever scrolls it meanwhile.
+  anchor.scroll = std::max(at.base + layout.offsets()[anchor.block] + anchor.offset, 0.0f);
+  const float moved = anchor.scroll - window->Scroll.y;
+  cache.held_ = anchor;
+  if (std::abs(moved) > 0.5f) window->Scroll.y = anchor.scroll;
+  if (more) ctx.request_frame();
 }
 
 namespace {
@@ -261,9 +330,9 @@ void View::show_waiting(ui::Context& ctx) { progress_sign(ctx, std::max(ImGui::G
 void View::show(ui::Context& ctx, ViewCache& cache, std::string_view text, std::uint64_t revision) {
   const ImVec2 origin = ImGui::GetCursorScreenPos();
   const float width = std::max(ImGui::GetContentRegionAvail().x, 1.0f);
-  prepare(ctx, cache, text, revision, width);
-  if (!cache.revision_) return progress_sign(ctx, width);
   const Placement placement{origin.y, ImGui::GetScrollY() + origin.y - ImGui::GetCurrentWindow()->InnerRect.Min.y};
+  prepare(ctx, cache, text, revision, width, placement);
+  if (!cache.revision_) return progress_sign(ctx, width);
   navigate(ctx, cache, text, revision, width, placement);
   select(ctx, cache, origin);
   advance_find(ctx, cache, placement);
@@ -285,14 +354,12 @@ void View::show(ui::Context& ctx, ViewCache& cache, std::string_view text, std::
 
   ClickTarget hovered;
   // Only the blocks that meet the visible part are drawn.
-  const auto first = std::partition_point(cache.offsets_.begin(), cache.offsets_.end(), [&](float top) {
-    return origin.y + top < clip_min.y;
-  });
-  std::size_t b = static_cast<std::size_t>(first - cache.offsets_.begin());
-  if (b > 0) --b;
-  for (; b < cache.laid_.size() && origin.y + cache.offsets_[b] <= clip_max.y; ++b) {
-    const LaidBlock& block = cache.laid_[b];
-    const ImVec2 at(origin.x, origin.y + cache.offsets_[b]);
+  LazyLayout& layout = cache.layout_;
+  const std::vector<float>& offsets = layout.offsets();
+  for (std::size_t b = layout.block_at(clip_min.y - origin.y); b < layout.size() && origin.y + offsets[b] <= clip_max.y;
+       ++b) {
+    const LaidBlock& block = layout.block(b);
+    const ImVec2 at(origin.x, origin.y + offsets[b]);
     if (at.y + block.height < clip_min.y) continue;
     // The first op that reaches into the visible band; the walk ends at the
     // first op that starts below it.
@@ -375,8 +442,9 @@ void View::show(ui::Context& ctx, ViewCache& cache, std::string_view text, std::
   draw_matches(ctx, cache, origin, clip_min.y - origin.y, clip_max.y - origin.y);
   layers.Merge(dl);
   handle_click(ctx, cache, hovered, placement);
+  settle(ctx, cache, placement);
   ImGui::SetCursorScreenPos(origin);
-  ImGui::Dummy(ImVec2(width, cache.height_));
+  ImGui::Dummy(ImVec2(width, layout.height()));
 }
 
 void View::handle_click(ui::Context& ctx, ViewCache& cache, const ClickTarget& hovered, const Placement& at) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -15,6 +16,7 @@
 #include "markdown/find.h"
 #include "markdown/images.h"
 #include "markdown/layout.h"
+#include "markdown/lazy_layout.h"
 #include "markdown/model.h"
 #include "markdown/text_hit.h"
 #include "ui/context.h"
@@ -41,6 +43,15 @@ struct ClickTarget {
 // shown text per frame (building and searching), so no frame waits long.
 inline constexpr std::size_t find_bytes_per_frame = 1 << 20;
 
+// How the view spreads its layout over frames. A text this short is laid
+// out whole at once; a longer one, after a new width, style or zoom, lays
+// out what meets the view at once and the rest in later frames, at least
+// one top-level block and otherwise about `slice_budget` of work a frame.
+struct LayoutPacing {
+  std::size_t whole_max_bytes = 64 * 1024;
+  std::chrono::microseconds slice_budget{4000};
+};
+
 // How far find has got, for the find bar.
 struct FindStatus {
   std::size_t count = 0;    // matches found so far
@@ -63,8 +74,14 @@ class ViewCache {
   int zoom_percent() const { return zoom_percent_; }
   // True while a text is being parsed off the GUI thread.
   bool parsing() const { return parsing_ != nullptr; }
-  // The document as last laid out, for finding positions on it.
-  LaidDocument laid_document() const { return {&doc_, &laid_, &offsets_, &text_starts_}; }
+  // The document as laid out, for finding positions on it (which lays out
+  // the blocks those reach).
+  LaidDocument laid_document() { return {&doc_, &layout_}; }
+  // Top-level blocks laid out since the cache was made, and whether any
+  // still stands in with an estimated height: for tests and benchmarks.
+  std::size_t blocks_laid_out() const { return layout_.laid_count(); }
+  bool layout_settled() const { return layout_.pending() == 0; }
+  void set_layout_pacing(const LayoutPacing& pacing) { pacing_ = pacing; }
   // The selected positions, in document order; empty when nothing is.
   Span selection() const { return {std::min(anchor_, focus_), std::max(anchor_, focus_)}; }
 
@@ -93,12 +110,18 @@ class ViewCache {
   float width_ = -1.0f;
   std::uint64_t style_generation_ = 0;
   int laid_zoom_percent_ = 100;
-  std::vector<Index> tops_;
-  std::vector<LaidBlock> laid_;
-  std::vector<float> offsets_;  // top of each laid block from the view's top
-  std::vector<Index> text_starts_;  // first position of each top-level block
-  float height_ = 0.0f;
-  StringArena arena_;
+  LayoutStyle laid_style_;  // what layout_ lays out with
+  LazyLayout layout_;
+  LayoutPacing pacing_;
+  // The text the view keeps at the top of the area while heights settle,
+  // with the scroll offset that put it there: the scroll area rounds the
+  // offset to whole pixels, and the anchor keeps what it rounded away, so
+  // the text does not creep.
+  struct HeldAnchor {
+    std::size_t block = 0;
+    float offset = 0.0f;
+    float scroll = -1.0f;
+  } held_;
   // Installed on first use; it says when an image's size arrives, which
   // lays the document out again.
   std::unique_ptr<ImageLoader> images_;
@@ -119,9 +142,9 @@ class ViewCache {
   bool selecting_ = false;
   bool selecting_by_character_ = true;
   // Where the view stood before each jump, and before each step back: the
-  // document's y at the top of the area, latest last.
-  std::vector<float> back_;
-  std::vector<float> forward_;
+  // place at the top of the area, latest last.
+  std::vector<Place> back_;
+  std::vector<Place> forward_;
   Finder finder_;
   std::uint64_t found_generation_ = 0;  // the parse finder_ searches
   static constexpr std::size_t no_match = static_cast<std::size_t>(-1);
@@ -153,9 +176,26 @@ class View {
     float base = 0.0f;      // scroll offset that puts the document's top at the area's top
   };
 
+  // The first top-level block in the area that is laid out (the one at its
+  // top when none is) and the area's top below that block's top; the one
+  // held while the area has not scrolled since.
+  using ViewAnchor = ViewCache::HeldAnchor;
+
   // Parses the text and lays it out again only where the cache is stale.
   static void prepare(ui::Context& ctx, ViewCache& cache, std::string_view text, std::uint64_t revision,
-                      float width);
+                      float width, const Placement& at);
+  // A new text, width, style, zoom or image size: what meets the area is
+  // laid out now (everything, for a short text), the rest later.
+  static void lay_out_anew(ui::Context& ctx, ViewCache& cache, float width, bool new_text, bool same_sizes,
+                           const Placement& at);
+  // Blocks the area has moved onto are laid out before they are drawn,
+  // the text at the top staying where it is.
+  static void lay_out_view(ui::Context& ctx, ViewCache& cache, const Placement& at);
+  // After drawing: a slice more of the blocks still estimated.
+  static void settle(ui::Context& ctx, ViewCache& cache, const Placement& at);
+  static ViewAnchor anchor_of(ViewCache& cache, const Placement& at);
+  // Scrolls so the anchor's text is at the top, and holds it there.
+  static void hold(ui::Context& ctx, ViewCache& cache, const Placement& at, ViewAnchor anchor);
   // Starts parsing the text of a new revision, or adopts a finished parse.
   static void parse_if_new(ui::Context& ctx, ViewCache& cache, std::string_view text, std::uint64_t revision);
   static void adopt(ui::Context& ctx, ViewCache& cache, Parsed parsed, std::uint64_t revision);
@@ -171,7 +211,7 @@ class View {
   // Brings block's top to the top of the area, remembering where it was.
   static void jump_to(ui::Context& ctx, ViewCache& cache, Index block, const Placement& at);
   static void scroll_to(ui::Context& ctx, const Placement& at, float document_y);
-  static float block_y(const ViewCache& cache, Index block);
+  static float block_y(ViewCache& cache, Index block);
   static std::string_view destination_of(const ViewCache& cache, Index link);
   static void code_block(ui::Context& ctx, ViewCache& cache, const LayoutStyle& style, const Op& op, ImVec2 min,
                          ImVec2 max);
@@ -195,7 +235,7 @@ class View {
   // Finds a slice more, picks the current match and brings it into view.
   static void advance_find(ui::Context& ctx, ViewCache& cache, const Placement& at);
   // Fills behind the matches that meet the band [top, bottom] of document y.
-  static void draw_matches(ui::Context& ctx, const ViewCache& cache, ImVec2 origin, float top, float bottom);
+  static void draw_matches(ui::Context& ctx, ViewCache& cache, ImVec2 origin, float top, float bottom);
   static void draw_image(ui::Context& ctx, ViewCache& cache, const LayoutStyle& style, const Op& op, ImVec2 min,
                          ImVec2 max);
 };

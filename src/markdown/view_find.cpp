@@ -66,7 +66,7 @@ void View::advance_find(ui::Context& ctx, ViewCache& cache, const Placement& at)
   scroll_to(ctx, at, std::clamp(target + at.base, 0.0f, ImGui::GetScrollMaxY()) - at.base);
 }
 
-void View::draw_matches(ui::Context& ctx, const ViewCache& cache, ImVec2 origin, float top, float bottom) {
+void View::draw_matches(ui::Context& ctx, ViewCache& cache, ImVec2 origin, float top, float bottom) {
   const std::vector<Span>& matches = cache.finder_.matches();
   if (matches.empty()) return;
   const LaidDocument laid = cache.laid_document();

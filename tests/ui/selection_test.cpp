@@ -42,10 +42,10 @@ class Selection : public AppFixture {
   // text op's place less its place in the document.
   ImVec2 origin() const {
     const markdown::LaidDocument laid = app->cache_markdown.laid_document();
-    for (std::size_t k = 0; k < laid.blocks->size(); ++k)
-      for (const markdown::Op& op : (*laid.blocks)[k].ops)
+    for (std::size_t k = 0; k < laid.layout->size(); ++k)
+      for (const markdown::Op& op : laid.layout->block(k).ops)
         if (const ui::TracedItem* seen = markdown::shown_span(doc(), op) ? find("md_text", std::string(op.text)) : nullptr)
-          return ImVec2(seen->min.x - op.min.x, seen->min.y - (*laid.offsets)[k] - op.min.y);
+          return ImVec2(seen->min.x - op.min.x, seen->min.y - laid.layout->offsets()[k] - op.min.y);
     ADD_FAILURE() << "no text op is on screen";
     return {};
   }

@@ -37,9 +37,9 @@ class TextHit : public AppFixture {
   std::vector<PlacedOp> text_ops() const {
     std::vector<PlacedOp> found;
     const markdown::LaidDocument d = laid();
-    for (std::size_t k = 0; k < d.blocks->size(); ++k)
-      for (const markdown::Op& op : (*d.blocks)[k].ops)
-        if (markdown::shown_span(doc(), op)) found.push_back({&op, (*d.offsets)[k]});
+    for (std::size_t k = 0; k < d.layout->size(); ++k)
+      for (const markdown::Op& op : d.layout->block(k).ops)
+        if (markdown::shown_span(doc(), op)) found.push_back({&op, d.layout->offsets()[k]});
     return found;
   }
 

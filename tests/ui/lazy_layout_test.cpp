@@ -1,0 +1,192 @@
+// A long document after a new width, zoom or theme: the frame lays out what
+// meets the view, the rest arrives a block a frame, the text at the top of
+// the area stays put meanwhile, and whatever reaches a block not laid out
+// yet (a jump, find, the selection) finds it as a whole layout would.
+#include <gtest/gtest.h>
+
+#include <imgui_internal.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+
+#include "support/app_fixture.h"
+
+namespace {
+
+ImGuiWindow* scroll_window() {
+  for (ImGuiWindow* w : GImGui->Windows)
+    if (std::string(w->Name).find("painel_documento") != std::string::npos) return w;
+  return nullptr;
+}
+
+constexpr int sections = 300;
+
+std::string headings(int from, int to) {
+  std::string text;
+  for (int i = from; i <= to; ++i)
+    text += "## Section " + std::to_string(i) + "\n\nSome text of section " + std::to_string(i) + ".\n\n";
+  return text;
+}
+
+// The scroll area rounds its offset to whole pixels: two frames showing the
+// same text at the top may differ by up to one, and float sums a little.
+constexpr float kRoundingPt = 1.25f;
+
+class LazyLayout : public AppFixture {
+ protected:
+  // Opens the README laid out whole, then makes every later layout lazy and
+  // as slow as it goes: the view's blocks at once, then one a frame.
+  void open_paced(const std::string& readme) {
+    open(readme);
+    window = scroll_window();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(app->cache_markdown.layout_settled());
+    app->cache_markdown.set_layout_pacing({.whole_max_bytes = 0, .slice_budget = std::chrono::microseconds(0)});
+  }
+  markdown::LazyLayout& layout() { return *app->cache_markdown.laid_document().layout; }
+  std::size_t laid() const { return app->cache_markdown.blocks_laid_out(); }
+  void press(ImGuiKey key, ImGuiKeyChord mods = 0) {
+    h.key_down(key, mods);
+    frame();
+    h.key_up(key);
+    frame();
+  }
+  void switch_theme() { click(item("button", app->tema_escuro ? "\u2600" : "\U0001F319")); }
+  // Whether the top-level block that shows `text` is laid out.
+  bool laid_out(const std::string& text) {
+    const std::size_t at = app->cache_markdown.document().text.find(text);
+    EXPECT_NE(at, std::string::npos) << text;
+    const std::vector<markdown::Index>& starts = layout().text_starts();
+    const auto k = std::upper_bound(starts.begin(), starts.end(), static_cast<markdown::Index>(at)) - starts.begin() - 1;
+    return layout().laid(static_cast<std::size_t>(k));
+  }
+  // The first line of text inside the area.
+  ui::TracedItem top_line() const {
+    const float top = window->InnerRect.Min.y;
+    std::vector<ui::TracedItem> lines = items("md_text");
+    std::erase_if(lines, [&](const ui::TracedItem& it) { return it.min.y < top; });
+    EXPECT_FALSE(lines.empty());
+    return lines.empty() ? ui::TracedItem{} : *std::min_element(lines.begin(), lines.end(), [](const auto& a, const auto& b) {
+      return a.min.y < b.min.y;
+    });
+  }
+  float below_top(const std::string& text) const { return item("md_text", text).min.y - window->InnerRect.Min.y; }
+  // Frames until every block is laid out; `each` runs after each one.
+  void settle(const std::function<void()>& each = [] {}) {
+    for (int i = 0; i < 4 * sections && !app->cache_markdown.layout_settled(); ++i) {
+      frame();
+      each();
+    }
+    ASSERT_TRUE(app->cache_markdown.layout_settled()) << "blocks still estimated";
+  }
+
+  ImGuiWindow* window = nullptr;
+};
+
+TEST_F(LazyLayout, ResizeZoomAndThemeLayOutTheViewAtOnceAndTheRestOverLaterFramesKeepingTheTopLine) {
+  struct Change {
+    const char* what;
+    std::function<void()> make;
+  };
+  const Change changes[] = {
+      {"resize", [this] { h.resize(ImVec2(700.0f, 600.0f)); frame(); }},
+      {"zoom", [this] { press(ImGuiKey_Equal, ImGuiMod_Ctrl); }},
+      {"theme", [this] { switch_theme(); }},
+  };
+  for (const Change& c : changes) {
+    SCOPED_TRACE(c.what);
+    open_paced(headings(1, sections));
+    for (int i = 0; i < 40; ++i) press(ImGuiKey_PageDown);
+    ASSERT_GT(window->Scroll.y, 3000.0f);
+    const std::size_t blocks = layout().size();
+    const std::size_t before = laid();
+    c.make();
+    const std::size_t at_once = laid() - before;
+    EXPECT_GT(at_once, 0u);
+    EXPECT_LT(at_once, blocks / 10) << "more than the view's blocks were laid out at once";
+    EXPECT_FALSE(app->cache_markdown.layout_settled());
+
+    frame();  // the change's own frame may still be taking the new offset
+    const ui::TracedItem first = top_line();
+    ASSERT_NE(first.text.find("ection"), std::string::npos) << first.text;
+    settle([&] { EXPECT_NEAR(below_top(first.text), first.min.y - window->InnerRect.Min.y, kRoundingPt); });
+    EXPECT_EQ(laid() - before, blocks) << "each block laid out once";
+    EXPECT_NEAR(below_top(first.text), first.min.y - window->InnerRect.Min.y, kRoundingPt);
+  }
+}
+
+// A jump to a block far from anything laid out lands where it would with
+// the whole document laid out.
+TEST_F(LazyLayout, JumpsToAnchorsAndFootnotesLandOnTargetsNeverLaidOut) {
+  struct Jump {
+    const char* what;
+    std::string readme;
+    std::string target;  // the text the jump brings to the top
+    std::function<void()> jump;
+  };
+  const Jump jumps[] = {
+      {"a link to a heading far below", "[far](#section-200)\n\n" + headings(1, sections), "Section 200",
+       [this] { click(item("md_text", "far")); }},
+      {"a note's way back to a reference far above",
+       headings(1, 150) + "Claim[^a].\n\n" + headings(151, sections) + "[^a]: The evidence.\n", "Claim",
+       [this] {
+         press(ImGuiKey_End);
+         click(item("md_jump", "\u21A9"));
+       }},
+  };
+  for (const Jump& j : jumps) {
+    SCOPED_TRACE(j.what);
+    open_paced(j.readme);
+    j.jump();
+    const float expected = below_top(j.target);
+    press(ImGuiKey_Home);
+    switch_theme();
+    ASSERT_FALSE(laid_out(j.target));
+    j.jump();
+    EXPECT_NEAR(below_top(j.target), expected, kRoundingPt);
+    settle();
+    EXPECT_NEAR(below_top(j.target), expected, kRoundingPt) << "moved as the blocks above settled";
+  }
+}
+
+TEST_F(LazyLayout, FindBringsAMatchInABlockNeverLaidOutToTheMiddleOfTheArea) {
+  open_paced(headings(1, 250) + "A zebra here.\n\n" + headings(251, sections));
+  const auto find_zebra = [&] {
+    press(ImGuiKey_F, ImGuiMod_Ctrl);
+    h.type("zebra");
+    frame();
+    frame();
+    const std::vector<ui::TracedItem> current = items("md_find_current");
+    EXPECT_EQ(current.size(), 1u);
+    return current.empty() ? -1.0f : current[0].min.y - window->InnerRect.Min.y;
+  };
+  const float expected = find_zebra();
+  EXPECT_NEAR(expected + 10.0f, window->InnerRect.GetHeight() / 2, 10.0f) << "about the middle";
+  press(ImGuiKey_Escape);
+  press(ImGuiKey_Home);
+  switch_theme();
+  ASSERT_FALSE(laid_out("A zebra here."));
+  EXPECT_NEAR(find_zebra(), expected, kRoundingPt);
+}
+
+TEST_F(LazyLayout, SelectAllAndCopyTakeBlocksNotLaidOutAsAWholeLayoutDoes) {
+  open_paced(headings(1, sections));
+  press(ImGuiKey_A, ImGuiMod_Ctrl);
+  ImGui::SetClipboardText("");
+  press(ImGuiKey_C, ImGuiMod_Ctrl);
+  const std::string whole = ImGui::GetClipboardText();
+  ASSERT_NE(whole.find("Some text of section 300."), std::string::npos);
+
+  h.mouse_move(ImVec2(500.0f, 300.0f));
+  press(ImGuiKey_Escape);
+  switch_theme();
+  ASSERT_FALSE(app->cache_markdown.layout_settled());
+  press(ImGuiKey_A, ImGuiMod_Ctrl);
+  ImGui::SetClipboardText("");
+  press(ImGuiKey_C, ImGuiMod_Ctrl);
+  ASSERT_FALSE(app->cache_markdown.layout_settled());
+  EXPECT_EQ(std::string(ImGui::GetClipboardText()), whole);
+}
+
+}  // namespace
