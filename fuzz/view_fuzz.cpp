@@ -20,7 +20,7 @@ namespace {
 // Selecting between two points the input picks, as a drag would, and
 // copying that and the whole document; every rectangle of the selection.
 // Gives the selection's copy.
-std::string select_and_copy(const markdown::ViewCache& cache, std::string_view text, ImVec2 display) {
+std::string select_and_copy(markdown::ViewCache& cache, std::string_view text, ImVec2 display) {
   const markdown::LaidDocument laid = cache.laid_document();
   const auto byte = [&](std::size_t i) { return i < text.size() ? static_cast<std::uint8_t>(text[i]) : 0u; };
   const auto point = [&](std::size_t i) {
