@@ -59,6 +59,8 @@ Op text_op(ImVec2 min, ImVec2 max, std::string_view text, ImFont* font, float si
   op.font = font;
   op.size = size;
   op.color = color;
+  op.line_top = min.y;
+  op.line_bottom = max.y;
   return op;
 }
 
@@ -298,6 +300,8 @@ class LineBuilder {
         ops_.push_back(bg);
       }
       ops_.push_back(text_op(min, max, p.text, p.look.font, p.look.size, p.look.color));
+      ops_.back().line_top = y_;
+      ops_.back().line_bottom = y_ + line_height;
       if (p.look.shaper)
         ops_.back().glyphs = &arena_.shaped.emplace_back(p.look.shaper->shape(p.text, p.look.size, p.rtl, p.look.script));
       else if (p.rtl)

@@ -144,12 +144,14 @@ void View::selection_menu(ui::Context& ctx, ViewCache& cache) {
   ImGui::EndPopup();
 }
 
-void View::paint_selection(ui::Context& ctx, const ViewCache& cache, const Op& op, ImVec2 min, ImVec2 max) {
+void View::paint_selection(ui::Context& ctx, const ViewCache& cache, const Op& op, ImVec2 min) {
   const Span selected = cache.selection();
   if (empty(selected)) return;
   const std::optional<Extent> part = range_extent(cache.doc_, op, selected);
   if (!part) return;
-  const ImVec2 a(min.x + part->left, min.y), b(min.x + part->right, max.y);
+  // The whole line box, as browsers fill it, not the text's own height.
+  const float block_top = min.y - op.min.y;
+  const ImVec2 a(min.x + part->left, block_top + op.line_top), b(min.x + part->right, block_top + op.line_bottom);
   // The palette's selection fill (the toolkit's text selection colour).
   const ui::Color32 fill = ctx.style().visuals.selection.bg_fill;
   ImGui::GetWindowDrawList()->AddRectFilled(a, b, fill.to_imgui());
