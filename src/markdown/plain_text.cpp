@@ -1,6 +1,8 @@
 #include "markdown/plain_text.h"
 
 #include "markdown/alerts.h"
+#include "markdown/find.h"
+#include "markdown/word_breaks.h"
 
 #include <algorithm>
 #include <vector>
@@ -239,6 +241,15 @@ Span block_span_at(const Document& doc, Index position) {
     if (!s.empty()) whole.end = std::max(whole.end, s.end);
   }
   return whole;
+}
+
+Span word_span_at(const Document& doc, Index position) {
+  const Index i = position == no_index ? no_index : text_block_at(doc, position);
+  if (i == no_index) return {};
+  const ShownText shown = ShownText::of_block(doc, i);
+  const auto [first, second] = word_around(shown.bytes(), shown.shown_at(position));
+  if (first >= second) return {};
+  return shown.source(first, second);
 }
 
 }  // namespace markdown

@@ -8,7 +8,6 @@
 
 #include "markdown/plain_text.h"
 #include "markdown/view.h"
-#include "markdown/word_breaks.h"
 
 namespace markdown {
 namespace {
@@ -52,11 +51,9 @@ void View::select_at(ViewCache& cache, const Hit& hit, ImVec2 point) {
   const int clicks = ImGui::GetIO().MouseClickedCount[ImGuiMouseButton_Left];
   cache.selecting_by_character_ = clicks < 2;
   if (clicks == 2 && hit.op) {
-    const Index character = op_character_at(cache.doc_, *hit.op, point.x - hit.op->min.x);
-    const Index op_begin = static_cast<Index>(hit.op->text.data() - cache.doc_.text.data());
-    const auto [begin, end] = word_around(hit.op->text, character - op_begin);
-    cache.anchor_ = op_begin + static_cast<Index>(begin);
-    cache.focus_ = op_begin + static_cast<Index>(end);
+    const Span word = word_span_at(cache.doc_, op_character_at(cache.doc_, *hit.op, point.x - hit.op->min.x));
+    cache.anchor_ = word.begin;
+    cache.focus_ = word.end;
     return;
   }
   if (clicks >= 3) {

@@ -173,7 +173,12 @@ INSTANTIATE_TEST_SUITE_P(
                              "come\u00E7a"},
                     WordCase{"cjk", "\u6211\u559C\u6B22\u9605\u8BFB\u6280\u672F\u6587\u6863\u3002\n", "\u8BFB",
                              "\u9605\u8BFB"},
-                    WordCase{"inline_code", "Usa `std::vector` aqui.\n", "ctor", "vector"}),
+                    WordCase{"inline_code", "Usa `std::vector` aqui.\n", "ctor", "vector"},
+                    // A word whose letters lie in several style runs is one word.
+                    WordCase{"bold_then_plain", "Um **ne**grito aqui.\n", "grito", "negrito"},
+                    WordCase{"link_then_plain", "\u00C9 [ver](https://x.pt)dade.\n", "ver", "verdade"},
+                    WordCase{"italic_inside", "Uma pa*lav*ra s\u00F3.\n", "ra s", "palavra"},
+                    WordCase{"code_block", "```\nint valor_inicial = 1;\n```\n", "inicial", "valor_inicial"}),
     [](const testing::TestParamInfo<WordCase>& c) { return std::string(c.param.name); });
 
 TEST_F(Selection, ATripleClickSelectsATableCell) {
