@@ -144,6 +144,23 @@ Span ShownText::source(std::size_t begin, std::size_t end) const {
               byte_for_byte(last) ? z.begin + index(end - z.shown) : z.end};
 }
 
+ShownText ShownText::of_block(const Document& doc, Index b) {
+  ShownText shown(false);
+  shown.add_block(doc, b);
+  shown.whole_ = true;
+  return shown;
+}
+
+std::size_t ShownText::shown_at(Index position) const {
+  const auto after = std::upper_bound(pieces_.begin(), pieces_.end(), position,
+                                      [](Index at, const Piece& p) { return at < p.begin; });
+  if (after == pieces_.begin()) return 0;
+  const std::size_t k = static_cast<std::size_t>(after - pieces_.begin()) - 1;
+  const Piece& p = pieces_[k];
+  if (!byte_for_byte(k)) return p.shown;
+  return p.shown + std::min(position, p.end) - p.begin;
+}
+
 // --- Finder -------------------------------------------------------------------
 
 void Finder::new_document() {

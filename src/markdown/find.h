@@ -34,6 +34,14 @@ class ShownText {
   // The Document::text range a range of shown bytes comes from.
   Span source(std::size_t begin, std::size_t end) const;
 
+  // The shown text of one block alone, as it is: where a double-click
+  // looks for the word, whatever style runs its letters lie in.
+  static ShownText of_block(const Document& doc, Index b);
+  // The shown byte a Document::text position becomes (a unit's first for a
+  // position inside one; the end of what was shown before it for a
+  // position nothing shows).
+  std::size_t shown_at(Index position) const;
+
  private:
   // Shown bytes from `shown` (to the next piece's) come from [begin, end):
   // byte for byte when both are as long, else as one unit (a hard break, a

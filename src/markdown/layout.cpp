@@ -59,6 +59,8 @@ Op text_op(ImVec2 min, ImVec2 max, std::string_view text, ImFont* font, float si
   op.font = font;
   op.size = size;
   op.color = color;
+  op.line_top = min.y;
+  op.line_bottom = max.y;
   return op;
 }
 
@@ -298,6 +300,8 @@ class LineBuilder {
         ops_.push_back(bg);
       }
       ops_.push_back(text_op(min, max, p.text, p.look.font, p.look.size, p.look.color));
+      ops_.back().line_top = y_;
+      ops_.back().line_bottom = y_ + line_height;
       if (p.look.shaper)
         ops_.back().glyphs = &arena_.shaped.emplace_back(p.look.shaper->shape(p.text, p.look.size, p.rtl, p.look.script));
       else if (p.rtl)
@@ -589,6 +593,11 @@ class BlockLayouter {
     return (c < 0x80 && !std::isalpha(static_cast<int>(c))) || (c >= 0x2000 && c <= 0x206F) || c == 0x00A0;
   }
 
+  // Punctuation, digits and symbols the script's face lacks (a dash or a
+  // question mark in Thai, an ellipsis in Naskh) are drawn between the
+  // shaped stretches by the face the text would have without a script,
+  // each with the marks on it. What the face has stays shaped with the
+  // letters, so their joining and marks are as before.
   void add_script_run(LineBuilder& lines, std::string_view text, const Look& look, ui::Script script) const {
     const ui::ShapingFace* shaper = style_.shapers[static_cast<std::size_t>(script)];
     if (!shaper) {
@@ -599,7 +608,20 @@ class BlockLayouter {
     shaped.shaper = shaper;
     shaped.font = shaper->glyph_font();
     shaped.script = script;
-    lines.add_text(text, shaped);
+    const auto lacking = [shaper](char32_t c) { return ui::script_of(c) == ui::Script::common && !shaper->draws(c); };
+    std::size_t shaped_from = 0, pos = 0;
+    while (pos < text.size()) {
+      const std::size_t at = pos;
+      if (!lacking(ui::utf8::decode(text, pos))) continue;
+      for (std::size_t next = pos; next < text.size(); pos = next) {
+        const char32_t c = ui::utf8::decode(text, next);
+        if (!lacking(c) && !is_mark(c)) break;
+      }
+      lines.add_text(text.substr(shaped_from, at - shaped_from), shaped);
+      lines.add_text(text.substr(at, pos - at), look);
+      shaped_from = pos;
+    }
+    lines.add_text(text.substr(shaped_from), shaped);
   }
 
   void add_text_op(std::string_view text, ImFont* font, float size, ImVec2 pos, ImU32 color) {

@@ -93,6 +93,10 @@ struct Op {
   // Text in a script that needs shaping: its glyphs, drawn by id from
   // `font`, in display order; null for text drawn by code point.
   const ui::ShapedText* glyphs = nullptr;
+  // A text op's line box, from its line's top to the next line's top,
+  // relative to the block's top: what a selection of it covers, so the
+  // lines of a selected paragraph meet with no gap between them.
+  float line_top = 0.0f, line_bottom = 0.0f;
 };
 
 // One top-level block, laid out: ops sorted by their top edge. reach[i] is

@@ -1,6 +1,8 @@
 #include "markdown/plain_text.h"
 
 #include "markdown/alerts.h"
+#include "markdown/find.h"
+#include "markdown/word_breaks.h"
 
 #include <algorithm>
 #include <vector>
@@ -45,6 +47,21 @@ void append_clipped(std::string& out, const Document& doc, Span s, Span range) {
   if (begin < end) out.append(doc.text, begin, end - begin);
 }
 
+// The text block that shows `position`; at the very end of a block's text,
+// that block, unless the next one starts there.
+Index text_block_at(const Document& doc, Index position) {
+  Index ending = no_index;
+  for (Index i = 1; i < doc.blocks.size(); ++i) {
+    const Block& b = doc.blocks[i];
+    if (!holds_text(b.kind)) continue;
+    const Span span = text_span(doc, b);
+    if (span.begin > position) break;
+    if (position < span.end) return i;
+    if (position == span.end && !span.empty()) ending = i;
+  }
+  return ending;
+}
+
 // An open container while walking the blocks in order.
 struct Open {
   Index block = 0;
@@ -56,7 +73,10 @@ struct Open {
 
 class Copier {
  public:
-  Copier(const Document& doc, Span range) : doc_(doc), range_(range) {}
+  Copier(const Document& doc, Span range) : doc_(doc), range_(range) {
+    const Index first = text_block_at(doc, range.begin);
+    within_one_block_ = first != no_index && range.end <= text_span(doc, doc.blocks[first]).end;
+  }
 
   std::string run() {
     // Never more than the range's bytes plus a few separators: one
@@ -99,21 +119,18 @@ class Copier {
   void leaf(Index i) {
     const Block& b = doc_.blocks[i];
     const Span span = text_span(doc_, b);
-    // Empty cells keep their columns: each becomes a tab once a cell after
-    // it in the same row has text.
+    const Index group = open_.empty() ? no_index : open_.back().group;
+    // Empty cells between the range's ends keep their columns, at a row's
+    // start and end as between its cells.
     if (b.kind == BlockKind::table_cell && span.empty()) {
-      if (pending_row_ != b.parent) pending_cells_ = 0;
-      pending_row_ = b.parent;
-      ++pending_cells_;
+      if (!holds_empty_cell_at(shown_end_)) return;
+      separate(b, group);
+      wrote(b, group);
       return;
     }
+    if (!span.empty()) shown_end_ = span.end;
     const std::size_t mark = out_.size();
-    const Index group = open_.empty() ? no_index : open_.back().group;
-    if (wrote_) {
-      if (b.kind == BlockKind::table_cell && last_row_ == b.parent) out_ += '\t';
-      else out_ += group != no_index && group == last_group_ ? "\n" : "\n\n";
-      if (b.kind == BlockKind::table_cell && pending_row_ == b.parent) out_.append(pending_cells_, '\t');
-    }
+    separate(b, group);
     // An alert's marker line is shown as its title: a line of its own.
     const bool alert = alert_.paragraph == i;
     const Index runs_begin = alert ? alert_.body_runs_begin : b.runs_begin;
@@ -127,11 +144,29 @@ class Copier {
       out_.resize(mark);
       return;
     }
-    pending_row_ = no_index;
-    pending_cells_ = 0;
+    wrote(b, group);
+  }
+
+  // What goes before a block's text: a tab between cells of a row, else a
+  // line break, or a blank line between blocks of no common list or table.
+  void separate(const Block& b, Index group) {
+    if (!wrote_) return;
+    if (b.kind == BlockKind::table_cell && last_row_ == b.parent) out_ += '\t';
+    else out_ += group != no_index && group == last_group_ ? "\n" : "\n\n";
+  }
+
+  void wrote(const Block& b, Index group) {
     wrote_ = true;
     last_group_ = group;
     last_row_ = b.kind == BlockKind::table_cell ? b.parent : no_index;
+  }
+
+  // An empty cell stands where the text before it ends. A range within one
+  // block's text is that text alone; else the cell is between its ends when
+  // it starts no later than there and ends after (or takes in the end of
+  // the document).
+  bool holds_empty_cell_at(Index at) const {
+    return !within_one_block_ && range_.begin <= at && (at < range_.end || range_.end >= doc_.text.size());
   }
 
   // A text block's runs from `runs_begin`: neighbouring runs (words, the
@@ -180,8 +215,8 @@ class Copier {
   bool wrote_ = false;
   Index last_group_ = no_index;
   Index last_row_ = no_index;
-  Index pending_row_ = no_index;
-  std::size_t pending_cells_ = 0;
+  Index shown_end_ = 0;  // where the last text block's text ends
+  bool within_one_block_ = false;
   // The paragraph that opens the last alert, where its body's runs start,
   // and its title.
   struct {
@@ -197,25 +232,6 @@ std::string copy_text(const Document& doc, Span range) {
   if (range.begin >= range.end) return {};
   return Copier(doc, range).run();
 }
-
-namespace {
-
-// The text block that shows `position`; at the very end of a block's text,
-// that block, unless the next one starts there.
-Index text_block_at(const Document& doc, Index position) {
-  Index ending = no_index;
-  for (Index i = 1; i < doc.blocks.size(); ++i) {
-    const Block& b = doc.blocks[i];
-    if (!holds_text(b.kind)) continue;
-    const Span span = text_span(doc, b);
-    if (span.begin > position) break;
-    if (position < span.end) return i;
-    if (position == span.end && !span.empty()) ending = i;
-  }
-  return ending;
-}
-
-}  // namespace
 
 Span block_span_at(const Document& doc, Index position) {
   const Index i = text_block_at(doc, position);
@@ -239,6 +255,15 @@ Span block_span_at(const Document& doc, Index position) {
     if (!s.empty()) whole.end = std::max(whole.end, s.end);
   }
   return whole;
+}
+
+Span word_span_at(const Document& doc, Index position) {
+  const Index i = position == no_index ? no_index : text_block_at(doc, position);
+  if (i == no_index) return {};
+  const ShownText shown = ShownText::of_block(doc, i);
+  const auto [first, second] = word_around(shown.bytes(), shown.shown_at(position));
+  if (first >= second) return {};
+  return shown.source(first, second);
 }
 
 }  // namespace markdown

@@ -22,4 +22,10 @@ std::string copy_text(const Document& doc, Span range);
 // span where no text block shows the position.
 Span block_span_at(const Document& doc, Index position);
 
+// What a double-click selects around `position`: the word (by Unicode word
+// boundaries, with dictionaries for scripts written without spaces) in its
+// block's shown text, across style runs ("**ne**grito" is one word); an
+// empty span where no text block shows the position.
+Span word_span_at(const Document& doc, Index position);
+
 }  // namespace markdown

@@ -8,7 +8,6 @@
 
 #include "markdown/plain_text.h"
 #include "markdown/view.h"
-#include "markdown/word_breaks.h"
 
 namespace markdown {
 namespace {
@@ -52,11 +51,9 @@ void View::select_at(ViewCache& cache, const Hit& hit, ImVec2 point) {
   const int clicks = ImGui::GetIO().MouseClickedCount[ImGuiMouseButton_Left];
   cache.selecting_by_character_ = clicks < 2;
   if (clicks == 2 && hit.op) {
-    const Index character = op_character_at(cache.doc_, *hit.op, point.x - hit.op->min.x);
-    const Index op_begin = static_cast<Index>(hit.op->text.data() - cache.doc_.text.data());
-    const auto [begin, end] = word_around(hit.op->text, character - op_begin);
-    cache.anchor_ = op_begin + static_cast<Index>(begin);
-    cache.focus_ = op_begin + static_cast<Index>(end);
+    const Span word = word_span_at(cache.doc_, op_character_at(cache.doc_, *hit.op, point.x - hit.op->min.x));
+    cache.anchor_ = word.begin;
+    cache.focus_ = word.end;
     return;
   }
   if (clicks >= 3) {
@@ -144,12 +141,14 @@ void View::selection_menu(ui::Context& ctx, ViewCache& cache) {
   ImGui::EndPopup();
 }
 
-void View::paint_selection(ui::Context& ctx, const ViewCache& cache, const Op& op, ImVec2 min, ImVec2 max) {
+void View::paint_selection(ui::Context& ctx, const ViewCache& cache, const Op& op, ImVec2 min) {
   const Span selected = cache.selection();
   if (empty(selected)) return;
   const std::optional<Extent> part = range_extent(cache.doc_, op, selected);
   if (!part) return;
-  const ImVec2 a(min.x + part->left, min.y), b(min.x + part->right, max.y);
+  // The whole line box, as browsers fill it, not the text's own height.
+  const float block_top = min.y - op.min.y;
+  const ImVec2 a(min.x + part->left, block_top + op.line_top), b(min.x + part->right, block_top + op.line_bottom);
   // The palette's selection fill (the toolkit's text selection colour).
   const ui::Color32 fill = ctx.style().visuals.selection.bg_fill;
   ImGui::GetWindowDrawList()->AddRectFilled(a, b, fill.to_imgui());

@@ -376,7 +376,7 @@ void View::show(ui::Context& ctx, ViewCache& cache, std::string_view text, std::
       switch (op.kind) {
         case OpKind::text:
           layers.SetCurrentChannel(dl, selected_text);
-          paint_selection(ctx, cache, op, min, max);
+          paint_selection(ctx, cache, op, min);
           layers.SetCurrentChannel(dl, text_layer);
           if (op.glyphs) ui::draw_glyphs(dl, op.font, op.size, min, op.color, *op.glyphs);
           else ui::draw_text(dl, op.font, op.size, min, op.color, op.text);

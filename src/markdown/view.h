@@ -231,7 +231,7 @@ class View {
   // A new document keeps the selection where it still holds the same text.
   static void keep_selection(ViewCache& cache, std::string_view selected);
   // The selection behind a text op drawn at min..max.
-  static void paint_selection(ui::Context& ctx, const ViewCache& cache, const Op& op, ImVec2 min, ImVec2 max);
+  static void paint_selection(ui::Context& ctx, const ViewCache& cache, const Op& op, ImVec2 min);
   // Finds a slice more, picks the current match and brings it into view.
   static void advance_find(ui::Context& ctx, ViewCache& cache, const Placement& at);
   // Fills behind the matches that meet the band [top, bottom] of document y.

@@ -1,6 +1,7 @@
 #include "markdown/word_breaks.h"
 
 #include <unicode/ubrk.h>
+#include <unicode/uchar.h>
 #include <unicode/utext.h>
 
 #include <algorithm>
@@ -94,5 +95,7 @@ std::vector<std::size_t> cluster_breaks(std::string_view utf8) {
   for (std::size_t end = ends.next(); end < utf8.size(); end = ends.next()) found.push_back(end);
   return found;
 }
+
+bool is_mark(char32_t c) { return (U_GET_GC_MASK(static_cast<UChar32>(c)) & U_GC_M_MASK) != 0; }
 
 }  // namespace markdown

@@ -44,6 +44,9 @@ class ClusterEnds {
   std::size_t at_ = 0;
 };
 
+// Whether a code point is a combining mark, part of the character before it.
+bool is_mark(char32_t c);
+
 // Byte offsets strictly inside the text where one of its characters ends.
 std::vector<std::size_t> cluster_breaks(std::string_view utf8);
 

@@ -80,6 +80,15 @@ void ShapingFace::run(std::string_view utf8, bool rtl, Script script) const {
   hb_shape(font_, buffer_, nullptr, 0);
 }
 
+// HarfBuzz's own cmap cache makes the look-up cheap enough to ask per
+// character at layout time.
+bool ShapingFace::draws(char32_t c) const {
+  const bool space_or_format = c == 0x00A0 || (c >= 0x2000 && c <= 0x200F) || (c >= 0x2028 && c <= 0x202F) ||
+                               (c >= 0x205F && c <= 0x206F);
+  hb_codepoint_t glyph = 0;
+  return space_or_format || hb_font_get_nominal_glyph(font_, c, &glyph);
+}
+
 ShapedText ShapingFace::shape(std::string_view utf8, float size_pt, bool rtl, Script script) const {
   run(utf8, rtl, script);
   unsigned count = 0;

@@ -57,6 +57,12 @@ class ShapingFace {
   };
   Widths widths(std::string_view utf8, std::size_t prefix_bytes, float size_pt, bool rtl, Script script) const;
 
+  // Whether the face draws the character rather than its empty box: it has
+  // a glyph for it, or it is a space or an invisible format character
+  // (a joiner, a direction mark) that HarfBuzz turns into the face's space
+  // or hides.
+  bool draws(char32_t c) const;
+
   // The font that draws this face's glyphs by id.
   ImFont* glyph_font() const { return glyph_font_; }
   const std::string& path() const { return path_; }

@@ -141,6 +141,38 @@ TEST(EveryScript, EachParagraphShowsItsLettersNotReplacementGlyphs) {
   }
 }
 
+TEST(EveryScript, ADashInsideThaiOrUrduIsTheBodyFacesDashNotEmptyBoxes) {
+  // Neither script's face has a dash. A row of dashes leads a Thai
+  // sentence and ends an Urdu one, so it stands leftmost on its line in
+  // both directions; it must look as the same row drawn on its own.
+  XServer server;
+  ASSERT_TRUE(server.ok());
+  const std::string dashes = "——————————";
+  const auto reference = picture_of(server, dashes + "\n\n" + dashes + "\n",
+                                    [&](const Image& shot) { return lines_of_ink(shot).size() == 2; });
+  ASSERT_TRUE(reference);
+  const std::vector<Box> reference_lines = lines_of_ink(*reference);
+  ASSERT_EQ(reference_lines.size(), 2u) << saved(*reference, "dashes");
+  const auto alone = ink_in(*reference, reference_lines[0]);
+  ASSERT_TRUE(alone);
+  const std::string readme = dashes + " " + std::string(script_sample_sentences[13].text) + "\n\n" +
+                             std::string(script_sample_sentences[2].text) + " " + dashes + "\n";
+  const auto shot = picture_of(server, readme, [&](const Image& s) { return lines_of_ink(s).size() == 2; });
+  ASSERT_TRUE(shot);
+  const std::vector<Box> lines = lines_of_ink(*shot);
+  ASSERT_EQ(lines.size(), 2u) << saved(*shot, "dashes-in-scripts");
+  for (const Box& line : lines) {
+    const auto whole = ink_in(*shot, line);
+    ASSERT_TRUE(whole);
+    const auto row = ink_in(*shot, {whole->left, line.top, whole->left + alone->width(), line.bottom});
+    ASSERT_TRUE(row);
+    // The body face's row measured 0 here, the empty boxes the scripts'
+    // faces drew before 0.91 and 0.99.
+    EXPECT_LE(unlikeness(*shot, *row, *reference, *alone), 0.3)
+        << *row << " against " << *alone << "; " << saved(*shot, "dashes-in-scripts");
+  }
+}
+
 TEST(EveryScript, LettersOfAFallbackFaceStandAsHighAsTheBodyTextsAtTheSameEm) {
   // Each line repeats one letter with no marks: the Latin "x", the
   // Devanagari "क" (its headline), the Thai "ก". At the largest zoom the

@@ -73,6 +73,15 @@ INSTANTIATE_TEST_SUITE_P(
         CopyCase{"part_of_a_table", "| a | b |\n|---|---|\n| c | d |\n", "b", "c", "b\nc"},
         CopyCase{"part_of_code", "```\nlinha um\nlinha dois\n```\n", "um", "linha", "um\nlinha"},
         CopyCase{"paragraphs_in_a_quote", "> um\n>\n> dois\n", "", "", "um\n\ndois"},
+        // Empty cells keep their columns wherever they stand in a row.
+        CopyCase{"empty_cells_at_a_rows_end", "| a | b | c |\n|---|---|---|\n| x |  |  |\n| y | z | w |\n", "", "",
+                 "a\tb\tc\nx\t\t\ny\tz\tw"},
+        CopyCase{"empty_cells_at_the_documents_end", "| a | b |\n|---|---|\n| x |  |\n", "", "", "a\tb\nx\t"},
+        CopyCase{"an_empty_cell_where_the_range_begins", "| a | b |\n|---|---|\n|  | d |\n\nfim\n", "d", "",
+                 "\td\n\nfim"},
+        CopyCase{"empty_cells_past_the_range_are_left_out", "| a |  |\n|---|---|\n| x |  |\n\nfim\n", "", "x",
+                 "a\t\nx"},
+        CopyCase{"one_cells_text_alone_has_no_columns", "| a | b |\n|---|---|\n|  | d |\n|  |  |\n", "d", "d", "d"},
         CopyCase{"nothing_hidden", "<!-- coment\u00E1rio -->\n\nvis\u00EDvel <b>sim</b>\n", "", "", "vis\u00EDvel sim"}),
     [](const testing::TestParamInfo<CopyCase>& c) { return std::string(c.param.name); });
 

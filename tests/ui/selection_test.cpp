@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -172,7 +173,12 @@ INSTANTIATE_TEST_SUITE_P(
                              "come\u00E7a"},
                     WordCase{"cjk", "\u6211\u559C\u6B22\u9605\u8BFB\u6280\u672F\u6587\u6863\u3002\n", "\u8BFB",
                              "\u9605\u8BFB"},
-                    WordCase{"inline_code", "Usa `std::vector` aqui.\n", "ctor", "vector"}),
+                    WordCase{"inline_code", "Usa `std::vector` aqui.\n", "ctor", "vector"},
+                    // A word whose letters lie in several style runs is one word.
+                    WordCase{"bold_then_plain", "Um **ne**grito aqui.\n", "grito", "negrito"},
+                    WordCase{"link_then_plain", "\u00C9 [ver](https://x.pt)dade.\n", "ver", "verdade"},
+                    WordCase{"italic_inside", "Uma pa*lav*ra s\u00F3.\n", "ra s", "palavra"},
+                    WordCase{"code_block", "```\nint valor_inicial = 1;\n```\n", "inicial", "valor_inicial"}),
     [](const testing::TestParamInfo<WordCase>& c) { return std::string(c.param.name); });
 
 TEST_F(Selection, ATripleClickSelectsATableCell) {
@@ -275,6 +281,48 @@ TEST_F(Selection, IsPaintedBehindTheTextInThePalettesSelectionColour) {
   }
   EXPECT_NE(h.gui().style().visuals.selection.bg_fill, ui::Visuals::dark().selection.bg_fill);
 }
+
+struct LinesCase {
+  const char* name;
+  std::string readme;  // one paragraph that wraps onto several lines
+  friend void PrintTo(const LinesCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class SelectedLines : public Selection, public testing::WithParamInterface<LinesCase> {};
+
+TEST_P(SelectedLines, FillTheirWholeLineBoxesMeetingWithNoGapAndNoOverlap) {
+  show(GetParam().readme);
+  keys(ImGuiKey_A, ImGuiMod_Ctrl);
+  std::map<float, std::pair<float, float>> lines;  // top → (top, bottom) of each line's fills
+  for (const ui::TracedItem& fill : items("md_selection")) {
+    const auto [line, added] = lines.try_emplace(fill.min.y, fill.min.y, fill.max.y);
+    EXPECT_FLOAT_EQ(line->second.second, fill.max.y) << "fills of one line end at one height";
+  }
+  ASSERT_GE(lines.size(), 3u) << "the paragraph must wrap";
+  for (auto line = lines.begin(); std::next(line) != lines.end(); ++line)
+    EXPECT_NEAR(line->second.second, std::next(line)->first, 0.01f) << "the line at " << line->first;
+  // Each fill stands behind the whole height of the text on its line.
+  for (const ui::TracedItem& text : items("md_text")) {
+    auto line = lines.upper_bound(text.min.y);
+    ASSERT_NE(line, lines.begin()) << text.text;
+    --line;
+    EXPECT_LE(line->second.first, text.min.y) << text.text;
+    EXPECT_GE(line->second.second, text.max.y) << text.text;
+  }
+}
+
+std::string words(int count, const std::string& between) {
+  std::string out;
+  for (int i = 0; i < count; ++i) out += "palavra" + std::to_string(i) + between;
+  return out + "\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paragraphs, SelectedLines,
+    testing::Values(LinesCase{"plain", words(60, " ")},
+                    LinesCase{"styles_and_sizes", words(20, " **negrito** `c\u00F3digo` [liga](https://x.pt) ")},
+                    LinesCase{"with_hindi", words(30, " \u0928\u092E\u0938\u094D\u0924\u0947 ")}),
+    [](const testing::TestParamInfo<LinesCase>& c) { return std::string(c.param.name); });
 
 TEST_F(Selection, SurvivesZoomAndThemeAndAReloadOfTheSameText) {
   show("Alfa beta gama.\n\nDelta.\n");

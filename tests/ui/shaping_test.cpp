@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "markdown/bidi.h"
 #include "markdown/layout.h"
 #include "markdown/parse.h"
 #include "markdown/view.h"
@@ -21,6 +22,7 @@
 #include "support/script_samples.h"
 #include "ui/fonts.h"
 #include "ui/glyph_font.h"
+#include "ui/text.h"
 
 namespace {
 
@@ -30,6 +32,7 @@ struct TextOp {
   ImVec2 min, max;
   std::vector<ui::ShapedGlyph> glyphs;
   bool shaped = false;
+  ImFont* font = nullptr;
 };
 
 class Shaping : public AppFixture {
@@ -52,7 +55,7 @@ class Shaping : public AppFixture {
       for (const markdown::Op& op : block.ops) {
         if (op.kind == markdown::OpKind::link_area) links.push_back(op.min);
         if (op.kind != markdown::OpKind::text) continue;
-        TextOp t{std::string(op.text), op.min, op.max, {}, op.glyphs != nullptr};
+        TextOp t{std::string(op.text), op.min, op.max, {}, op.glyphs != nullptr, op.font};
         if (op.glyphs) t.glyphs = op.glyphs->glyphs;
         out.push_back(t);
       }
@@ -187,6 +190,57 @@ TEST_F(Shaping, NoSampleSentenceShapesToAnEmptyBox) {
     }
     if (ui::script_info(s.script).shaped) {
       EXPECT_GT(shaped, 0u) << s.text;
+    }
+  }
+}
+
+TEST_F(Shaping, PunctuationAScriptsFaceLacksIsDrawnByTheBodyFaceInItsPlace) {
+  // Noto Sans Thai UI has no dash, quotes, ellipsis, question mark or
+  // digits, Noto Naskh Arabic UI no dash or ellipsis: shaped with the
+  // script's face they would be empty boxes.
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string before, after;  // the words either side of the dash
+    bool dash_in_script_face;   // the face has one: it stays shaped
+  };
+  const Case cases[] = {
+      {"Thai", "ยินดีต้อนรับ—สู่โปรแกรม «ดู» “เอกสาร” 2024 ไหม?…", "ยินดีต้อนรับ", "สู่โปรแกรม", false},
+      {"Arabic", "مرحبا — بكم «في» “العارض” 2024…", "مرحبا", "بكم", false},
+      {"Urdu", "یہ ایک — چھوٹا «پروگرام» “ہے” 2024…", "ایک", "چھوٹا", false},
+      {"Hindi", "नमस्ते — दुनिया «यह» “एक” 2024 छोटा…", "नमस्ते", "दुनिया", true},
+  };
+  for (const Case& c : cases) {
+    const std::vector<TextOp> ops = lay_out(c.text + "\n");
+    std::string shown;
+    std::size_t shaped = 0;
+    for (const TextOp& op : ops) {
+      shown += op.text;
+      if (op.glyphs.empty() || op.glyphs[0].code < ui::glyph_id_base) continue;
+      ++shaped;
+      for (const ui::ShapedGlyph& g : op.glyphs) EXPECT_NE(g.code, ui::glyph_id_base) << c.name << " in " << op.text;
+    }
+    EXPECT_GT(shaped, 0u) << c.name;
+    EXPECT_EQ(shown.size(), c.text.size()) << c.name;
+    const TextOp& dash = op_with(ops, "—");
+    if (c.dash_in_script_face) {
+      EXPECT_NE(dash.text, "—") << c.name;
+      continue;
+    }
+    EXPECT_EQ(dash.text, "—") << c.name;
+    EXPECT_EQ(dash.font, style.regular) << c.name;
+    float body_advance = 0.0f;
+    h.frame([&] { body_advance = ui::text_size(style.regular, style.body_pt, "—").x; });
+    EXPECT_NEAR(dash.max.x - dash.min.x, body_advance, 1e-3f) << c.name;
+    // The dash stays between the words it parts, in either direction.
+    const TextOp& before = op_with(ops, c.before);
+    const TextOp& after = op_with(ops, c.after);
+    if (markdown::holds_rtl(c.text)) {
+      EXPECT_GT(before.min.x, dash.min.x) << c.name;
+      EXPECT_GT(dash.min.x, after.min.x) << c.name;
+    } else {
+      EXPECT_LT(before.min.x, dash.min.x) << c.name;
+      EXPECT_LT(dash.min.x, after.min.x) << c.name;
     }
   }
 }
