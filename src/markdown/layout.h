@@ -78,25 +78,27 @@ enum class OpKind : std::uint8_t {
                  // size: the inner padding
 };
 
+// A document may have millions of ops: fields are ordered so as to leave
+// the least padding.
 struct Op {
-  OpKind kind = OpKind::text;
   ImVec2 min, max;  // relative to the block's top-left corner
   std::string_view text;
   ImFont* font = nullptr;
+  // Text in a script that needs shaping: its glyphs, drawn by id from
+  // `font`, in display order; null for text drawn by code point.
+  const ui::ShapedText* glyphs = nullptr;
   float size = 0.0f;
   ImU32 color = 0;
   float thickness = 0.0f;
   float rounding = 0.0f;
   Index ref = no_index;
-  bool flag = false;
   float clip_right = FLT_MAX;  // x beyond which the op is cut off
-  // Text in a script that needs shaping: its glyphs, drawn by id from
-  // `font`, in display order; null for text drawn by code point.
-  const ui::ShapedText* glyphs = nullptr;
   // A text op's line box, from its line's top to the next line's top,
   // relative to the block's top: what a selection of it covers, so the
   // lines of a selected paragraph meet with no gap between them.
   float line_top = 0.0f, line_bottom = 0.0f;
+  OpKind kind = OpKind::text;
+  bool flag = false;
 };
 
 // One top-level block, laid out: ops sorted by their top edge. reach[i] is
