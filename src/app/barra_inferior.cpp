@@ -22,6 +22,8 @@ const std::string dica_do_nome =
     "Home End  in\u00EDcio e fim\n"
     "Alt+\u2190 Alt+\u2192, Retrocesso, bot\u00F5es do rato  voltar e avan\u00E7ar nas liga\u00E7\u00F5es\n"
     "Ctrl+= Ctrl+\u2212 Ctrl+0, Ctrl+roda  ampliar, reduzir, 100 %\n"
+    "Ctrl+A, Ctrl+C  selecionar tudo, copiar\n"
+    "Ctrl+F, Enter, Shift+Enter, F3, Esc  procurar, seguinte, anterior, fechar\n"
     "F5  recarregar (o ficheiro \u00E9 vigiado: o que lhe for gravado aparece sozinho)";
 
 }  // namespace
