@@ -200,6 +200,8 @@ void draw_checkbox(const ui::Context& ctx, ImDrawList* dl, ImVec2 min, ImVec2 ma
 ViewCache::ViewCache() = default;
 ViewCache::~ViewCache() = default;
 
+bool ViewCache::images_loading() const { return images_ && images_->loading(); }
+
 LayoutStyle layout_style(const ui::Context& ctx, int zoom_percent) {
   const ui::Style& s = ctx.style();
   LayoutStyle l;

@@ -74,6 +74,8 @@ class ViewCache {
   int zoom_percent() const { return zoom_percent_; }
   // True while a text is being parsed off the GUI thread.
   bool parsing() const { return parsing_ != nullptr; }
+  // True while an image of the document is still being read or decoded.
+  bool images_loading() const;
   // The document as laid out, for finding positions on it (which lays out
   // the blocks those reach).
   LaidDocument laid_document() { return {&doc_, &layout_}; }
