@@ -61,8 +61,9 @@ TreeBudget::~TreeBudget() {
 void TreeBudget::over() { std::longjmp(*static_cast<std::jmp_buf*>(jump_), 1); }
 
 bool TreeBudget::exceeds(std::size_t more_bytes) const {
-  // Outside a run (walking or freeing the tree) nothing is refused.
-  return jump_ != nullptr && more_bytes > limit_ - live_;
+  // Outside a run (walking or freeing the tree) nothing is refused. malloc
+  // rounds sizes up, so what is live may already be past the limit.
+  return jump_ != nullptr && (live_ >= limit_ || more_bytes > limit_ - live_);
 }
 
 void* TreeBudget::allocate(std::size_t bytes) {
