@@ -7,14 +7,21 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 extern "C" {
 #include <cmark-gfm-core-extensions.h>
+#include <cmark-gfm-extension_api.h>
 #include <cmark-gfm.h>
 // Footnote reference ordinals and definition counts have no accessor; the
 // node-type variables of tables and strikethrough live in these.
 #include <node.h>
+// A sliced text's reference definitions are found in a first pass and put
+// into each slice's reference map: it has no accessor either.
+#include <map.h>
+#include <parser.h>
+#include <references.h>
 #include <strikethrough.h>
 #include <table.h>
 }
@@ -47,23 +54,61 @@ struct IterDeleter {
   void operator()(cmark_iter* i) const { cmark_iter_free(i); }
 };
 
+// A link reference definition as cmark keeps it: the label normalised.
+struct Reference {
+  std::string label;
+  std::string url;
+  std::string title;
+};
+
 // A budgeted parse's work: it may be left by longjmp at any allocation, so
 // it holds nothing with a destructor.
 struct ParseJob {
   const Extensions* extensions;
   std::string_view markdown;
+  // Definitions made elsewhere in a sliced text; null for a whole text.
+  const std::vector<Reference>* references = nullptr;
 };
 
-cmark_node* parse_tree(cmark_mem* mem, void* arg) {
-  const ParseJob& job = *static_cast<const ParseJob*>(arg);
+cmark_parser* new_parser(cmark_mem* mem, const Extensions& extensions) {
   // Raw HTML stays in the tree whatever the options: only cmark's renderers
   // drop it, and they are not used.
   cmark_parser* parser = cmark_parser_new_with_mem(CMARK_OPT_FOOTNOTES, mem);
   // Order matters: see definition_list.h.
-  cmark_parser_attach_syntax_extension(parser, job.extensions->definition_list);
-  cmark_parser_attach_syntax_extension(parser, job.extensions->table);
-  cmark_parser_attach_syntax_extension(parser, job.extensions->strikethrough);
-  cmark_parser_attach_syntax_extension(parser, job.extensions->tasklist);
+  cmark_parser_attach_syntax_extension(parser, extensions.definition_list);
+  cmark_parser_attach_syntax_extension(parser, extensions.table);
+  cmark_parser_attach_syntax_extension(parser, extensions.strikethrough);
+  cmark_parser_attach_syntax_extension(parser, extensions.tasklist);
+  return parser;
+}
+
+// The definitions go in before the slice's own, in the order they were
+// written, so the first definition of a label wins as in a whole text. Their
+// text stays ours: a chunk that owns nothing is never freed by cmark.
+void add_references(cmark_parser* parser, const std::vector<Reference>& references) {
+  cmark_map* map = parser->refmap;
+  const auto chunk = [](const std::string& s) {
+    return cmark_chunk{reinterpret_cast<unsigned char*>(const_cast<char*>(s.data())), static_cast<bufsize_t>(s.size()), 0};
+  };
+  for (const Reference& r : references) {
+    auto* ref = static_cast<cmark_reference*>(map->mem->calloc(1, sizeof(cmark_reference)));
+    auto* label = static_cast<unsigned char*>(map->mem->calloc(r.label.size() + 1, 1));
+    std::memcpy(label, r.label.data(), r.label.size());
+    ref->entry.label = label;
+    ref->url = chunk(r.url);
+    ref->title = chunk(r.title);
+    ref->entry.age = map->size;
+    ref->entry.next = map->refs;
+    ref->entry.size = static_cast<std::size_t>(r.url.size() + r.title.size());
+    map->refs = &ref->entry;
+    ++map->size;
+  }
+}
+
+cmark_node* parse_tree(cmark_mem* mem, void* arg) {
+  const ParseJob& job = *static_cast<const ParseJob*>(arg);
+  cmark_parser* parser = new_parser(mem, *job.extensions);
+  if (job.references != nullptr) add_references(parser, *job.references);
   cmark_parser_feed(parser, job.markdown.data(), job.markdown.size());
   cmark_node* root = cmark_parser_finish(parser);
   cmark_parser_free(parser);
@@ -490,15 +535,20 @@ class Builder {
 
 
 // --- Parsing within a memory budget -------------------------------------
-// A text is parsed whole when cmark's tree for it fits tree_budget_bytes.
-// Text so dense with markup that it does not (no README is) is parsed in
-// slices, cut at blank lines where it can be, each slice's tree converted and
-// freed before the next: constructs that cross a cut, reference links and
-// footnotes defined in another slice, are then lost, but memory stays
-// bounded. A slice that still does not fit is halved, down to
-// min_slice_bytes, below which it is shown as plain text.
+// A text up to whole_text_bytes is parsed whole when cmark's tree for it
+// fits tree_budget_bytes. A longer one, or one whose tree does not fit, is
+// parsed in slices, each slice's tree converted and freed before the next.
+// A first pass with cmark's block parser finds where the top-level blocks
+// start and every link reference definition: a slice ends where a
+// top-level block starts, so no block is cut, and each slice is given every
+// definition. Only a footnote defined in another slice than its reference
+// is lost. Where no block starts for long (one huge list, or text built to
+// hurt), a slice is cut at a line break, else a space; a slice whose tree
+// does not fit is halved, down to min_slice_bytes, below which it is shown
+// as plain text.
 constexpr std::size_t tree_base_bytes = std::size_t{24} << 20;
-constexpr std::size_t tree_bytes_per_input_byte = 24;
+constexpr std::size_t tree_bytes_per_input_byte = 16;
+constexpr std::size_t whole_text_bytes = std::size_t{1} << 20;
 constexpr std::size_t slice_bytes = std::size_t{256} << 10;
 constexpr std::size_t min_slice_bytes = std::size_t{4} << 10;
 
@@ -521,6 +571,92 @@ bool clearly_over_budget(std::string_view text) {
   return runs * tree_bytes_per_markup_run + text.size() * tree_bytes_per_byte > 2 * tree_budget_bytes(text.size());
 }
 
+// What the first pass over a sliced text finds.
+struct Outline {
+  std::vector<std::size_t> block_starts;  // byte offsets of top-level blocks, ascending
+  std::vector<Reference> references;      // in the order they are written
+};
+
+struct OutlineJob {
+  const Extensions* extensions;
+  std::string_view markdown;
+  Outline* outline;
+};
+
+// Copies the definitions the parser found since the last call; its map
+// lists the newest first.
+void take_new_references(cmark_parser* parser, std::size_t& taken, std::vector<Reference>& out) {
+  const cmark_map* map = parser->refmap;
+  if (map->size == taken) return;
+  const std::size_t first = out.size();
+  const auto text = [](const cmark_chunk& c) {
+    return c.len > 0 ? std::string(reinterpret_cast<const char*>(c.data), static_cast<std::size_t>(c.len)) : std::string();
+  };
+  const cmark_map_entry* entry = map->refs;
+  for (std::size_t n = map->size - taken; n > 0 && entry != nullptr; --n, entry = entry->next) {
+    const auto* ref = reinterpret_cast<const cmark_reference*>(entry);
+    out.push_back(Reference{reinterpret_cast<const char*>(entry->label), text(ref->url), text(ref->title)});
+  }
+  std::reverse(out.begin() + static_cast<std::ptrdiff_t>(first), out.end());
+  taken = map->size;
+}
+
+// The outline needs no closed block: only the last two children of a
+// container are kept (a ":" line may still make the block before it a term;
+// a table's rows are read against the table's own column count, never
+// against the rows before).
+void drop_closed_blocks(cmark_node* container) {
+  while (container->first_child != nullptr && container->first_child != container->last_child &&
+         container->first_child->next != container->last_child)
+    cmark_node_free(container->first_child);
+}
+
+// Feeds the text a line at a time: a line that starts a new top-level
+// block, the one before it closed, is a place to cut. The tree is pruned
+// as it goes, so it stays small but for a huge block's open part. Holds
+// nothing with a destructor (see ParseJob); what it found so far stays in
+// the outline if the budget runs out.
+cmark_node* outline_blocks(cmark_mem* mem, void* arg) {
+  OutlineJob& job = *static_cast<OutlineJob*>(arg);
+  cmark_parser* parser = new_parser(mem, *job.extensions);
+  cmark_node* const root = parser->root;
+  std::size_t references_taken = 0;
+  const cmark_node* last = nullptr;
+  const std::string_view text = job.markdown;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t line_end = text.find('\n', at);
+    const std::size_t end = line_end == std::string_view::npos ? text.size() : line_end + 1;
+    const int line = parser->line_number + 1;
+    cmark_parser_feed(parser, text.data() + at, end - at);
+    cmark_node* block = root->last_child;
+    if (block != last && block != nullptr && block->start_line == line && block->prev != nullptr &&
+        !(block->prev->flags & CMARK_NODE__OPEN))
+      job.outline->block_starts.push_back(at);
+    last = block;
+    drop_closed_blocks(root);
+    if (block != nullptr &&
+        (block->type == CMARK_NODE_LIST || block->type == CMARK_NODE_BLOCK_QUOTE || block->type == CMARK_NODE_TABLE))
+      drop_closed_blocks(block);
+    take_new_references(parser, references_taken, job.outline->references);
+    at = end;
+  }
+  // A definition is taken when its paragraph closes: a line at the margin
+  // after a blank one closes whatever is still open.
+  constexpr std::string_view closing = "\n\nx\n";
+  cmark_parser_feed(parser, closing.data(), closing.size());
+  take_new_references(parser, references_taken, job.outline->references);
+  cmark_parser_free(parser);
+  return nullptr;
+}
+
+Outline outline_of(const Extensions& ext, std::string_view text) {
+  Outline outline;
+  TreeBudget budget(tree_budget_bytes(slice_bytes));
+  OutlineJob job{&ext, text, &outline};
+  budget.run(outline_blocks, &job);
+  return outline;
+}
+
 // Where to end a slice of at most `max` bytes: after the last blank line in
 // its second half, else the last line break, else the last space, else at a
 // character boundary.
@@ -536,30 +672,52 @@ std::size_t cut_point(std::string_view text, std::size_t max) {
   return end > 0 ? end : max;
 }
 
+// Where the slice that starts at `at` ends: at the last top-level block
+// that starts within slice_bytes, else the first within four times that,
+// else at a cut_point.
+std::size_t slice_end(std::string_view text, std::size_t at, const std::vector<std::size_t>& block_starts) {
+  const std::size_t limit = at + slice_bytes;
+  if (limit >= text.size()) return text.size();
+  const auto after = std::upper_bound(block_starts.begin(), block_starts.end(), limit);
+  if (after != block_starts.begin() && *std::prev(after) > at) return *std::prev(after);
+  if (after != block_starts.end() && *after <= at + 4 * slice_bytes) return *after;
+  return at + cut_point(text.substr(at), slice_bytes);
+}
+
 // The tree of `text` within its budget, added to the document; false when
 // it did not fit.
-bool add_within_budget(Builder& builder, const Extensions& ext, std::string_view text) {
+bool add_within_budget(Builder& builder, const Extensions& ext, std::string_view text,
+                       const std::vector<Reference>* references) {
   TreeBudget budget(tree_budget_bytes(text.size()));
-  ParseJob job{&ext, text};
+  ParseJob job{&ext, text, references};
   cmark_node* root = budget.run(parse_tree, &job);
-  if (root == nullptr) return false;
+  if (root == nullptr) {
+    // Left in the middle of its inline pass, the parse did not take its
+    // extensions' characters back out of cmark's global tables: the next
+    // parse would split text where it must not.
+    cmark_parser* parser = new_parser(cmark_get_default_mem_allocator(), ext);
+    cmark_manage_extensions_special_characters(parser, false);
+    cmark_parser_free(parser);
+    return false;
+  }
   builder.add(root);
   cmark_node_free(root);
   return true;
 }
 
 void add_in_slices(Builder& builder, const Extensions& ext, std::string_view text) {
+  const Outline outline = outline_of(ext, text);
   std::vector<std::string_view> pending;  // the slices still to do, the next one last
   for (std::size_t at = 0; at < text.size();) {
-    const std::size_t n = cut_point(text.substr(at), slice_bytes);
-    pending.push_back(text.substr(at, n));
-    at += n;
+    const std::size_t end = slice_end(text, at, outline.block_starts);
+    pending.push_back(text.substr(at, end - at));
+    at = end;
   }
   std::reverse(pending.begin(), pending.end());
   while (!pending.empty()) {
     const std::string_view slice = pending.back();
     pending.pop_back();
-    if (!clearly_over_budget(slice) && add_within_budget(builder, ext, slice)) continue;
+    if (!clearly_over_budget(slice) && add_within_budget(builder, ext, slice, &outline.references)) continue;
     if (slice.size() <= min_slice_bytes) {
       builder.add_plain(slice);
       continue;
@@ -580,7 +738,8 @@ Document parse(std::string_view markdown) {
   markdown = cut_to_limit(markdown);
   Document doc;
   Builder builder(doc);
-  if (clearly_over_budget(markdown) || !add_within_budget(builder, ext, markdown))
+  if (markdown.size() > whole_text_bytes || clearly_over_budget(markdown) ||
+      !add_within_budget(builder, ext, markdown, nullptr))
     add_in_slices(builder, ext, markdown);
   builder.finish();
   // The freed tree was several times the model's size, in small blocks
