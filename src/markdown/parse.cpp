@@ -144,13 +144,27 @@ class Builder {
 
   // Adds the blocks of a tree (of the whole text, or of one slice of it) to
   // the document.
-  void add(cmark_node* root) {
+  // `continued`: the tree's first block goes on with the document's last
+  // one, a table or list cut in two between rows or items (a table's part
+  // comes with its header row again, which is left out).
+  void add(cmark_node* root, bool continued = false) {
     footnote_base_ = footnotes_;
     // The document block stays open across trees. Each top-level block's
     // nodes are freed once it is built, so the tree shrinks as the model
     // grows. Footnote definitions come last and stay: references inside
     // them read each other's nodes.
-    for (cmark_node* top = cmark_node_first_child(root); top != nullptr;) {
+    cmark_node* top = cmark_node_first_child(root);
+    if (continued && top != nullptr && continues_last_top(top)) {
+      open_.push_back(last_top_);
+      cmark_node* child = cmark_node_first_child(top);
+      if (cmark_node_get_type(top) == CMARK_NODE_TABLE && child != nullptr) child = cmark_node_next(child);
+      for (; child != nullptr; child = cmark_node_next(child)) add_subtree(child);
+      close_block();
+      cmark_node* next = cmark_node_next(top);
+      cmark_node_free(top);
+      top = next;
+    }
+    while (top != nullptr) {
       cmark_node* next = cmark_node_next(top);
       add_subtree(top);
       if (cmark_node_get_type(top) != CMARK_NODE_FOOTNOTE_DEFINITION) cmark_node_free(top);
@@ -211,7 +225,21 @@ class Builder {
     b.runs_begin = b.runs_end = index(doc_.runs.size());
     b.end = index(doc_.blocks.size() + 1);
     doc_.blocks.push_back(b);
-    return index(doc_.blocks.size() - 1);
+    const Index added = index(doc_.blocks.size() - 1);
+    if (open_.size() == 1) last_top_ = added;
+    return added;
+  }
+
+  // Whether `top` can go on with the last top-level block: the same kind
+  // of table or list, and nothing added after it.
+  bool continues_last_top(cmark_node* top) const {
+    if (last_top_ == no_index || doc_.blocks[last_top_].end != index(doc_.blocks.size())) return false;
+    const Block& last = doc_.blocks[last_top_];
+    const cmark_node_type type = cmark_node_get_type(top);
+    if (type == CMARK_NODE_TABLE)
+      return last.kind == BlockKind::table && last.alignments_end - last.alignments_begin == cmark_gfm_extensions_get_table_columns(top);
+    return type == CMARK_NODE_LIST && last.kind == BlockKind::list &&
+           last.ordered == (cmark_node_get_list_type(top) == CMARK_ORDERED_LIST);
   }
 
   void open_block(BlockKind kind) { open_.push_back(add_block(kind)); }
@@ -521,6 +549,7 @@ class Builder {
 
   Document& doc_;
   std::vector<Index> open_;    // blocks whose subtrees are being filled
+  Index last_top_ = no_index;  // the last block opened at the top level
   std::vector<Style> styles_;  // inline containers entered in the current text block
   cmark_node* image_ = nullptr;
   Index image_link_ = no_index;
@@ -548,7 +577,7 @@ class Builder {
 // as plain text.
 constexpr std::size_t tree_base_bytes = std::size_t{24} << 20;
 constexpr std::size_t tree_bytes_per_input_byte = 16;
-constexpr std::size_t whole_text_bytes = std::size_t{1} << 20;
+constexpr std::size_t whole_text_bytes = std::size_t{4} << 20;
 constexpr std::size_t slice_bytes = std::size_t{256} << 10;
 constexpr std::size_t min_slice_bytes = std::size_t{4} << 10;
 
@@ -571,11 +600,24 @@ bool clearly_over_budget(std::string_view text) {
   return runs * tree_bytes_per_markup_run + text.size() * tree_bytes_per_byte > 2 * tree_budget_bytes(text.size());
 }
 
+// A place a slice may start: where a top-level block starts, or a row of
+// a top-level table or an item of a top-level list, which the slice then
+// continues (a table's part is parsed after its header and delimiter rows).
+struct Cut {
+  std::size_t offset = 0;
+  bool continues = false;
+  std::size_t header_begin = 0, header_end = 0;  // of a table's header and delimiter rows
+};
+
 // What the first pass over a sliced text finds.
 struct Outline {
-  std::vector<std::size_t> block_starts;  // byte offsets of top-level blocks, ascending
-  std::vector<Reference> references;      // in the order they are written
+  std::vector<Cut> cuts;               // ascending, at least cut_spacing_bytes apart
+  std::vector<Reference> references;  // in the order they are written
 };
+
+// Slices are cut at a few kilobytes' precision at best: the outline keeps
+// no more places than that.
+constexpr std::size_t cut_spacing_bytes = 1024;
 
 struct OutlineJob {
   const Extensions* extensions;
@@ -612,16 +654,21 @@ void drop_closed_blocks(cmark_node* container) {
 }
 
 // Feeds the text a line at a time: a line that starts a new top-level
-// block, the one before it closed, is a place to cut. The tree is pruned
-// as it goes, so it stays small but for a huge block's open part. Holds
-// nothing with a destructor (see ParseJob); what it found so far stays in
-// the outline if the budget runs out.
+// block, the one before it closed, or a new row or item of the top-level
+// table or list still open, is a place to cut. The tree is pruned as it
+// goes, so it stays small. Holds nothing with a destructor (see ParseJob);
+// what it found so far stays in the outline if the budget runs out.
 cmark_node* outline_blocks(cmark_mem* mem, void* arg) {
   OutlineJob& job = *static_cast<OutlineJob*>(arg);
+  std::vector<Cut>& cuts = job.outline->cuts;
   cmark_parser* parser = new_parser(mem, *job.extensions);
   cmark_node* const root = parser->root;
   std::size_t references_taken = 0;
   const cmark_node* last = nullptr;
+  const cmark_node* last_inner = nullptr;
+  cmark_node_type last_type = CMARK_NODE_NONE;
+  std::size_t header_begin = 0, header_end = 0;
+  std::size_t line_start = 0;
   const std::string_view text = job.markdown;
   for (std::size_t at = 0; at < text.size();) {
     const std::size_t line_end = text.find('\n', at);
@@ -629,15 +676,33 @@ cmark_node* outline_blocks(cmark_mem* mem, void* arg) {
     const int line = parser->line_number + 1;
     cmark_parser_feed(parser, text.data() + at, end - at);
     cmark_node* block = root->last_child;
-    if (block != last && block != nullptr && block->start_line == line && block->prev != nullptr &&
-        !(block->prev->flags & CMARK_NODE__OPEN))
-      job.outline->block_starts.push_back(at);
+    const cmark_node_type type = block != nullptr ? static_cast<cmark_node_type>(block->type) : CMARK_NODE_NONE;
+    const bool room = cuts.empty() || at >= cuts.back().offset + cut_spacing_bytes;
+    if (block != last) {
+      // A block start is the better cut: it takes the place of a row or
+      // item just before it.
+      if (block != nullptr && block->start_line == line && block->prev != nullptr &&
+          !(block->prev->flags & CMARK_NODE__OPEN)) {
+        if (room) cuts.push_back(Cut{at, false, 0, 0});
+        else if (cuts.back().continues) cuts.back() = Cut{at, false, 0, 0};
+      }
+    } else if (type == CMARK_NODE_TABLE && last_type != CMARK_NODE_TABLE) {
+      // The paragraph above became the table: its last line is the header.
+      header_begin = line_start;
+      header_end = end;
+    } else if ((type == CMARK_NODE_LIST || (type == CMARK_NODE_TABLE && header_end > 0 && header_end <= at)) &&
+               room && block->last_child != last_inner && block->last_child != nullptr &&
+               block->last_child->start_line == line) {
+      cuts.push_back(Cut{at, true, type == CMARK_NODE_TABLE ? header_begin : 0, type == CMARK_NODE_TABLE ? header_end : 0});
+    }
+    if (block != last) header_begin = header_end = 0;  // a header is known only for the table it heads
     last = block;
+    last_type = type;
+    last_inner = block != nullptr ? block->last_child : nullptr;
     drop_closed_blocks(root);
-    if (block != nullptr &&
-        (block->type == CMARK_NODE_LIST || block->type == CMARK_NODE_BLOCK_QUOTE || block->type == CMARK_NODE_TABLE))
-      drop_closed_blocks(block);
+    if (type == CMARK_NODE_LIST || type == CMARK_NODE_BLOCK_QUOTE || type == CMARK_NODE_TABLE) drop_closed_blocks(block);
     take_new_references(parser, references_taken, job.outline->references);
+    line_start = at;
     at = end;
   }
   // A definition is taken when its paragraph closes: a line at the margin
@@ -672,22 +737,46 @@ std::size_t cut_point(std::string_view text, std::size_t max) {
   return end > 0 ? end : max;
 }
 
-// Where the slice that starts at `at` ends: at the last top-level block
-// that starts within slice_bytes, else the first within four times that,
-// else at a cut_point.
-std::size_t slice_end(std::string_view text, std::size_t at, const std::vector<std::size_t>& block_starts) {
-  const std::size_t limit = at + slice_bytes;
-  if (limit >= text.size()) return text.size();
-  const auto after = std::upper_bound(block_starts.begin(), block_starts.end(), limit);
-  if (after != block_starts.begin() && *std::prev(after) > at) return *std::prev(after);
-  if (after != block_starts.end() && *after <= at + 4 * slice_bytes) return *after;
-  return at + cut_point(text.substr(at), slice_bytes);
+// The best place to cut in (from, to]: the last top-level block start,
+// else the last row or item; none when there is no cut there.
+const Cut* cut_between(const std::vector<Cut>& cuts, std::size_t from, std::size_t to) {
+  const auto after = std::upper_bound(cuts.begin(), cuts.end(), to,
+                                      [](std::size_t offset, const Cut& cut) { return offset < cut.offset; });
+  const Cut* continuing = nullptr;
+  for (auto it = after; it != cuts.begin() && std::prev(it)->offset > from; --it) {
+    const Cut& cut = *std::prev(it);
+    if (!cut.continues) return &cut;
+    if (continuing == nullptr) continuing = &cut;
+  }
+  return continuing;
+}
+
+const Cut* cut_at(const std::vector<Cut>& cuts, std::size_t offset) {
+  const auto it = std::lower_bound(cuts.begin(), cuts.end(), offset,
+                                   [](const Cut& cut, std::size_t o) { return cut.offset < o; });
+  return it != cuts.end() && it->offset == offset ? &*it : nullptr;
+}
+
+// Where a slice of at most `max` bytes from `from` ends: at a cut, else at
+// the first block start within four times that, else at a cut_point.
+std::size_t slice_end(std::string_view text, std::size_t from, std::size_t max, const std::vector<Cut>& cuts) {
+  if (from + max >= text.size()) return text.size();
+  if (const Cut* cut = cut_between(cuts, from, from + max)) return cut->offset;
+  const Cut* later = cut_between(cuts, from + max, from + 4 * max);
+  if (later != nullptr && !later->continues) {
+    // The first block start past the limit, not the last.
+    const auto first = std::upper_bound(cuts.begin(), cuts.end(), from + max,
+                                        [](std::size_t offset, const Cut& cut) { return offset < cut.offset; });
+    for (auto it = first; it != cuts.end() && it->offset <= from + 4 * max; ++it)
+      if (!it->continues) return it->offset;
+  }
+  return from + cut_point(text.substr(from), max);
 }
 
 // The tree of `text` within its budget, added to the document; false when
 // it did not fit.
 bool add_within_budget(Builder& builder, const Extensions& ext, std::string_view text,
-                       const std::vector<Reference>* references) {
+                       const std::vector<Reference>* references, bool continued = false) {
   TreeBudget budget(tree_budget_bytes(text.size()));
   ParseJob job{&ext, text, references};
   cmark_node* root = budget.run(parse_tree, &job);
@@ -700,31 +789,46 @@ bool add_within_budget(Builder& builder, const Extensions& ext, std::string_view
     cmark_parser_free(parser);
     return false;
   }
-  builder.add(root);
+  builder.add(root, continued);
   cmark_node_free(root);
   return true;
 }
 
 void add_in_slices(Builder& builder, const Extensions& ext, std::string_view text) {
   const Outline outline = outline_of(ext, text);
-  std::vector<std::string_view> pending;  // the slices still to do, the next one last
+  struct Slice {
+    std::size_t begin, end;
+  };
+  std::vector<Slice> pending;  // the slices still to do, the next one last
   for (std::size_t at = 0; at < text.size();) {
-    const std::size_t end = slice_end(text, at, outline.block_starts);
-    pending.push_back(text.substr(at, end - at));
+    const std::size_t end = slice_end(text, at, slice_bytes, outline.cuts);
+    pending.push_back(Slice{at, end});
     at = end;
   }
   std::reverse(pending.begin(), pending.end());
+  std::string continued;  // a table's header rows and the slice after them
   while (!pending.empty()) {
-    const std::string_view slice = pending.back();
+    const Slice slice = pending.back();
     pending.pop_back();
-    if (!clearly_over_budget(slice) && add_within_budget(builder, ext, slice, &outline.references)) continue;
-    if (slice.size() <= min_slice_bytes) {
-      builder.add_plain(slice);
+    const Cut* cut = cut_at(outline.cuts, slice.begin);
+    std::string_view source = text.substr(slice.begin, slice.end - slice.begin);
+    if (cut != nullptr && cut->continues && cut->header_end > cut->header_begin) {
+      continued.assign(text.substr(cut->header_begin, cut->header_end - cut->header_begin));
+      continued.append(source);
+      source = continued;
+    }
+    const bool continues = cut != nullptr && cut->continues;
+    if (!clearly_over_budget(source) && add_within_budget(builder, ext, source, &outline.references, continues))
+      continue;
+    const std::size_t size = slice.end - slice.begin;
+    if (size <= min_slice_bytes) {
+      builder.add_plain(text.substr(slice.begin, size));
       continue;
     }
-    const std::size_t half = cut_point(slice, slice.size() / 2 + 1);
-    pending.push_back(slice.substr(half));
-    pending.push_back(slice.substr(0, half));
+    std::size_t half = slice_end(text, slice.begin, size / 2 + 1, outline.cuts);
+    if (half <= slice.begin || half >= slice.end) half = slice.begin + cut_point(text.substr(slice.begin, size), size / 2 + 1);
+    pending.push_back(Slice{half, slice.end});
+    pending.push_back(Slice{slice.begin, half});
   }
 }
 

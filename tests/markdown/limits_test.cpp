@@ -140,11 +140,11 @@ TEST(Limits, ATableAskingForMoreCellsThanAnyBudgetIsShownAsText) {
 TEST(Limits, ALongTextIsSlicedBetweenBlocksAndKeepsItsReferences) {
   const std::string code = repeat("linha de código\n\n  indentada\n", 300);
   std::string md = "Início: [ligação][fim].\n\n";
-  constexpr std::size_t sections = 240;
+  constexpr std::size_t sections = 480;
   for (std::size_t i = 0; i < sections; ++i)
     md += "Um parágrafo, o " + std::to_string(i) + ".\n\n```\n" + code + "```\n\n";
   md += "[fim]: https://example.org/fim\n";
-  ASSERT_GT(md.size(), std::size_t{2} << 20) << "long enough to be sliced";
+  ASSERT_GT(md.size(), std::size_t{4} << 20) << "long enough to be sliced";
 
   const Document doc = parse(md);
   ASSERT_TRUE(testing::well_formed(doc));
@@ -157,6 +157,49 @@ TEST(Limits, ALongTextIsSlicedBetweenBlocksAndKeepsItsReferences) {
   EXPECT_EQ(code_blocks, sections);
   ASSERT_FALSE(doc.links.empty());
   EXPECT_EQ(doc.slice(doc.links[0].destination), "https://example.org/fim");
+}
+
+// A table or list whose tree no budget holds is parsed a run of rows or
+// items at a time, and each run goes on with the same block: one table
+// with one header row, one list, every row and item in order.
+TEST(Limits, ATableOrListTooBigToParseWholeStaysOneBlock) {
+  constexpr std::size_t rows = 50000;
+  std::string table = "| n | quadrado | texto |\n|--:|---|:-:|\n";
+  for (std::size_t r = 0; r < rows; ++r)
+    table += "| " + std::to_string(r) + " | " + std::to_string(r * r) + " | *t* |\n";
+  constexpr std::size_t items = 200000;
+  std::string list;
+  for (std::size_t i = 0; i < items; ++i) list += (i % 3 == 0 ? "- [x] item " : "- item ") + std::to_string(i) + "\n";
+
+  for (const bool is_table : {true, false}) {
+    SCOPED_TRACE(is_table ? "table" : "list");
+    const Document doc = parse(is_table ? table : list);
+    ASSERT_TRUE(testing::well_formed(doc));
+    const BlockKind kind = is_table ? BlockKind::table : BlockKind::list;
+    const Index block = testing::find(doc, kind);
+    ASSERT_NE(block, no_index);
+    EXPECT_EQ(testing::find(doc, kind, doc.blocks[block].end), no_index) << "cut into more than one block";
+    std::size_t n = 0;
+    bool in_order = true;
+    for (Index b = block + 1; b < doc.blocks[block].end; ++b) {
+      const Block& child = doc.blocks[b];
+      if (child.parent != block) continue;
+      if (is_table) {
+        EXPECT_EQ(child.header, b == block + 1) << "row " << n;
+        if (!child.header) {
+          in_order = in_order && testing::plain_text(doc, b + 1) == std::to_string(n);
+          ++n;
+        }
+      } else {
+        in_order = in_order && testing::plain_text(doc, b + 1) == "item " + std::to_string(n) &&
+                   child.task == (n % 3 == 0 ? Task::checked : Task::none);
+        ++n;
+      }
+    }
+    EXPECT_EQ(n, is_table ? rows : items);
+    EXPECT_TRUE(in_order);
+    if (is_table) EXPECT_EQ(doc.blocks[block].alignments_end - doc.blocks[block].alignments_begin, 3u);
+  }
 }
 
 TEST(Limits, TablesWithinTheBudgetAreWhole) {
