@@ -604,20 +604,17 @@ bool clearly_over_budget(std::string_view text) {
 // a top-level table or an item of a top-level list, which the slice then
 // continues (a table's part is parsed after its header and delimiter rows).
 struct Cut {
-  std::size_t offset = 0;
+  // Offsets into a text of at most max_input_bytes.
+  std::uint32_t offset = 0;
+  std::uint32_t header_begin = 0, header_end = 0;  // a table's header and delimiter rows
   bool continues = false;
-  std::size_t header_begin = 0, header_end = 0;  // of a table's header and delimiter rows
 };
 
 // What the first pass over a sliced text finds.
 struct Outline {
-  std::vector<Cut> cuts;               // ascending, at least cut_spacing_bytes apart
+  std::vector<Cut> cuts;               // ascending
   std::vector<Reference> references;  // in the order they are written
 };
-
-// Slices are cut at a few kilobytes' precision at best: the outline keeps
-// no more places than that.
-constexpr std::size_t cut_spacing_bytes = 1024;
 
 struct OutlineJob {
   const Extensions* extensions;
@@ -677,23 +674,19 @@ cmark_node* outline_blocks(cmark_mem* mem, void* arg) {
     cmark_parser_feed(parser, text.data() + at, end - at);
     cmark_node* block = root->last_child;
     const cmark_node_type type = block != nullptr ? static_cast<cmark_node_type>(block->type) : CMARK_NODE_NONE;
-    const bool room = cuts.empty() || at >= cuts.back().offset + cut_spacing_bytes;
+    const auto offset = static_cast<std::uint32_t>(at);
     if (block != last) {
-      // A block start is the better cut: it takes the place of a row or
-      // item just before it.
       if (block != nullptr && block->start_line == line && block->prev != nullptr &&
-          !(block->prev->flags & CMARK_NODE__OPEN)) {
-        if (room) cuts.push_back(Cut{at, false, 0, 0});
-        else if (cuts.back().continues) cuts.back() = Cut{at, false, 0, 0};
-      }
+          !(block->prev->flags & CMARK_NODE__OPEN))
+        cuts.push_back(Cut{offset, 0, 0, false});
     } else if (type == CMARK_NODE_TABLE && last_type != CMARK_NODE_TABLE) {
       // The paragraph above became the table: its last line is the header.
       header_begin = line_start;
       header_end = end;
     } else if ((type == CMARK_NODE_LIST || (type == CMARK_NODE_TABLE && header_end > 0 && header_end <= at)) &&
-               room && block->last_child != last_inner && block->last_child != nullptr &&
+               block->last_child != last_inner && block->last_child != nullptr &&
                block->last_child->start_line == line) {
-      cuts.push_back(Cut{at, true, type == CMARK_NODE_TABLE ? header_begin : 0, type == CMARK_NODE_TABLE ? header_end : 0});
+      cuts.push_back(Cut{offset, static_cast<std::uint32_t>(header_begin), static_cast<std::uint32_t>(header_end), true});
     }
     if (block != last) header_begin = header_end = 0;  // a header is known only for the table it heads
     last = block;
@@ -755,6 +748,21 @@ const Cut* cut_at(const std::vector<Cut>& cuts, std::size_t offset) {
   const auto it = std::lower_bound(cuts.begin(), cuts.end(), offset,
                                    [](const Cut& cut, std::size_t o) { return cut.offset < o; });
   return it != cuts.end() && it->offset == offset ? &*it : nullptr;
+}
+
+// Where to halve the slice [begin, end): at the cut nearest its middle,
+// else at a cut_point.
+std::size_t split_point(std::string_view text, std::size_t begin, std::size_t end, const std::vector<Cut>& cuts) {
+  const auto before = [](const Cut& cut, std::size_t offset) { return cut.offset < offset; };
+  const auto first = std::upper_bound(cuts.begin(), cuts.end(), begin,
+                                      [](std::size_t offset, const Cut& cut) { return offset < cut.offset; });
+  const auto past = std::lower_bound(first, cuts.end(), end, before);
+  if (first == past) return begin + cut_point(text.substr(begin, end - begin), (end - begin) / 2 + 1);
+  const std::size_t middle = begin + (end - begin) / 2;
+  const auto at = std::lower_bound(first, past, middle, before);
+  if (at == past) return std::prev(at)->offset;
+  if (at == first) return at->offset;
+  return at->offset - middle < middle - std::prev(at)->offset ? at->offset : std::prev(at)->offset;
 }
 
 // Where a slice of at most `max` bytes from `from` ends: at a cut, else at
@@ -821,12 +829,12 @@ void add_in_slices(Builder& builder, const Extensions& ext, std::string_view tex
     if (!clearly_over_budget(source) && add_within_budget(builder, ext, source, &outline.references, continues))
       continue;
     const std::size_t size = slice.end - slice.begin;
-    if (size <= min_slice_bytes) {
+    const Cut* inside = cut_between(outline.cuts, slice.begin, slice.end - 1);
+    if (size <= min_slice_bytes && inside == nullptr) {
       builder.add_plain(text.substr(slice.begin, size));
       continue;
     }
-    std::size_t half = slice_end(text, slice.begin, size / 2 + 1, outline.cuts);
-    if (half <= slice.begin || half >= slice.end) half = slice.begin + cut_point(text.substr(slice.begin, size), size / 2 + 1);
+    const std::size_t half = split_point(text, slice.begin, slice.end, outline.cuts);
     pending.push_back(Slice{half, slice.end});
     pending.push_back(Slice{slice.begin, half});
   }

@@ -33,16 +33,20 @@ Index last_text_block(const Document& doc) {
   return no_index;
 }
 
-TEST(Limits, NestedBlockQuotesAHundredThousandDeep) {
-  const Document doc = parse(repeat("> ", deep) + "x");
+// cmark keeps some 250 bytes a level: sixty thousand levels are as deep as
+// a text this short may grow a tree whole, and far deeper than any
+// recursive walk could go.
+TEST(Limits, NestedBlockQuotesSixtyThousandDeep) {
+  constexpr std::size_t quotes = 60000;
+  const Document doc = parse(repeat("> ", quotes) + "x");
   ASSERT_TRUE(testing::well_formed(doc));
   EXPECT_EQ(std::count_if(doc.blocks.begin(), doc.blocks.end(),
                           [](const Block& b) { return b.kind == BlockKind::block_quote; }),
-            static_cast<std::ptrdiff_t>(deep));
+            static_cast<std::ptrdiff_t>(quotes));
   const Index p = last_text_block(doc);
   ASSERT_NE(p, no_index);
   EXPECT_EQ(doc.blocks[p].kind, BlockKind::paragraph);
-  EXPECT_EQ(doc.blocks[p].depth, deep);
+  EXPECT_EQ(doc.blocks[p].depth, quotes);
   EXPECT_EQ(testing::plain_text(doc, p), "x");
 }
 
@@ -108,30 +112,36 @@ TEST(Limits, MarkupDenseTextIsParsedInSlicesAndKeepsAllItsText) {
   EXPECT_EQ(whole.slice(whole.links[0].destination), "https://example.org/fim");
 }
 
-// cmark pads short rows to the header's width: this table of five
-// kilobytes asks for 301,000 cells, a tree of some 70 MB, more than any
-// slice's budget. It is shown as the text it is written as, all of it, and
-// the table after it is whole.
-TEST(Limits, ATableAskingForMoreCellsThanAnyBudgetIsShownAsText) {
+TEST(Limits, TableCellsStopAtTheBudget) {
   constexpr std::size_t columns = 1000;
   constexpr std::size_t body_rows = 300;
+  static_assert((body_rows + 1) * columns > max_table_cells);
   std::string md = repeat("|h", columns) + "|\n" + repeat("|-", columns) + "|\n" + repeat("|x\n", body_rows);
   md += "\nSmall table after it:\n\n| a | b |\n|---|---|\n| 1 | 2 |\n| 3 | 4 |\n";
-  md += "\n" + repeat("palavra ", 400000) + "\n";
+  // cmark's tree for 300,000 padded cells needs some 70 MB, more than any
+  // budget: the table is parsed a few rows at a time.
 
   const Document doc = parse(md);
   ASSERT_TRUE(testing::well_formed(doc));
-  EXPECT_EQ(static_cast<std::size_t>(std::count(doc.text.begin(), doc.text.end(), 'h')), columns);
-  EXPECT_EQ(static_cast<std::size_t>(std::count(doc.text.begin(), doc.text.end(), 'x')), body_rows);
-  const Index small = testing::find(doc, BlockKind::table);
-  ASSERT_NE(small, no_index);
-  EXPECT_EQ(table_cells(doc), 6u) << "only the small table is a table";
-  EXPECT_EQ(doc.dropped_table_rows, 0u);
-  bool captioned = false;
-  for (Index b = 0; b < small; ++b)
-    captioned = captioned || (doc.blocks[b].kind == BlockKind::paragraph &&
-                              testing::plain_text(doc, b) == "Small table after it:");
-  EXPECT_TRUE(captioned);
+  const std::size_t kept_rows = max_table_cells / columns;
+  EXPECT_EQ(table_cells(doc), kept_rows * columns);
+  EXPECT_LE(table_cells(doc), max_table_cells);
+
+  const Index table = testing::find(doc, BlockKind::table);
+  ASSERT_NE(table, no_index);
+  EXPECT_TRUE(doc.blocks[table + 1].header);
+  EXPECT_EQ(doc.blocks[table].dropped_rows, body_rows + 1 - kept_rows);
+  // The second table does not fit at all: it stays, empty, to say so.
+  const Index second = testing::find(doc, BlockKind::table, table + 1);
+  ASSERT_NE(second, no_index);
+  EXPECT_EQ(doc.blocks[second].end, second + 1) << "no rows";
+  EXPECT_EQ(doc.blocks[second].dropped_rows, 3u);
+  // The rest of the first table, and all three rows of the second.
+  EXPECT_EQ(doc.dropped_table_rows, body_rows + 1 - kept_rows + 3);
+  // What follows the tables is still there.
+  const Index after = testing::find(doc, BlockKind::paragraph, doc.blocks[table].end);
+  ASSERT_NE(after, no_index);
+  EXPECT_EQ(testing::plain_text(doc, after), "Small table after it:");
 }
 
 // A text too long to parse whole is cut where top-level blocks start: a
