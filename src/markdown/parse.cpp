@@ -577,12 +577,15 @@ class Builder {
 // as plain text.
 constexpr std::size_t tree_base_bytes = std::size_t{24} << 20;
 constexpr std::size_t tree_bytes_per_input_byte = 16;
+// A slice's tree lives beside the model of the slices before it, which a
+// whole text's tree never does.
+constexpr std::size_t slice_tree_base_bytes = std::size_t{8} << 20;
 constexpr std::size_t whole_text_bytes = std::size_t{4} << 20;
 constexpr std::size_t slice_bytes = std::size_t{256} << 10;
 constexpr std::size_t min_slice_bytes = std::size_t{4} << 10;
 
-std::size_t tree_budget_bytes(std::size_t input_bytes) {
-  return tree_base_bytes + tree_bytes_per_input_byte * input_bytes;
+std::size_t tree_budget_bytes(std::size_t input_bytes, std::size_t base_bytes = tree_base_bytes) {
+  return base_bytes + tree_bytes_per_input_byte * input_bytes;
 }
 
 // cmark stops a text node at each run of these and keeps a node, often
@@ -785,7 +788,7 @@ std::size_t slice_end(std::string_view text, std::size_t from, std::size_t max, 
 // it did not fit.
 bool add_within_budget(Builder& builder, const Extensions& ext, std::string_view text,
                        const std::vector<Reference>* references, bool continued = false) {
-  TreeBudget budget(tree_budget_bytes(text.size()));
+  TreeBudget budget(tree_budget_bytes(text.size(), references != nullptr ? slice_tree_base_bytes : tree_base_bytes));
   ParseJob job{&ext, text, references};
   cmark_node* root = budget.run(parse_tree, &job);
   if (root == nullptr) {
