@@ -146,16 +146,20 @@ class Builder {
   // the document.
   // `continued`: the tree's first block goes on with the document's last
   // one, a table or list cut in two between rows or items (a table's part
-  // comes with its header row again, which is left out).
-  void add(cmark_node* root, bool continued = false) {
+  // comes with its header row again, which is left out). `loose_join`: a
+  // blank line came between the two parts of a list.
+  void add(cmark_node* root, bool continued = false, bool loose_join = false) {
     footnote_base_ = footnotes_;
     // The document block stays open across trees. Each top-level block's
     // nodes are freed once it is built, so the tree shrinks as the model
     // grows. Footnote definitions come last and stay: references inside
     // them read each other's nodes.
     cmark_node* top = cmark_node_first_child(root);
-    if (continued && top != nullptr && continues_last_top(top)) {
+    if (top != nullptr && continues_last_top(top, continued)) {
       open_.push_back(last_top_);
+      Block& last = doc_.blocks[last_top_];
+      if (last.kind == BlockKind::list) last.tight = last.tight && cmark_node_get_list_tight(top) != 0 && !loose_join;
+      if (last.kind == BlockKind::definition_list) last.tight = last.tight && definition_list_tight(top);
       cmark_node* child = cmark_node_first_child(top);
       if (cmark_node_get_type(top) == CMARK_NODE_TABLE && child != nullptr) child = cmark_node_next(child);
       for (; child != nullptr; child = cmark_node_next(child)) add_subtree(child);
@@ -230,12 +234,16 @@ class Builder {
     return added;
   }
 
-  // Whether `top` can go on with the last top-level block: the same kind
-  // of table or list, and nothing added after it.
-  bool continues_last_top(cmark_node* top) const {
+  // Whether `top` goes on with the last top-level block, nothing added
+  // after it: the same kind of table or list cut between rows or items
+  // (`continued`), or a definition list after one, which a whole text's
+  // parse joins into one.
+  bool continues_last_top(cmark_node* top, bool continued) const {
     if (last_top_ == no_index || doc_.blocks[last_top_].end != index(doc_.blocks.size())) return false;
     const Block& last = doc_.blocks[last_top_];
     const cmark_node_type type = cmark_node_get_type(top);
+    if (type == definition_list_type()) return last.kind == BlockKind::definition_list;
+    if (!continued) return false;
     if (type == CMARK_NODE_TABLE)
       return last.kind == BlockKind::table && last.alignments_end - last.alignments_begin == cmark_gfm_extensions_get_table_columns(top);
     return type == CMARK_NODE_LIST && last.kind == BlockKind::list &&
@@ -564,7 +572,7 @@ class Builder {
 
 
 // --- Parsing within a memory budget -------------------------------------
-// A text up to whole_text_bytes is parsed whole when cmark's tree for it
+// A text up to ParseLimits::whole_text_bytes is parsed whole when cmark's tree for it
 // fits tree_budget_bytes. A longer one, or one whose tree does not fit, is
 // parsed in slices, each slice's tree converted and freed before the next.
 // A first pass with cmark's block parser finds where the top-level blocks
@@ -580,8 +588,6 @@ constexpr std::size_t tree_bytes_per_input_byte = 16;
 // A slice's tree lives beside the model of the slices before it, which a
 // whole text's tree never does.
 constexpr std::size_t slice_tree_base_bytes = std::size_t{8} << 20;
-constexpr std::size_t whole_text_bytes = std::size_t{4} << 20;
-constexpr std::size_t slice_bytes = std::size_t{256} << 10;
 constexpr std::size_t min_slice_bytes = std::size_t{4} << 10;
 
 std::size_t tree_budget_bytes(std::size_t input_bytes, std::size_t base_bytes = tree_base_bytes) {
@@ -611,6 +617,7 @@ struct Cut {
   std::uint32_t offset = 0;
   std::uint32_t header_begin = 0, header_end = 0;  // a table's header and delimiter rows
   bool continues = false;
+  bool loose_join = false;  // the list's items on either side make it loose
 };
 
 // What the first pass over a sliced text finds.
@@ -641,6 +648,15 @@ void take_new_references(cmark_parser* parser, std::size_t& taken, std::vector<R
   }
   std::reverse(out.begin() + static_cast<std::ptrdiff_t>(first), out.end());
   taken = map->size;
+}
+
+// cmark's rule for a list: an item followed by another makes the list
+// loose when its last block, followed down nested lists, ends with a blank
+// line.
+bool ends_with_blank_line(const cmark_node* node) {
+  while ((node->type == CMARK_NODE_LIST || node->type == CMARK_NODE_ITEM) && node->last_child != nullptr)
+    node = node->last_child;
+  return (node->flags & CMARK_NODE__LAST_LINE_BLANK) != 0;
 }
 
 // The outline needs no closed block: only the last two children of a
@@ -681,7 +697,7 @@ cmark_node* outline_blocks(cmark_mem* mem, void* arg) {
     if (block != last) {
       if (block != nullptr && block->start_line == line && block->prev != nullptr &&
           !(block->prev->flags & CMARK_NODE__OPEN))
-        cuts.push_back(Cut{offset, 0, 0, false});
+        cuts.push_back(Cut{offset, 0, 0, false, false});
     } else if (type == CMARK_NODE_TABLE && last_type != CMARK_NODE_TABLE) {
       // The paragraph above became the table: its last line is the header.
       header_begin = line_start;
@@ -689,7 +705,9 @@ cmark_node* outline_blocks(cmark_mem* mem, void* arg) {
     } else if ((type == CMARK_NODE_LIST || (type == CMARK_NODE_TABLE && header_end > 0 && header_end <= at)) &&
                block->last_child != last_inner && block->last_child != nullptr &&
                block->last_child->start_line == line) {
-      cuts.push_back(Cut{offset, static_cast<std::uint32_t>(header_begin), static_cast<std::uint32_t>(header_end), true});
+      const cmark_node* before = block->last_child->prev;
+      cuts.push_back(Cut{offset, static_cast<std::uint32_t>(header_begin), static_cast<std::uint32_t>(header_end), true,
+                         type == CMARK_NODE_LIST && before != nullptr && ends_with_blank_line(before)});
     }
     if (block != last) header_begin = header_end = 0;  // a header is known only for the table it heads
     last = block;
@@ -712,7 +730,7 @@ cmark_node* outline_blocks(cmark_mem* mem, void* arg) {
 
 Outline outline_of(const Extensions& ext, std::string_view text) {
   Outline outline;
-  TreeBudget budget(tree_budget_bytes(slice_bytes));
+  TreeBudget budget(tree_budget_bytes(ParseLimits{}.slice_bytes));
   OutlineJob job{&ext, text, &outline};
   budget.run(outline_blocks, &job);
   return outline;
@@ -769,25 +787,25 @@ std::size_t split_point(std::string_view text, std::size_t begin, std::size_t en
 }
 
 // Where a slice of at most `max` bytes from `from` ends: at a cut, else at
-// the first block start within four times that, else at a cut_point.
-std::size_t slice_end(std::string_view text, std::size_t from, std::size_t max, const std::vector<Cut>& cuts) {
+// the first block start within four times that, else at a cut_point (or,
+// when cutting anywhere is not allowed, at the next cut).
+std::size_t slice_end(std::string_view text, std::size_t from, std::size_t max, const std::vector<Cut>& cuts,
+                      bool cut_anywhere) {
   if (from + max >= text.size()) return text.size();
   if (const Cut* cut = cut_between(cuts, from, from + max)) return cut->offset;
-  const Cut* later = cut_between(cuts, from + max, from + 4 * max);
-  if (later != nullptr && !later->continues) {
-    // The first block start past the limit, not the last.
-    const auto first = std::upper_bound(cuts.begin(), cuts.end(), from + max,
-                                        [](std::size_t offset, const Cut& cut) { return offset < cut.offset; });
-    for (auto it = first; it != cuts.end() && it->offset <= from + 4 * max; ++it)
-      if (!it->continues) return it->offset;
-  }
+  const auto first = std::upper_bound(cuts.begin(), cuts.end(), from + max,
+                                      [](std::size_t offset, const Cut& cut) { return offset < cut.offset; });
+  if (!cut_anywhere) return first != cuts.end() ? first->offset : text.size();
+  // The first block start past the limit, not the last.
+  for (auto it = first; it != cuts.end() && it->offset <= from + 4 * max; ++it)
+    if (!it->continues) return it->offset;
   return from + cut_point(text.substr(from), max);
 }
 
 // The tree of `text` within its budget, added to the document; false when
 // it did not fit.
 bool add_within_budget(Builder& builder, const Extensions& ext, std::string_view text,
-                       const std::vector<Reference>* references, bool continued = false) {
+                       const std::vector<Reference>* references, const Cut* continuing = nullptr) {
   TreeBudget budget(tree_budget_bytes(text.size(), references != nullptr ? slice_tree_base_bytes : tree_base_bytes));
   ParseJob job{&ext, text, references};
   cmark_node* root = budget.run(parse_tree, &job);
@@ -800,19 +818,19 @@ bool add_within_budget(Builder& builder, const Extensions& ext, std::string_view
     cmark_parser_free(parser);
     return false;
   }
-  builder.add(root, continued);
+  builder.add(root, continuing != nullptr, continuing != nullptr && continuing->loose_join);
   cmark_node_free(root);
   return true;
 }
 
-void add_in_slices(Builder& builder, const Extensions& ext, std::string_view text) {
+void add_in_slices(Builder& builder, const Extensions& ext, std::string_view text, const ParseLimits& limits) {
   const Outline outline = outline_of(ext, text);
   struct Slice {
     std::size_t begin, end;
   };
   std::vector<Slice> pending;  // the slices still to do, the next one last
   for (std::size_t at = 0; at < text.size();) {
-    const std::size_t end = slice_end(text, at, slice_bytes, outline.cuts);
+    const std::size_t end = slice_end(text, at, limits.slice_bytes, outline.cuts, limits.cut_anywhere);
     pending.push_back(Slice{at, end});
     at = end;
   }
@@ -828,8 +846,8 @@ void add_in_slices(Builder& builder, const Extensions& ext, std::string_view tex
       continued.append(source);
       source = continued;
     }
-    const bool continues = cut != nullptr && cut->continues;
-    if (!clearly_over_budget(source) && add_within_budget(builder, ext, source, &outline.references, continues))
+    const Cut* continuing = cut != nullptr && cut->continues ? cut : nullptr;
+    if (!clearly_over_budget(source) && add_within_budget(builder, ext, source, &outline.references, continuing))
       continue;
     const std::size_t size = slice.end - slice.begin;
     const Cut* inside = cut_between(outline.cuts, slice.begin, slice.end - 1);
@@ -845,7 +863,7 @@ void add_in_slices(Builder& builder, const Extensions& ext, std::string_view tex
 
 }  // namespace
 
-Document parse(std::string_view markdown) {
+Document parse(std::string_view markdown, const ParseLimits& limits) {
   // cmark-gfm's inline parser edits global tables: one parse at a time.
   static std::mutex one_at_a_time;
   const std::lock_guard lock(one_at_a_time);
@@ -853,9 +871,9 @@ Document parse(std::string_view markdown) {
   markdown = cut_to_limit(markdown);
   Document doc;
   Builder builder(doc);
-  if (markdown.size() > whole_text_bytes || clearly_over_budget(markdown) ||
+  if (markdown.size() > limits.whole_text_bytes || clearly_over_budget(markdown) ||
       !add_within_budget(builder, ext, markdown, nullptr))
-    add_in_slices(builder, ext, markdown);
+    add_in_slices(builder, ext, markdown, limits);
   builder.finish();
   // The freed tree was several times the model's size, in small blocks
   // spread over the heap: give their pages back before layout fills it.

@@ -208,7 +208,9 @@ TEST(Limits, ATableOrListTooBigToParseWholeStaysOneBlock) {
     }
     EXPECT_EQ(n, is_table ? rows : items);
     EXPECT_TRUE(in_order);
-    if (is_table) EXPECT_EQ(doc.blocks[block].alignments_end - doc.blocks[block].alignments_begin, 3u);
+    if (is_table) {
+      EXPECT_EQ(doc.blocks[block].alignments_end - doc.blocks[block].alignments_begin, 3u);
+    }
   }
 }
 
