@@ -1,6 +1,9 @@
 // libFuzzer target: any bytes through the whole Markdown view, as a README
 // would go: parsed, laid out at a narrow and a wide width, drawn in real
-// frames of a headless GUI context, selected, copied and searched. Build
+// frames of a headless GUI context, selected, copied and searched. Its parse
+// is also done in slices, cut at every place a long text may be cut, and
+// must come out the same (footnotes aside: one defined in another slice
+// than its reference is knowingly lost). Build
 // with -DORVALEN_FUZZ=ON and clang; run:
 // build-fuzz/fuzz/view_fuzz -max_len=4096 corpus/
 #include <algorithm>
@@ -12,6 +15,8 @@
 #include <string_view>
 #include <thread>
 
+#include "markdown/html.h"
+#include "markdown/parse.h"
 #include "markdown/plain_text.h"
 #include "markdown/text_hit.h"
 #include "markdown/view.h"
@@ -40,11 +45,22 @@ std::string select_and_copy(markdown::ViewCache& cache, std::string_view text, I
   return markdown::copy_text(doc, range);
 }
 
+// Slicing must not change the document: the same HTML either way.
+void parse_in_slices(std::string_view text) {
+  if (text.find("[^") != std::string_view::npos) return;
+  markdown::ParseLimits every_cut;
+  every_cut.whole_text_bytes = 0;
+  every_cut.slice_bytes = 1;
+  every_cut.cut_anywhere = false;
+  if (markdown::to_html(markdown::parse(text)) != markdown::to_html(markdown::parse(text, every_cut))) __builtin_trap();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static Headless* headless = new Headless(ImVec2(300.0f, 200.0f));
   const std::string_view text(reinterpret_cast<const char*>(data), size);
+  parse_in_slices(text);
   markdown::ViewCache cache;
   const auto frame = [&](ImVec2 display) {
     headless->frame([&] {

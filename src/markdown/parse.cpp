@@ -694,15 +694,18 @@ cmark_node* outline_blocks(cmark_mem* mem, void* arg) {
     cmark_node* block = root->last_child;
     const cmark_node_type type = block != nullptr ? static_cast<cmark_node_type>(block->type) : CMARK_NODE_NONE;
     const auto offset = static_cast<std::uint32_t>(at);
+    // cmark drops a byte order mark at the start of a text: a slice must
+    // not start with one that stands anywhere else.
+    const bool bom = text.substr(at).starts_with("\xEF\xBB\xBF");
     if (block != last) {
-      if (block != nullptr && block->start_line == line && block->prev != nullptr &&
+      if (!bom && block != nullptr && block->start_line == line && block->prev != nullptr &&
           !(block->prev->flags & CMARK_NODE__OPEN))
         cuts.push_back(Cut{offset, 0, 0, false, false});
     } else if (type == CMARK_NODE_TABLE && last_type != CMARK_NODE_TABLE) {
       // The paragraph above became the table: its last line is the header.
       header_begin = line_start;
       header_end = end;
-    } else if ((type == CMARK_NODE_LIST || (type == CMARK_NODE_TABLE && header_end > 0 && header_end <= at)) &&
+    } else if (!bom && (type == CMARK_NODE_LIST || (type == CMARK_NODE_TABLE && header_end > 0 && header_end <= at)) &&
                block->last_child != last_inner && block->last_child != nullptr &&
                block->last_child->start_line == line) {
       const cmark_node* before = block->last_child->prev;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string>
 
+#include "markdown/html.h"
 #include "markdown/model_checks.h"
 #include "markdown/parse.h"
 
@@ -211,6 +212,22 @@ TEST(Limits, ATableOrListTooBigToParseWholeStaysOneBlock) {
     if (is_table) {
       EXPECT_EQ(doc.blocks[block].alignments_end - doc.blocks[block].alignments_begin, 3u);
     }
+  }
+}
+
+// Texts the fuzzer found where cutting at every place a long text may be
+// cut changed the document.
+TEST(Limits, SlicingAtEveryCutChangesNothing) {
+  ParseLimits every_cut;
+  every_cut.whole_text_bytes = 0;
+  every_cut.slice_bytes = 1;
+  every_cut.cut_anywhere = false;
+  for (const std::string_view md : {
+           // cmark drops a byte order mark only at the start of a text
+           std::string_view("-    foo\n\n\xEF\xBB\xBF" "ar\n"),
+       }) {
+    SCOPED_TRACE(md);
+    EXPECT_EQ(to_html(parse(md, every_cut)), to_html(parse(md)));
   }
 }
 
