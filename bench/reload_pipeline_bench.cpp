@@ -64,8 +64,7 @@ struct Reload {
 };
 
 // The app on the text, scrolled down a few pages, then F5 over a changed
-// file; frames come as fast as the GUI thread allows, as under a user who
-// keeps moving the pointer.
+// file; frames come at the pace the shell keeps after input (60 a second).
 Reload reload(const std::string& text) {
   Headless h;
   TempDir dir;
@@ -96,7 +95,7 @@ Reload reload(const std::string& text) {
       r.swap_ms = frame_ms;
       break;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::sleep_until(frame_start + std::chrono::microseconds(16'667));
   }
   r.total_ms = ms_since(start);
   return r;

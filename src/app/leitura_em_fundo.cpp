@@ -16,8 +16,11 @@ std::uintmax_t tamanho_do_ficheiro(const std::filesystem::path& caminho) {
 LeituraEmFundo::LeituraEmFundo(std::filesystem::path caminho, std::function<void()> pronta)
     : thread_([this, caminho = std::move(caminho), pronta = std::move(pronta)] {
         leitura_.conteudo = carregar_arquivo(caminho);
-        leitura_.estatisticas = contar_estatisticas(leitura_.conteudo);
-        leitura_.documento = markdown::parse_for_view(leitura_.conteudo);
+        {
+          // Beside the parse the count adds nothing to the wait.
+          std::jthread contagem([this] { leitura_.estatisticas = contar_estatisticas(leitura_.conteudo); });
+          leitura_.documento = markdown::parse_for_view(leitura_.conteudo);
+        }
         pronta_.store(true, std::memory_order_release);
         if (pronta) pronta();
       }) {}

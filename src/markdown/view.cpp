@@ -49,7 +49,7 @@ void View::adopt(ui::Context& ctx, ViewCache& cache, Parsed parsed, std::uint64_
   cache.copied_block_ = no_index;
   cache.pressed_ = {};
   if (parsed.needs_cjk_fonts) ctx.want_cjk_fonts();
-  ctx.want_script_fonts(cache.doc_.text);
+  ctx.want_script_fonts(std::move(parsed.scripts), parsed.emoji_sequences);
   cache.width_ = -1.0f;
   cache.images_->new_document();
 }
