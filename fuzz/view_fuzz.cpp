@@ -4,11 +4,13 @@
 // with -DORVALEN_FUZZ=ON and clang; run:
 // build-fuzz/fuzz/view_fuzz -max_len=4096 corpus/
 #include <algorithm>
+#include <chrono>
 #include <cfloat>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "markdown/plain_text.h"
 #include "markdown/text_hit.h"
@@ -69,5 +71,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   cache.find_step(-1);
   frame(display);
   cache.end_find();
+  // Image reads finish inside the input that asked for them: a loading
+  // thread still at work when the next input starts would blur what each
+  // input allocates, and LeakSanitizer's check between inputs could catch
+  // its result held only by a thread caught mid-job.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  while (cache.images_loading() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    frame(display);
+  }
   return 0;
 }

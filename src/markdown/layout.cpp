@@ -36,15 +36,6 @@ constexpr float table_cell_padding_pt = 2 * table_margin_pt;
 constexpr float heading_factors[] = {1.0f, 0.835f, 0.668f, 0.501f, 0.334f, 0.167f};
 constexpr std::string_view way_back_sign = "\u21A9";
 
-// The alerts' colours, in the order of alert_kinds.
-const std::array<ui::Color32, alert_kinds.size()> alert_colors{{
-    ui::Color32::rgb(10, 80, 210),
-    ui::Color32::rgb(0, 130, 20),
-    ui::Color32::rgb(150, 30, 140),
-    ui::Color32::rgb(200, 120, 0),
-    ui::Color32::rgb(220, 0, 0),
-}};
-
 Op make_op(OpKind kind, ImVec2 min = ImVec2(), ImVec2 max = ImVec2()) {
   Op op;
   op.kind = kind;
@@ -53,12 +44,12 @@ Op make_op(OpKind kind, ImVec2 min = ImVec2(), ImVec2 max = ImVec2()) {
   return op;
 }
 
-Op text_op(ImVec2 min, ImVec2 max, std::string_view text, ImFont* font, float size, ImU32 color) {
+Op text_op(ImVec2 min, ImVec2 max, std::string_view text, ImFont* font, float size, ColorRole role) {
   Op op = make_op(OpKind::text, min, max);
   op.text = text;
   op.font = font;
   op.size = size;
-  op.color = color;
+  op.role = role;
   op.line_top = min.y;
   op.line_bottom = max.y;
   return op;
@@ -70,7 +61,7 @@ float measure(ImFont* font, float size, std::string_view text) { return ui::text
 struct Look {
   ImFont* font = nullptr;
   float size = 0.0f;
-  ImU32 color = 0;
+  ColorRole role = ColorRole::text;
   std::uint16_t style = style_none;
   Index link = no_index;
   Index jump = no_index;  // the block a click on this text leads to
@@ -79,7 +70,7 @@ struct Look {
   ui::Script script = ui::Script::common;
 
   bool same(const Look& o) const {
-    return font == o.font && size == o.size && color == o.color && style == o.style && link == o.link &&
+    return font == o.font && size == o.size && role == o.role && style == o.style && link == o.link &&
            jump == o.jump && superscript == o.superscript && shaper == o.shaper && script == o.script;
   }
 };
@@ -295,11 +286,11 @@ class LineBuilder {
       const ImVec2 max(x0_ + p.x + p.width, top + p.look.size);
       if (p.look.style & style_code) {
         Op bg = make_op(OpKind::rect_fill, ImVec2(min.x - 1.0f, min.y), ImVec2(max.x + 1.0f, max.y));
-        bg.color = style_.code_bg.to_imgui();
+        bg.role = ColorRole::code_bg;
         bg.rounding = 2.0f;
         ops_.push_back(bg);
       }
-      ops_.push_back(text_op(min, max, p.text, p.look.font, p.look.size, p.look.color));
+      ops_.push_back(text_op(min, max, p.text, p.look.font, p.look.size, p.look.role));
       ops_.back().line_top = y_;
       ops_.back().line_bottom = y_ + line_height;
       if (p.look.shaper)
@@ -309,7 +300,7 @@ class LineBuilder {
       if (p.look.style & style_strikethrough) {
         const float mid = top + p.look.size * 0.55f;
         Op strike = make_op(OpKind::line, ImVec2(min.x, mid), ImVec2(max.x, mid));
-        strike.color = p.look.color;
+        strike.role = p.look.role;
         strike.thickness = 1.0f;
         ops_.push_back(strike);
       }
@@ -317,7 +308,7 @@ class LineBuilder {
         Op area = make_op(p.look.link != no_index ? OpKind::link_area : OpKind::jump_area, min, max);
         area.ref = p.look.link != no_index ? p.look.link : p.look.jump;
         area.text = p.text;
-        area.color = p.look.color;
+        area.role = p.look.role;
         ops_.push_back(area);
       }
     }
@@ -377,8 +368,8 @@ struct Container {
   std::uint32_t counter = 0;  // ordered lists: the next item's number
   float marker_cell = 0.0f;   // lists: the width of the cell the markers stand in
   int list_level = 0;         // lists: 0 for an outermost list
-  ui::Color32 bar_color;      // block quotes
-  ImU32 text_color = 0;       // the colour inherited by text inside
+  ColorRole bar_role = ColorRole::weak;  // block quotes
+  ColorRole text_role = ColorRole::text;  // what text inside is painted with
 };
 
 class BlockLayouter {
@@ -413,7 +404,7 @@ class BlockLayouter {
  private:
   float x() const { return stack_.empty() ? 0.0f : stack_.back().x; }
   float width() const { return stack_.empty() ? width_ : stack_.back().width; }
-  ImU32 text_color() const { return stack_.empty() ? style_.text.to_imgui() : stack_.back().text_color; }
+  ColorRole text_role() const { return stack_.empty() ? ColorRole::text : stack_.back().text_role; }
   int depth() const { return static_cast<int>(stack_.size()); }
 
   // Space before a block that follows a sibling.
@@ -447,7 +438,7 @@ class BlockLayouter {
     c.x = x() + step;
     c.width = std::max(width() - step, 1.0f);
     c.start_y = y_;
-    c.text_color = text_color();
+    c.text_role = text_role();
     stack_.push_back(c);
   }
 
@@ -455,7 +446,7 @@ class BlockLayouter {
     Look look;
     look.font = style_.regular;
     look.size = size;
-    look.color = strong ? style_.strong.to_imgui() : text_color();
+    look.role = strong ? ColorRole::strong : text_role();
     return look;
   }
 
@@ -494,7 +485,7 @@ class BlockLayouter {
                                        [](const FootnoteRef& a, const FootnoteRef& b) { return a.number < b.number; });
     Look back = base;
     back.size = style_.small_pt;
-    back.color = style_.hyperlink.to_imgui();
+    back.role = ColorRole::hyperlink;
     for (auto ref = refs.first; ref != refs.second; ++ref) {
       lines.add_text(" ", base);
       back.jump = ref->block;
@@ -514,8 +505,8 @@ class BlockLayouter {
         look.font = style_.monospace;
         look.size = style_.monospace_pt * base.size / style_.body_pt;
       }
-      if (run.style & style_strong) look.color = style_.strong.to_imgui();
-      if (look.link != no_index) look.color = style_.hyperlink.to_imgui();
+      if (run.style & style_strong) look.role = ColorRole::strong;
+      if (look.link != no_index) look.role = ColorRole::hyperlink;
       switch (run.kind) {
         case RunKind::text:
           add_presented_text(lines, doc_.slice(run.text), look);
@@ -533,7 +524,7 @@ class BlockLayouter {
         case RunKind::footnote_ref: {
           Look label = look;
           label.size = style_.small_pt;
-          label.color = style_.strong.to_imgui();
+          label.role = ColorRole::strong;
           label.superscript = true;
           if (run.link >= 1 && run.link <= doc_.footnotes.size()) label.jump = doc_.footnotes[run.link - 1];
           lines.add_text(doc_.slice(run.text), label);
@@ -624,9 +615,9 @@ class BlockLayouter {
     lines.add_text(text.substr(shaped_from), shaped);
   }
 
-  void add_text_op(std::string_view text, ImFont* font, float size, ImVec2 pos, ImU32 color) {
+  void add_text_op(std::string_view text, ImFont* font, float size, ImVec2 pos, ColorRole role) {
     const float w = measure(font, size, text);
-    out_.ops.push_back(text_op(pos, ImVec2(pos.x + w, pos.y + size), text, font, size, color));
+    out_.ops.push_back(text_op(pos, ImVec2(pos.x + w, pos.y + size), text, font, size, role));
   }
 
   std::string_view keep(std::string s) { return arena_.strings.emplace_back(std::move(s)); }
@@ -667,8 +658,8 @@ class BlockLayouter {
         gap_before();
         const float mid = y_ + style_.body_pt * 0.5f;
         Op rule = make_op(OpKind::line, ImVec2(x(), mid), ImVec2(x() + width(), mid));
-        rule.color = style_.noninteractive_stroke.color.to_imgui();
-        rule.thickness = style_.noninteractive_stroke.width;
+        rule.role = ColorRole::stroke;
+        rule.thickness = style_.stroke_width_pt;
         out_.ops.push_back(rule);
         y_ += style_.body_pt;
         return i;
@@ -693,7 +684,7 @@ class BlockLayouter {
       case BlockKind::footnote_definition: {
         gap_before();
         const std::string_view label = keep(std::string(doc_.slice(b.info)) + ".");
-        add_text_op(label, style_.regular, style_.small_pt, ImVec2(x(), y_ + (style_.body_pt - style_.small_pt)), text_color());
+        add_text_op(label, style_.regular, style_.small_pt, ImVec2(x(), y_ + (style_.body_pt - style_.small_pt)), text_role());
         push(i, cell_for(label, style_.regular, style_.small_pt));
         return i;
       }
@@ -732,7 +723,7 @@ class BlockLayouter {
       const float bar_x = c.x - quote_indent_pt;
       Op bar = make_op(OpKind::rect_fill, ImVec2(bar_x, c.start_y + quote_bar_inset_pt),
              ImVec2(bar_x + quote_bar_width_pt, std::max(y_ - quote_bar_inset_pt, c.start_y + quote_bar_inset_pt)));
-      bar.color = c.bar_color.to_imgui();
+      bar.role = c.bar_role;
       out_.ops.push_back(bar);
     }
   }
@@ -741,21 +732,21 @@ class BlockLayouter {
     gap_before();
     push(i, quote_indent_pt);
     Container& c = stack_.back();
-    c.text_color = style_.weak.to_imgui();
-    c.bar_color = style_.weak;
+    c.text_role = ColorRole::weak;
+    c.bar_role = ColorRole::weak;
     const AlertMatch match = match_alert(doc_, i);
     if (!match.alert) return;
-    c.bar_color = alert_colors[match.kind];
+    c.bar_role = alert_role(match.kind);
     // The marker line gives way to the alert's icon and title.
-    const ImU32 color = c.bar_color.to_imgui();
+    const ColorRole role = c.bar_role;
     const float line_height = style_.body_pt * line_height_ratio;
     const float top = y_ + (line_height - style_.body_pt) / 2;
     const std::string_view icon = match.alert->icon;
     // Monochrome, so the whole icon takes the alert's colour.
     const float icon_width = measure(style_.monochrome, style_.body_pt, icon);
-    add_text_op(icon, style_.monochrome, style_.body_pt, ImVec2(x(), top), color);
+    add_text_op(icon, style_.monochrome, style_.body_pt, ImVec2(x(), top), role);
     add_text_op(match.alert->title, style_.regular, style_.body_pt,
-                ImVec2(x() + icon_width + alert_icon_gap_pt, top), color);
+                ImVec2(x() + icon_width + alert_icon_gap_pt, top), role);
     y_ += line_height;
     alert_paragraph_ = i + 1;
     alert_body_begin_ = match.body_runs_begin;
@@ -773,7 +764,6 @@ class BlockLayouter {
     const Block& item = doc_.blocks[i];
     gap_before();
     Container& list = stack_.back();
-    const ImU32 strong = style_.strong.to_imgui();
     const float line_height = style_.body_pt * line_height_ratio;
     const float mid = y_ + line_height / 2;
     // Where the text no longer moves right, the marker takes the cell left
@@ -786,29 +776,19 @@ class BlockLayouter {
       out_.ops.push_back(check);
     } else if (doc_.blocks[list.block].ordered) {
       const std::string_view number = keep(std::to_string(list.counter) + ".");
-      add_text_op(number, style_.regular, style_.body_pt, ImVec2(marker_x, mid - style_.body_pt / 2), strong);
+      add_text_op(number, style_.regular, style_.body_pt, ImVec2(marker_x, mid - style_.body_pt / 2), ColorRole::strong);
     } else {
       const float radius = style_.body_pt * 0.18f;
       const ImVec2 centre(marker_x + radius + 2.0f, mid);
       Op bullet = make_op(list.list_level == 0 ? OpKind::circle_fill : OpKind::circle_stroke,
                           ImVec2(centre.x - radius, centre.y - radius), ImVec2(centre.x + radius, centre.y + radius));
       bullet.size = radius;
-      bullet.color = strong;
+      bullet.role = ColorRole::strong;
       bullet.thickness = 1.0f;
       out_.ops.push_back(bullet);
     }
     ++list.counter;
     push(i, list.marker_cell);
-  }
-
-  ImU32 code_color(TokenKind kind, Language lang) const {
-    if (lang == Language::none) return style_.text.to_imgui();
-    if (lang == Language::other) {
-      const Rgba c = unknown_language_color(style_.dark);
-      return IM_COL32(c.r, c.g, c.b, c.a);
-    }
-    const Rgba c = (style_.dark ? dark_code_theme() : light_code_theme()).color_of(kind);
-    return IM_COL32(c.r, c.g, c.b, c.a);
   }
 
   // Code keeps its lines: no wrapping, long lines are cut off at the box.
@@ -837,7 +817,7 @@ class BlockLayouter {
         if (!piece.empty() && token.kind != TokenKind::whitespace && cursor < right) {
           const float w = measure(style_.monospace, size, piece);
           Op op = text_op(ImVec2(cursor, line_top), ImVec2(cursor + w, line_top + size), piece, style_.monospace, size,
-                          code_color(token.kind, lang));
+                          code_role(token.kind, lang));
           op.clip_right = right;
           out_.ops.push_back(op);
           cursor += w;
@@ -852,12 +832,12 @@ class BlockLayouter {
     }
     y_ = line_top + size + code_padding_pt;
     Op fill = make_op(OpKind::rect_fill, ImVec2(x(), top), ImVec2(x() + width(), y_));
-    fill.color = style_.extreme_bg.to_imgui();
+    fill.role = ColorRole::extreme_bg;
     fill.rounding = style_.noninteractive_rounding;
     Op stroke = fill;
     stroke.kind = OpKind::rect_stroke;
-    stroke.color = style_.noninteractive_stroke.color.to_imgui();
-    stroke.thickness = style_.noninteractive_stroke.width;
+    stroke.role = ColorRole::stroke;
+    stroke.thickness = style_.stroke_width_pt;
     Op block = fill;
     block.kind = OpKind::code_block;
     block.text = code;
@@ -916,7 +896,7 @@ class BlockLayouter {
     for (std::size_t r = 0; r < rows.size(); ++r) {
       if (r % 2 == 1) {
         Op stripe = make_op(OpKind::rect_fill, ImVec2(left, y_), ImVec2(columns_right, y_ + rows[r].height));
-        stripe.color = style_.faint_bg.to_imgui();
+        stripe.role = ColorRole::faint_bg;
         stripe.clip_right = clip_right;
         out_.ops.push_back(stripe);
       }
@@ -942,7 +922,7 @@ class BlockLayouter {
     if (t.dropped_rows > 0) {
       const std::string_view note = keep(dropped_rows_note(t.dropped_rows));
       const ImVec2 at(left + table_cell_padding_pt / 2, y_ + (line_height - style_.body_pt) / 2);
-      add_text_op(note, style_.regular, style_.body_pt, at, style_.weak.to_imgui());
+      add_text_op(note, style_.regular, style_.body_pt, at, ColorRole::weak);
       out_.ops.back().clip_right = clip_right;
       right = std::max(right, out_.ops.back().max.x + table_cell_padding_pt / 2);
       y_ += line_height;
@@ -951,8 +931,8 @@ class BlockLayouter {
     Op& frame = out_.ops[frame_op];
     frame.min = ImVec2(x(), top);
     frame.max = ImVec2(std::min(right + table_margin_pt, clip_right), y_);
-    frame.color = style_.noninteractive_stroke.color.to_imgui();
-    frame.thickness = style_.noninteractive_stroke.width;
+    frame.role = ColorRole::stroke;
+    frame.thickness = style_.stroke_width_pt;
     frame.rounding = style_.noninteractive_rounding;
   }
 
@@ -969,6 +949,15 @@ class BlockLayouter {
 };
 
 }  // namespace
+
+bool LayoutStyle::lays_out_like(const LayoutStyle& o) const {
+  return regular == o.regular && italic == o.italic && monospace == o.monospace && emoji == o.emoji &&
+         monochrome == o.monochrome && body_pt == o.body_pt && heading_pt == o.heading_pt &&
+         monospace_pt == o.monospace_pt && small_pt == o.small_pt && shapers == o.shapers &&
+         emoji_shaper == o.emoji_shaper && fonts_generation == o.fonts_generation &&
+         stroke_width_pt == o.stroke_width_pt &&
+         noninteractive_rounding == o.noninteractive_rounding;
+}
 
 float LayoutStyle::heading_size(int level) const {
   return body_pt + (heading_pt - body_pt) * heading_factors[std::clamp(level, 1, 6) - 1];

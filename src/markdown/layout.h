@@ -14,8 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "markdown/color_roles.h"
 #include "markdown/model.h"
-#include "ui/color.h"
 #include "ui/fonts.h"
 #include "ui/shaping.h"
 
@@ -42,34 +42,35 @@ struct LayoutStyle {
   // draws it (and for every script until its face is loaded).
   std::array<const ui::ShapingFace*, ui::script_count> shapers{};
   const ui::ShapingFace* emoji_shaper = nullptr;  // emoji sequences as one glyph
-  ui::Color32 text;
-  ui::Color32 strong;
-  ui::Color32 weak;
-  ui::Color32 hyperlink;
-  ui::Color32 code_bg;
-  ui::Color32 extreme_bg;
-  ui::Stroke noninteractive_stroke;
+  // The set of faces the font pointers belong to: faces made anew may
+  // come back at an address an old one had.
+  std::uint64_t fonts_generation = 0;
+  // Rules and the outlines of code blocks and tables; their colour comes
+  // with the palette when they are drawn.
+  float stroke_width_pt = 1.0f;
   float noninteractive_rounding = 2.0f;
-  ui::Color32 faint_bg;
-  ui::Color32 error;
-  bool dark = true;
 
   // The box an image takes at the given available width, in points; its
   // size may change as the image loads.
   std::function<ImVec2(Index link, float available_width)> image_box;
+
+  // Whether both lay a document out alike: the same faces, sizes and
+  // strokes (how images are sized is not compared).
+  bool lays_out_like(const LayoutStyle& other) const;
 
   // Heading sizes interpolate between Body and Heading.
   float heading_size(int level) const;
   ImFont* face(bool is_italic) const { return is_italic ? italic : regular; }
 };
 
+// Ops name their colour by role; it is looked up when they are drawn.
 enum class OpKind : std::uint8_t {
-  text,          // text in font at size, colour
-  rect_fill,     // min..max filled with colour, rounding
-  rect_stroke,   // min..max outlined with colour, thickness, rounding
-  line,          // from min to max, colour, thickness
-  circle_fill,   // the circle's bounding box min..max (radius: size), colour
-  circle_stroke, // the same, outlined with colour, thickness
+  text,          // text in font at size
+  rect_fill,     // min..max filled, rounding
+  rect_stroke,   // min..max outlined with thickness, rounding
+  line,          // from min to max, thickness
+  circle_fill,   // the circle's bounding box min..max (radius: size)
+  circle_stroke, // the same, outlined with thickness
   checkbox,      // min..max, checked in `flag`
   link_area,     // hit box of a piece of link text; ref: the link
   jump_area,     // hit box of a way to another place in the document; ref: the block it leads to
@@ -88,7 +89,6 @@ struct Op {
   // `font`, in display order; null for text drawn by code point.
   const ui::ShapedText* glyphs = nullptr;
   float size = 0.0f;
-  ImU32 color = 0;
   float thickness = 0.0f;
   float rounding = 0.0f;
   Index ref = no_index;
@@ -98,6 +98,7 @@ struct Op {
   // lines of a selected paragraph meet with no gap between them.
   float line_top = 0.0f, line_bottom = 0.0f;
   OpKind kind = OpKind::text;
+  ColorRole role = ColorRole::text;
   bool flag = false;
 };
 

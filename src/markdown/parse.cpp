@@ -7,14 +7,21 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 extern "C" {
 #include <cmark-gfm-core-extensions.h>
+#include <cmark-gfm-extension_api.h>
 #include <cmark-gfm.h>
 // Footnote reference ordinals and definition counts have no accessor; the
 // node-type variables of tables and strikethrough live in these.
 #include <node.h>
+// A sliced text's reference definitions are found in a first pass and put
+// into each slice's reference map: it has no accessor either.
+#include <map.h>
+#include <parser.h>
+#include <references.h>
 #include <strikethrough.h>
 #include <table.h>
 }
@@ -47,23 +54,61 @@ struct IterDeleter {
   void operator()(cmark_iter* i) const { cmark_iter_free(i); }
 };
 
+// A link reference definition as cmark keeps it: the label normalised.
+struct Reference {
+  std::string label;
+  std::string url;
+  std::string title;
+};
+
 // A budgeted parse's work: it may be left by longjmp at any allocation, so
 // it holds nothing with a destructor.
 struct ParseJob {
   const Extensions* extensions;
   std::string_view markdown;
+  // Definitions made elsewhere in a sliced text; null for a whole text.
+  const std::vector<Reference>* references = nullptr;
 };
 
-cmark_node* parse_tree(cmark_mem* mem, void* arg) {
-  const ParseJob& job = *static_cast<const ParseJob*>(arg);
+cmark_parser* new_parser(cmark_mem* mem, const Extensions& extensions) {
   // Raw HTML stays in the tree whatever the options: only cmark's renderers
   // drop it, and they are not used.
   cmark_parser* parser = cmark_parser_new_with_mem(CMARK_OPT_FOOTNOTES, mem);
   // Order matters: see definition_list.h.
-  cmark_parser_attach_syntax_extension(parser, job.extensions->definition_list);
-  cmark_parser_attach_syntax_extension(parser, job.extensions->table);
-  cmark_parser_attach_syntax_extension(parser, job.extensions->strikethrough);
-  cmark_parser_attach_syntax_extension(parser, job.extensions->tasklist);
+  cmark_parser_attach_syntax_extension(parser, extensions.definition_list);
+  cmark_parser_attach_syntax_extension(parser, extensions.table);
+  cmark_parser_attach_syntax_extension(parser, extensions.strikethrough);
+  cmark_parser_attach_syntax_extension(parser, extensions.tasklist);
+  return parser;
+}
+
+// The definitions go in before the slice's own, in the order they were
+// written, so the first definition of a label wins as in a whole text. Their
+// text stays ours: a chunk that owns nothing is never freed by cmark.
+void add_references(cmark_parser* parser, const std::vector<Reference>& references) {
+  cmark_map* map = parser->refmap;
+  const auto chunk = [](const std::string& s) {
+    return cmark_chunk{reinterpret_cast<unsigned char*>(const_cast<char*>(s.data())), static_cast<bufsize_t>(s.size()), 0};
+  };
+  for (const Reference& r : references) {
+    auto* ref = static_cast<cmark_reference*>(map->mem->calloc(1, sizeof(cmark_reference)));
+    auto* label = static_cast<unsigned char*>(map->mem->calloc(r.label.size() + 1, 1));
+    std::memcpy(label, r.label.data(), r.label.size());
+    ref->entry.label = label;
+    ref->url = chunk(r.url);
+    ref->title = chunk(r.title);
+    ref->entry.age = map->size;
+    ref->entry.next = map->refs;
+    ref->entry.size = static_cast<std::size_t>(r.url.size() + r.title.size());
+    map->refs = &ref->entry;
+    ++map->size;
+  }
+}
+
+cmark_node* parse_tree(cmark_mem* mem, void* arg) {
+  const ParseJob& job = *static_cast<const ParseJob*>(arg);
+  cmark_parser* parser = new_parser(mem, *job.extensions);
+  if (job.references != nullptr) add_references(parser, *job.references);
   cmark_parser_feed(parser, job.markdown.data(), job.markdown.size());
   cmark_node* root = cmark_parser_finish(parser);
   cmark_parser_free(parser);
@@ -99,13 +144,27 @@ class Builder {
 
   // Adds the blocks of a tree (of the whole text, or of one slice of it) to
   // the document.
-  void add(cmark_node* root) {
+  // `continued`: the tree's first block goes on with the document's last
+  // one, a table or list cut in two between rows or items (a table's part
+  // comes with its header row again, which is left out).
+  void add(cmark_node* root, bool continued = false) {
     footnote_base_ = footnotes_;
     // The document block stays open across trees. Each top-level block's
     // nodes are freed once it is built, so the tree shrinks as the model
     // grows. Footnote definitions come last and stay: references inside
     // them read each other's nodes.
-    for (cmark_node* top = cmark_node_first_child(root); top != nullptr;) {
+    cmark_node* top = cmark_node_first_child(root);
+    if (continued && top != nullptr && continues_last_top(top)) {
+      open_.push_back(last_top_);
+      cmark_node* child = cmark_node_first_child(top);
+      if (cmark_node_get_type(top) == CMARK_NODE_TABLE && child != nullptr) child = cmark_node_next(child);
+      for (; child != nullptr; child = cmark_node_next(child)) add_subtree(child);
+      close_block();
+      cmark_node* next = cmark_node_next(top);
+      cmark_node_free(top);
+      top = next;
+    }
+    while (top != nullptr) {
       cmark_node* next = cmark_node_next(top);
       add_subtree(top);
       if (cmark_node_get_type(top) != CMARK_NODE_FOOTNOTE_DEFINITION) cmark_node_free(top);
@@ -166,7 +225,21 @@ class Builder {
     b.runs_begin = b.runs_end = index(doc_.runs.size());
     b.end = index(doc_.blocks.size() + 1);
     doc_.blocks.push_back(b);
-    return index(doc_.blocks.size() - 1);
+    const Index added = index(doc_.blocks.size() - 1);
+    if (open_.size() == 1) last_top_ = added;
+    return added;
+  }
+
+  // Whether `top` can go on with the last top-level block: the same kind
+  // of table or list, and nothing added after it.
+  bool continues_last_top(cmark_node* top) const {
+    if (last_top_ == no_index || doc_.blocks[last_top_].end != index(doc_.blocks.size())) return false;
+    const Block& last = doc_.blocks[last_top_];
+    const cmark_node_type type = cmark_node_get_type(top);
+    if (type == CMARK_NODE_TABLE)
+      return last.kind == BlockKind::table && last.alignments_end - last.alignments_begin == cmark_gfm_extensions_get_table_columns(top);
+    return type == CMARK_NODE_LIST && last.kind == BlockKind::list &&
+           last.ordered == (cmark_node_get_list_type(top) == CMARK_ORDERED_LIST);
   }
 
   void open_block(BlockKind kind) { open_.push_back(add_block(kind)); }
@@ -476,6 +549,7 @@ class Builder {
 
   Document& doc_;
   std::vector<Index> open_;    // blocks whose subtrees are being filled
+  Index last_top_ = no_index;  // the last block opened at the top level
   std::vector<Style> styles_;  // inline containers entered in the current text block
   cmark_node* image_ = nullptr;
   Index image_link_ = no_index;
@@ -490,15 +564,20 @@ class Builder {
 
 
 // --- Parsing within a memory budget -------------------------------------
-// A text is parsed whole when cmark's tree for it fits tree_budget_bytes.
-// Text so dense with markup that it does not (no README is) is parsed in
-// slices, cut at blank lines where it can be, each slice's tree converted and
-// freed before the next: constructs that cross a cut, reference links and
-// footnotes defined in another slice, are then lost, but memory stays
-// bounded. A slice that still does not fit is halved, down to
-// min_slice_bytes, below which it is shown as plain text.
+// A text up to whole_text_bytes is parsed whole when cmark's tree for it
+// fits tree_budget_bytes. A longer one, or one whose tree does not fit, is
+// parsed in slices, each slice's tree converted and freed before the next.
+// A first pass with cmark's block parser finds where the top-level blocks
+// start and every link reference definition: a slice ends where a
+// top-level block starts, so no block is cut, and each slice is given every
+// definition. Only a footnote defined in another slice than its reference
+// is lost. Where no block starts for long (one huge list, or text built to
+// hurt), a slice is cut at a line break, else a space; a slice whose tree
+// does not fit is halved, down to min_slice_bytes, below which it is shown
+// as plain text.
 constexpr std::size_t tree_base_bytes = std::size_t{24} << 20;
-constexpr std::size_t tree_bytes_per_input_byte = 24;
+constexpr std::size_t tree_bytes_per_input_byte = 16;
+constexpr std::size_t whole_text_bytes = std::size_t{4} << 20;
 constexpr std::size_t slice_bytes = std::size_t{256} << 10;
 constexpr std::size_t min_slice_bytes = std::size_t{4} << 10;
 
@@ -521,6 +600,121 @@ bool clearly_over_budget(std::string_view text) {
   return runs * tree_bytes_per_markup_run + text.size() * tree_bytes_per_byte > 2 * tree_budget_bytes(text.size());
 }
 
+// A place a slice may start: where a top-level block starts, or a row of
+// a top-level table or an item of a top-level list, which the slice then
+// continues (a table's part is parsed after its header and delimiter rows).
+struct Cut {
+  // Offsets into a text of at most max_input_bytes.
+  std::uint32_t offset = 0;
+  std::uint32_t header_begin = 0, header_end = 0;  // a table's header and delimiter rows
+  bool continues = false;
+};
+
+// What the first pass over a sliced text finds.
+struct Outline {
+  std::vector<Cut> cuts;               // ascending
+  std::vector<Reference> references;  // in the order they are written
+};
+
+struct OutlineJob {
+  const Extensions* extensions;
+  std::string_view markdown;
+  Outline* outline;
+};
+
+// Copies the definitions the parser found since the last call; its map
+// lists the newest first.
+void take_new_references(cmark_parser* parser, std::size_t& taken, std::vector<Reference>& out) {
+  const cmark_map* map = parser->refmap;
+  if (map->size == taken) return;
+  const std::size_t first = out.size();
+  const auto text = [](const cmark_chunk& c) {
+    return c.len > 0 ? std::string(reinterpret_cast<const char*>(c.data), static_cast<std::size_t>(c.len)) : std::string();
+  };
+  const cmark_map_entry* entry = map->refs;
+  for (std::size_t n = map->size - taken; n > 0 && entry != nullptr; --n, entry = entry->next) {
+    const auto* ref = reinterpret_cast<const cmark_reference*>(entry);
+    out.push_back(Reference{reinterpret_cast<const char*>(entry->label), text(ref->url), text(ref->title)});
+  }
+  std::reverse(out.begin() + static_cast<std::ptrdiff_t>(first), out.end());
+  taken = map->size;
+}
+
+// The outline needs no closed block: only the last two children of a
+// container are kept (a ":" line may still make the block before it a term;
+// a table's rows are read against the table's own column count, never
+// against the rows before).
+void drop_closed_blocks(cmark_node* container) {
+  while (container->first_child != nullptr && container->first_child != container->last_child &&
+         container->first_child->next != container->last_child)
+    cmark_node_free(container->first_child);
+}
+
+// Feeds the text a line at a time: a line that starts a new top-level
+// block, the one before it closed, or a new row or item of the top-level
+// table or list still open, is a place to cut. The tree is pruned as it
+// goes, so it stays small. Holds nothing with a destructor (see ParseJob);
+// what it found so far stays in the outline if the budget runs out.
+cmark_node* outline_blocks(cmark_mem* mem, void* arg) {
+  OutlineJob& job = *static_cast<OutlineJob*>(arg);
+  std::vector<Cut>& cuts = job.outline->cuts;
+  cmark_parser* parser = new_parser(mem, *job.extensions);
+  cmark_node* const root = parser->root;
+  std::size_t references_taken = 0;
+  const cmark_node* last = nullptr;
+  const cmark_node* last_inner = nullptr;
+  cmark_node_type last_type = CMARK_NODE_NONE;
+  std::size_t header_begin = 0, header_end = 0;
+  std::size_t line_start = 0;
+  const std::string_view text = job.markdown;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t line_end = text.find('\n', at);
+    const std::size_t end = line_end == std::string_view::npos ? text.size() : line_end + 1;
+    const int line = parser->line_number + 1;
+    cmark_parser_feed(parser, text.data() + at, end - at);
+    cmark_node* block = root->last_child;
+    const cmark_node_type type = block != nullptr ? static_cast<cmark_node_type>(block->type) : CMARK_NODE_NONE;
+    const auto offset = static_cast<std::uint32_t>(at);
+    if (block != last) {
+      if (block != nullptr && block->start_line == line && block->prev != nullptr &&
+          !(block->prev->flags & CMARK_NODE__OPEN))
+        cuts.push_back(Cut{offset, 0, 0, false});
+    } else if (type == CMARK_NODE_TABLE && last_type != CMARK_NODE_TABLE) {
+      // The paragraph above became the table: its last line is the header.
+      header_begin = line_start;
+      header_end = end;
+    } else if ((type == CMARK_NODE_LIST || (type == CMARK_NODE_TABLE && header_end > 0 && header_end <= at)) &&
+               block->last_child != last_inner && block->last_child != nullptr &&
+               block->last_child->start_line == line) {
+      cuts.push_back(Cut{offset, static_cast<std::uint32_t>(header_begin), static_cast<std::uint32_t>(header_end), true});
+    }
+    if (block != last) header_begin = header_end = 0;  // a header is known only for the table it heads
+    last = block;
+    last_type = type;
+    last_inner = block != nullptr ? block->last_child : nullptr;
+    drop_closed_blocks(root);
+    if (type == CMARK_NODE_LIST || type == CMARK_NODE_BLOCK_QUOTE || type == CMARK_NODE_TABLE) drop_closed_blocks(block);
+    take_new_references(parser, references_taken, job.outline->references);
+    line_start = at;
+    at = end;
+  }
+  // A definition is taken when its paragraph closes: a line at the margin
+  // after a blank one closes whatever is still open.
+  constexpr std::string_view closing = "\n\nx\n";
+  cmark_parser_feed(parser, closing.data(), closing.size());
+  take_new_references(parser, references_taken, job.outline->references);
+  cmark_parser_free(parser);
+  return nullptr;
+}
+
+Outline outline_of(const Extensions& ext, std::string_view text) {
+  Outline outline;
+  TreeBudget budget(tree_budget_bytes(slice_bytes));
+  OutlineJob job{&ext, text, &outline};
+  budget.run(outline_blocks, &job);
+  return outline;
+}
+
 // Where to end a slice of at most `max` bytes: after the last blank line in
 // its second half, else the last line break, else the last space, else at a
 // character boundary.
@@ -536,37 +730,113 @@ std::size_t cut_point(std::string_view text, std::size_t max) {
   return end > 0 ? end : max;
 }
 
+// The best place to cut in (from, to]: the last top-level block start,
+// else the last row or item; none when there is no cut there.
+const Cut* cut_between(const std::vector<Cut>& cuts, std::size_t from, std::size_t to) {
+  const auto after = std::upper_bound(cuts.begin(), cuts.end(), to,
+                                      [](std::size_t offset, const Cut& cut) { return offset < cut.offset; });
+  const Cut* continuing = nullptr;
+  for (auto it = after; it != cuts.begin() && std::prev(it)->offset > from; --it) {
+    const Cut& cut = *std::prev(it);
+    if (!cut.continues) return &cut;
+    if (continuing == nullptr) continuing = &cut;
+  }
+  return continuing;
+}
+
+const Cut* cut_at(const std::vector<Cut>& cuts, std::size_t offset) {
+  const auto it = std::lower_bound(cuts.begin(), cuts.end(), offset,
+                                   [](const Cut& cut, std::size_t o) { return cut.offset < o; });
+  return it != cuts.end() && it->offset == offset ? &*it : nullptr;
+}
+
+// Where to halve the slice [begin, end): at the cut nearest its middle,
+// else at a cut_point.
+std::size_t split_point(std::string_view text, std::size_t begin, std::size_t end, const std::vector<Cut>& cuts) {
+  const auto before = [](const Cut& cut, std::size_t offset) { return cut.offset < offset; };
+  const auto first = std::upper_bound(cuts.begin(), cuts.end(), begin,
+                                      [](std::size_t offset, const Cut& cut) { return offset < cut.offset; });
+  const auto past = std::lower_bound(first, cuts.end(), end, before);
+  if (first == past) return begin + cut_point(text.substr(begin, end - begin), (end - begin) / 2 + 1);
+  const std::size_t middle = begin + (end - begin) / 2;
+  const auto at = std::lower_bound(first, past, middle, before);
+  if (at == past) return std::prev(at)->offset;
+  if (at == first) return at->offset;
+  return at->offset - middle < middle - std::prev(at)->offset ? at->offset : std::prev(at)->offset;
+}
+
+// Where a slice of at most `max` bytes from `from` ends: at a cut, else at
+// the first block start within four times that, else at a cut_point.
+std::size_t slice_end(std::string_view text, std::size_t from, std::size_t max, const std::vector<Cut>& cuts) {
+  if (from + max >= text.size()) return text.size();
+  if (const Cut* cut = cut_between(cuts, from, from + max)) return cut->offset;
+  const Cut* later = cut_between(cuts, from + max, from + 4 * max);
+  if (later != nullptr && !later->continues) {
+    // The first block start past the limit, not the last.
+    const auto first = std::upper_bound(cuts.begin(), cuts.end(), from + max,
+                                        [](std::size_t offset, const Cut& cut) { return offset < cut.offset; });
+    for (auto it = first; it != cuts.end() && it->offset <= from + 4 * max; ++it)
+      if (!it->continues) return it->offset;
+  }
+  return from + cut_point(text.substr(from), max);
+}
+
 // The tree of `text` within its budget, added to the document; false when
 // it did not fit.
-bool add_within_budget(Builder& builder, const Extensions& ext, std::string_view text) {
+bool add_within_budget(Builder& builder, const Extensions& ext, std::string_view text,
+                       const std::vector<Reference>* references, bool continued = false) {
   TreeBudget budget(tree_budget_bytes(text.size()));
-  ParseJob job{&ext, text};
+  ParseJob job{&ext, text, references};
   cmark_node* root = budget.run(parse_tree, &job);
-  if (root == nullptr) return false;
-  builder.add(root);
+  if (root == nullptr) {
+    // Left in the middle of its inline pass, the parse did not take its
+    // extensions' characters back out of cmark's global tables: the next
+    // parse would split text where it must not.
+    cmark_parser* parser = new_parser(cmark_get_default_mem_allocator(), ext);
+    cmark_manage_extensions_special_characters(parser, false);
+    cmark_parser_free(parser);
+    return false;
+  }
+  builder.add(root, continued);
   cmark_node_free(root);
   return true;
 }
 
 void add_in_slices(Builder& builder, const Extensions& ext, std::string_view text) {
-  std::vector<std::string_view> pending;  // the slices still to do, the next one last
+  const Outline outline = outline_of(ext, text);
+  struct Slice {
+    std::size_t begin, end;
+  };
+  std::vector<Slice> pending;  // the slices still to do, the next one last
   for (std::size_t at = 0; at < text.size();) {
-    const std::size_t n = cut_point(text.substr(at), slice_bytes);
-    pending.push_back(text.substr(at, n));
-    at += n;
+    const std::size_t end = slice_end(text, at, slice_bytes, outline.cuts);
+    pending.push_back(Slice{at, end});
+    at = end;
   }
   std::reverse(pending.begin(), pending.end());
+  std::string continued;  // a table's header rows and the slice after them
   while (!pending.empty()) {
-    const std::string_view slice = pending.back();
+    const Slice slice = pending.back();
     pending.pop_back();
-    if (!clearly_over_budget(slice) && add_within_budget(builder, ext, slice)) continue;
-    if (slice.size() <= min_slice_bytes) {
-      builder.add_plain(slice);
+    const Cut* cut = cut_at(outline.cuts, slice.begin);
+    std::string_view source = text.substr(slice.begin, slice.end - slice.begin);
+    if (cut != nullptr && cut->continues && cut->header_end > cut->header_begin) {
+      continued.assign(text.substr(cut->header_begin, cut->header_end - cut->header_begin));
+      continued.append(source);
+      source = continued;
+    }
+    const bool continues = cut != nullptr && cut->continues;
+    if (!clearly_over_budget(source) && add_within_budget(builder, ext, source, &outline.references, continues))
+      continue;
+    const std::size_t size = slice.end - slice.begin;
+    const Cut* inside = cut_between(outline.cuts, slice.begin, slice.end - 1);
+    if (size <= min_slice_bytes && inside == nullptr) {
+      builder.add_plain(text.substr(slice.begin, size));
       continue;
     }
-    const std::size_t half = cut_point(slice, slice.size() / 2 + 1);
-    pending.push_back(slice.substr(half));
-    pending.push_back(slice.substr(0, half));
+    const std::size_t half = split_point(text, slice.begin, slice.end, outline.cuts);
+    pending.push_back(Slice{half, slice.end});
+    pending.push_back(Slice{slice.begin, half});
   }
 }
 
@@ -580,7 +850,8 @@ Document parse(std::string_view markdown) {
   markdown = cut_to_limit(markdown);
   Document doc;
   Builder builder(doc);
-  if (clearly_over_budget(markdown) || !add_within_budget(builder, ext, markdown))
+  if (markdown.size() > whole_text_bytes || clearly_over_budget(markdown) ||
+      !add_within_budget(builder, ext, markdown, nullptr))
     add_in_slices(builder, ext, markdown);
   builder.finish();
   // The freed tree was several times the model's size, in small blocks

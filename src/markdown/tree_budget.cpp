@@ -25,8 +25,13 @@ namespace {
 constexpr std::size_t header_bytes = (sizeof(TreeBudget::Header) + alignof(std::max_align_t) - 1) /
                                      alignof(std::max_align_t) * alignof(std::max_align_t);
 
-// What the budget counts of a block: what cmark can use of it.
+// What cmark can use of a block.
 std::size_t payload_bytes(TreeBudget::Header* h) { return ::malloc_usable_size(h) - header_bytes; }
+
+// What the budget counts of a block: all the memory it takes, our header
+// and malloc's size word included. A tree is millions of small blocks, so
+// counting only their payload would let it take half as much again.
+std::size_t cost_bytes(TreeBudget::Header* h) { return ::malloc_usable_size(h) + sizeof(std::size_t); }
 
 // cmark's allocator interface carries no context: the budget of the parse
 // in progress is found here.
@@ -61,8 +66,9 @@ TreeBudget::~TreeBudget() {
 void TreeBudget::over() { std::longjmp(*static_cast<std::jmp_buf*>(jump_), 1); }
 
 bool TreeBudget::exceeds(std::size_t more_bytes) const {
-  // Outside a run (walking or freeing the tree) nothing is refused.
-  return jump_ != nullptr && more_bytes > limit_ - live_;
+  // Outside a run (walking or freeing the tree) nothing is refused. malloc
+  // rounds sizes up, so what is live may already be past the limit.
+  return jump_ != nullptr && (live_ >= limit_ || more_bytes > limit_ - live_);
 }
 
 void* TreeBudget::allocate(std::size_t bytes) {
@@ -76,7 +82,7 @@ void* TreeBudget::allocate(std::size_t bytes) {
   h->next = first_;
   if (first_ != nullptr) first_->prev = h;
   first_ = h;
-  live_ += payload_bytes(h);
+  live_ += cost_bytes(h);
   return reinterpret_cast<char*>(h) + header_bytes;
 }
 
@@ -84,6 +90,7 @@ void* TreeBudget::reallocate(void* p, std::size_t bytes) {
   if (p == nullptr) return allocate(bytes);
   auto* h = reinterpret_cast<Header*>(static_cast<char*>(p) - header_bytes);
   const std::size_t had = payload_bytes(h);
+  const std::size_t had_cost = cost_bytes(h);
   if (bytes > had && exceeds(bytes - had)) over();
   auto* moved = static_cast<Header*>(std::realloc(h, header_bytes + bytes));
   if (moved == nullptr) {
@@ -93,7 +100,7 @@ void* TreeBudget::reallocate(void* p, std::size_t bytes) {
   if (moved->prev != nullptr) moved->prev->next = moved;
   else first_ = moved;
   if (moved->next != nullptr) moved->next->prev = moved;
-  live_ = live_ - had + payload_bytes(moved);
+  live_ = live_ - had_cost + cost_bytes(moved);
   return reinterpret_cast<char*>(moved) + header_bytes;
 }
 
@@ -103,7 +110,7 @@ void TreeBudget::release(void* p) {
   if (h->prev != nullptr) h->prev->next = h->next;
   else first_ = h->next;
   if (h->next != nullptr) h->next->prev = h->prev;
-  live_ -= payload_bytes(h);
+  live_ -= cost_bytes(h);
   std::free(h);
 }
 

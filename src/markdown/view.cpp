@@ -87,12 +87,19 @@ void View::prepare(ui::Context& ctx, ViewCache& cache, std::string_view text, st
   if (!cache.revision_) return;
   const bool new_text = cache.doc_generation_ != generation;
   const bool images_changed = cache.images_->take_layout_change();
-  const bool same_sizes = cache.width_ == width && cache.style_generation_ == ctx.style_generation() &&
-                          cache.laid_zoom_percent_ == cache.zoom_percent_;
+  const bool same_sizes =
+      cache.width_ == width && cache.laid_zoom_percent_ == cache.zoom_percent_ && style_lays_out_alike(ctx, cache);
   if (new_text || images_changed || !same_sizes)
     lay_out_anew(ctx, cache, width, new_text, same_sizes && !new_text, at);
   else
     lay_out_view(ctx, cache, at);
+}
+
+bool View::style_lays_out_alike(const ui::Context& ctx, ViewCache& cache) {
+  if (cache.style_generation_ == ctx.style_generation()) return true;
+  if (!layout_style(ctx, cache.zoom_percent_).lays_out_like(cache.laid_style_)) return false;
+  cache.style_generation_ = ctx.style_generation();
+  return true;
 }
 
 void View::lay_out_anew(ui::Context& ctx, ViewCache& cache, float width, bool new_text, bool same_sizes,
@@ -211,6 +218,8 @@ void draw_checkbox(const ui::Context& ctx, ImDrawList* dl, ImVec2 min, ImVec2 ma
 ViewCache::ViewCache() = default;
 ViewCache::~ViewCache() = default;
 
+bool ViewCache::images_loading() const { return images_ && images_->loading(); }
+
 LayoutStyle layout_style(const ui::Context& ctx, int zoom_percent) {
   const ui::Style& s = ctx.style();
   LayoutStyle l;
@@ -230,25 +239,16 @@ LayoutStyle layout_style(const ui::Context& ctx, int zoom_percent) {
     const float zoom = static_cast<float>(zoom_percent) / 100.0f;
     for (float* size : {&l.body_pt, &l.heading_pt, &l.monospace_pt, &l.small_pt}) *size *= zoom;
   }
-  const ui::Visuals& v = s.visuals;
-  l.text = v.text_color();
-  l.strong = v.strong_text_color();
-  l.weak = v.weak_text_color();
-  l.hyperlink = v.hyperlink_color;
-  l.code_bg = v.code_bg_color;
-  l.extreme_bg = v.extreme_bg_color;
-  l.noninteractive_stroke = v.widgets.noninteractive.bg_stroke;
-  l.noninteractive_rounding = v.widgets.noninteractive.rounding;
-  l.faint_bg = v.faint_bg_color;
-  l.error = v.error_fg_color;
-  l.dark = v.dark_mode;
+  l.fonts_generation = ctx.fonts_generation();
+  l.stroke_width_pt = s.visuals.widgets.noninteractive.bg_stroke.width;
+  l.noninteractive_rounding = s.visuals.widgets.noninteractive.rounding;
   return l;
 }
 
 // A code block's lines are text of the document like any other, selected
 // with it; the block adds its copy button.
-void View::code_block(ui::Context& ctx, ViewCache& cache, const LayoutStyle& style, const Op& op, ImVec2 min,
-                      ImVec2 max) {
+void View::code_block(ui::Context& ctx, ViewCache& cache, const LayoutStyle& style, const RoleColors& colors,
+                      const Op& op, ImVec2 min, ImVec2 max) {
   const float padding = op.size;
   ImGui::PushID(static_cast<int>(op.ref));
 
@@ -261,7 +261,7 @@ void View::code_block(ui::Context& ctx, ViewCache& cache, const LayoutStyle& sty
   ImGui::SetCursorScreenPos(at);
   const bool clicked = ImGui::InvisibleButton("copy", glyph_size);
   const bool hovered = ImGui::IsItemHovered();
-  ui::draw_text(ImGui::GetWindowDrawList(), style.regular, glyph_pt, at, style.text.to_imgui(), glyph);
+  ui::draw_text(ImGui::GetWindowDrawList(), style.regular, glyph_pt, at, colors[ColorRole::text], glyph);
   ctx.trace().add("md_copy_button", glyph, at, ImVec2(at.x + glyph_size.x, at.y + glyph_size.y), glyph_pt,
                   style.regular);
   if (clicked) {
@@ -282,8 +282,8 @@ void View::code_block(ui::Context& ctx, ViewCache& cache, const LayoutStyle& sty
   ImGui::PopID();
 }
 
-void View::draw_image(ui::Context& ctx, ViewCache& cache, const LayoutStyle& style, const Op& op, ImVec2 min,
-                      ImVec2 max) {
+void View::draw_image(ui::Context& ctx, ViewCache& cache, const LayoutStyle& style, const RoleColors& colors,
+                      const Op& op, ImVec2 min, ImVec2 max) {
   const std::string_view destination = destination_of(cache, op.ref);
   const ImageEntry& image =
       cache.images_->draw(destination, (max.x - min.x) * ImGui::GetIO().DisplayFramebufferScale.x);
@@ -306,14 +306,14 @@ void View::draw_image(ui::Context& ctx, ViewCache& cache, const LayoutStyle& sty
       const float radius = std::min(max.y - min.y, style.body_pt) * 0.4f;
       const float start = static_cast<float>(ImGui::GetTime()) * 6.0f;
       dl->PathArcTo(centre, radius, start, start + 4.5f, 16);
-      dl->PathStroke(style.text.to_imgui(), 0, 2.0f);
+      dl->PathStroke(colors[ColorRole::text], 0, 2.0f);
       ctx.request_frame();
       break;
     }
     case ImageStatus::failed:
       kind = "md_image_failed";
       ui::draw_text(dl, style.regular, style.body_pt, ImVec2(min.x, max.y - style.body_pt * text_ascent_ratio),
-                    style.error.to_imgui(), warning_sign);
+                    colors[ColorRole::error], warning_sign);
       if (tooltip)
         ImGui::SetTooltip("%.*s: %s", static_cast<int>(destination.size()), destination.data(), image.error.c_str());
       break;
@@ -331,7 +331,8 @@ void View::progress_sign(ui::Context& ctx, float width) {
   const std::string_view sign = "A preparar o documento\u2026";
   const ImVec2 at = ImGui::GetCursorScreenPos();
   const ImVec2 size = ui::text_size(style.regular, style.body_pt, sign);
-  ui::draw_text(ImGui::GetWindowDrawList(), style.regular, style.body_pt, at, style.weak.to_imgui(), sign);
+  ui::draw_text(ImGui::GetWindowDrawList(), style.regular, style.body_pt, at,
+                ctx.style().visuals.weak_text_color().to_imgui(), sign);
   ctx.trace().add("md_progress", sign, at, ImVec2(at.x + size.x, at.y + size.y), style.body_pt, style.regular);
   ImGui::Dummy(ImVec2(width, size.y));
 }
@@ -348,6 +349,7 @@ void View::show(ui::Context& ctx, ViewCache& cache, std::string_view text, std::
   select(ctx, cache, origin);
   advance_find(ctx, cache, placement);
   const LayoutStyle style = layout_style(ctx, cache.zoom_percent_);
+  const RoleColors colors(ctx.style().visuals);
 
   ImDrawList* dl = ImGui::GetWindowDrawList();
   // Found and selected text are filled over the blocks' own fills (a code
@@ -382,6 +384,7 @@ void View::show(ui::Context& ctx, ViewCache& cache, std::string_view text, std::
       const ImVec2 max(at.x + op.max.x, at.y + op.max.y);
       if (min.y > clip_max.y) break;
       if (max.y < clip_min.y) continue;
+      const ImU32 color = colors[op.role];
       const bool clipped = op.clip_right < FLT_MAX;
       if (clipped) dl->PushClipRect(clip_min, ImVec2(std::min(clip_max.x, at.x + op.clip_right), clip_max.y), true);
       switch (op.kind) {
@@ -389,30 +392,30 @@ void View::show(ui::Context& ctx, ViewCache& cache, std::string_view text, std::
           layers.SetCurrentChannel(dl, selected_text);
           paint_selection(ctx, cache, op, min);
           layers.SetCurrentChannel(dl, text_layer);
-          if (op.glyphs) ui::draw_glyphs(dl, op.font, op.size, min, op.color, *op.glyphs);
-          else ui::draw_text(dl, op.font, op.size, min, op.color, op.text);
+          if (op.glyphs) ui::draw_glyphs(dl, op.font, op.size, min, color, *op.glyphs);
+          else ui::draw_text(dl, op.font, op.size, min, color, op.text);
           layers.SetCurrentChannel(dl, shapes);
-          ctx.trace().add("md_text", op.text, min, max, op.size, op.font, color_of(op.color));
+          ctx.trace().add("md_text", op.text, min, max, op.size, op.font, color_of(color));
           break;
         case OpKind::rect_fill:
-          dl->AddRectFilled(min, max, op.color, op.rounding);
-          ctx.trace().add("md_fill", "", min, max, 0.0f, nullptr, color_of(op.color));
+          dl->AddRectFilled(min, max, color, op.rounding);
+          ctx.trace().add("md_fill", "", min, max, 0.0f, nullptr, color_of(color));
           break;
         case OpKind::rect_stroke:
-          dl->AddRect(min, max, op.color, op.rounding, 0, op.thickness);
+          dl->AddRect(min, max, color, op.rounding, 0, op.thickness);
           break;
         case OpKind::line:
-          dl->AddLine(min, max, op.color, op.thickness);
+          dl->AddLine(min, max, color, op.thickness);
           break;
         case OpKind::circle_fill: {
           const ImVec2 centre((min.x + max.x) / 2, (min.y + max.y) / 2);
-          dl->AddCircleFilled(centre, op.size, op.color);
+          dl->AddCircleFilled(centre, op.size, color);
           ctx.trace().add("md_bullet_filled", "", centre, centre, op.size);
           break;
         }
         case OpKind::circle_stroke: {
           const ImVec2 centre((min.x + max.x) / 2, (min.y + max.y) / 2);
-          dl->AddCircle(centre, op.size, op.color, 0, op.thickness);
+          dl->AddCircle(centre, op.size, color, 0, op.thickness);
           ctx.trace().add("md_bullet_hollow", "", centre, centre, op.size);
           break;
         }
@@ -422,10 +425,10 @@ void View::show(ui::Context& ctx, ViewCache& cache, std::string_view text, std::
           ctx.trace().add(op.flag ? "md_checkbox_checked" : "md_checkbox", "", min, max);
           break;
         case OpKind::image:
-          draw_image(ctx, cache, style, op, min, max);
+          draw_image(ctx, cache, style, colors, op, min, max);
           break;
         case OpKind::code_block:
-          code_block(ctx, cache, style, op, min, max);
+          code_block(ctx, cache, style, colors, op, min, max);
           break;
         case OpKind::link_area:
           // Only the part that is drawn can be hit: a link cut off at a
@@ -433,14 +436,14 @@ void View::show(ui::Context& ctx, ViewCache& cache, std::string_view text, std::
           if (window_hovered && contains(min, ImVec2(std::min(max.x, at.x + op.clip_right), max.y), mouse) &&
               contains(clip_min, clip_max, mouse)) {
             ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
-            dl->AddLine(ImVec2(min.x, max.y - 1.0f), ImVec2(max.x, max.y - 1.0f), op.color, 1.0f);
+            dl->AddLine(ImVec2(min.x, max.y - 1.0f), ImVec2(max.x, max.y - 1.0f), color, 1.0f);
             hovered = {ClickTarget::link, op.ref};
           }
           break;
         case OpKind::jump_area:
           if (window_hovered && contains(min, max, mouse) && contains(clip_min, clip_max, mouse)) {
             ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
-            dl->AddLine(ImVec2(min.x, max.y - 1.0f), ImVec2(max.x, max.y - 1.0f), op.color, 1.0f);
+            dl->AddLine(ImVec2(min.x, max.y - 1.0f), ImVec2(max.x, max.y - 1.0f), color, 1.0f);
             hovered = {ClickTarget::jump, op.ref};
           }
           ctx.trace().add("md_jump", op.text, min, max);

@@ -61,7 +61,8 @@ struct FindStatus {
 
 // What the view keeps between frames: the parsed document of the last text
 // (parsed again only when the caller's revision of the text changes), the laid-out blocks (laid out
-// again only when the width, the style or the zoom changes), the zoom and
+// again only when the width, the zoom or the style's faces and sizes change;
+// a new palette alone repaints them), the zoom and
 // the places jumps left from.
 class ViewCache {
  public:
@@ -78,6 +79,8 @@ class ViewCache {
   // GUI thread: the view shows it the next time it is shown that revision,
   // without parsing the text again. Shown any other revision, it drops it.
   void hand_over(Parsed parsed, std::uint64_t revision);
+  // True while an image of the document is still being read or decoded.
+  bool images_loading() const;
   // The document as laid out, for finding positions on it (which lays out
   // the blocks those reach).
   LaidDocument laid_document() { return {&doc_, &layout_}; }
@@ -193,6 +196,9 @@ class View {
   // Parses the text and lays it out again only where the cache is stale.
   static void prepare(ui::Context& ctx, ViewCache& cache, std::string_view text, std::uint64_t revision,
                       float width, const Placement& at);
+  // Whether the style in force lays the document out as the laid-out
+  // blocks were: a new palette alone (a theme switch) keeps them all.
+  static bool style_lays_out_alike(const ui::Context& ctx, ViewCache& cache);
   // A new text, width, style, zoom or image size: what meets the area is
   // laid out now (everything, for a short text), the rest later.
   static void lay_out_anew(ui::Context& ctx, ViewCache& cache, float width, bool new_text, bool same_sizes,
@@ -222,8 +228,8 @@ class View {
   static void scroll_to(ui::Context& ctx, const Placement& at, float document_y);
   static float block_y(ViewCache& cache, Index block);
   static std::string_view destination_of(const ViewCache& cache, Index link);
-  static void code_block(ui::Context& ctx, ViewCache& cache, const LayoutStyle& style, const Op& op, ImVec2 min,
-                         ImVec2 max);
+  static void code_block(ui::Context& ctx, ViewCache& cache, const LayoutStyle& style, const RoleColors& colors,
+                         const Op& op, ImVec2 min, ImVec2 max);
   // Press and release over a link or a footnote's jump: a click follows
   // it, a drag does not.
   static void handle_click(ui::Context& ctx, ViewCache& cache, const ClickTarget& hovered, const Placement& at);
@@ -245,8 +251,8 @@ class View {
   static void advance_find(ui::Context& ctx, ViewCache& cache, const Placement& at);
   // Fills behind the matches that meet the band [top, bottom] of document y.
   static void draw_matches(ui::Context& ctx, ViewCache& cache, ImVec2 origin, float top, float bottom);
-  static void draw_image(ui::Context& ctx, ViewCache& cache, const LayoutStyle& style, const Op& op, ImVec2 min,
-                         ImVec2 max);
+  static void draw_image(ui::Context& ctx, ViewCache& cache, const LayoutStyle& style, const RoleColors& colors,
+                         const Op& op, ImVec2 min, ImVec2 max);
 };
 
 // The view's style, resolved from the context's style in force, its text

@@ -98,11 +98,13 @@ void Context::begin_frame() {
   if (cjk_wanted_ && fonts_.add_cjk_fallback(*ImGui::GetIO().Fonts)) {
     ImGui::GetIO().FontDefault = fonts_.get({});
     style_generation_ += 2;
+    ++fonts_generation_;
   }
   if (emoji_sequences_pending_) {
     emoji_sequences_pending_ = false;
     fonts_.add_emoji_shaping(*ImGui::GetIO().Fonts);
     style_generation_ += 2;
+    ++fonts_generation_;
   }
   if (scripts_pending_) {
     scripts_pending_ = false;
@@ -111,6 +113,7 @@ void Context::begin_frame() {
     }
     // Even with no face added, the scripts' faces for shaping are now known.
     style_generation_ += 2;
+    ++fonts_generation_;
   }
   frame_keys_.swap(pending_keys_);
   pending_keys_.clear();

@@ -49,6 +49,9 @@ class Context {
   // Changes whenever a style is edited or the theme changes, so laid-out
   // content can be kept until then.
   std::uint64_t style_generation() const { return style_generation_ + (theme() == Theme::dark ? 0 : 1); }
+  // Changes whenever faces are added or made anew, which may move glyphs
+  // while every text size stays the same.
+  std::uint64_t fonts_generation() const { return fonts_generation_; }
 
   // Asks for the CJK fallback font; it is merged in before the frame is
   // built again, so no frame shows those characters missing.
@@ -128,6 +131,7 @@ class Context {
   std::map<ImGuiID, float> memory_;
   Area free_area_;
   std::uint64_t style_generation_ = 0;  // even; the theme adds 0 or 1
+  std::uint64_t fonts_generation_ = 0;
   bool layout_changed_ = false;
   bool cjk_wanted_ = false;
   ScriptSamples scripts_wanted_;

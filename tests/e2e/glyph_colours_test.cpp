@@ -1,7 +1,8 @@
 // Glyphs whose colour the viewer chooses, read back from the screen in both
 // palettes: each alert's icon in exactly the alert's colour, while the
-// document's own emoji keep theirs, a text selector keeps a symbol grey, and
-// an emoji sequence is the one colour glyph the emoji face has for it.
+// document's own emoji keep theirs, a text selector keeps a symbol grey, an
+// emoji sequence is the one colour glyph the emoji face has for it, and code
+// takes the keyword colour of the palette it is switched to, where it stood.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -210,6 +211,68 @@ TEST(EmojiSequences, EachDrawOneColourGlyphAsWideAsASingleEmoji) {
           EXPECT_GE(coloured, 20) << "not in colour; " << saved(shot, palette.name);
         }
       });
+}
+
+// Far down a long README, the theme button repaints the code on screen in
+// the new palette's keyword colour, and nothing on screen moves.
+TEST(CodeColours, FollowTheThemeButtonWhereTheyStandFarDownALongReadme) {
+  struct Look {
+    const char* name;
+    Rgb panel, code_box, keyword;
+  };
+  constexpr Look kLooks[] = {
+      {"dark", hex(0x20242B), hex(0x181C23), {198, 120, 221}},
+      {"light", hex(0xF7F8FA), hex(0xFFFFFF), {136, 57, 167}},
+  };
+  std::string readme;
+  for (int i = 1; i <= 3000; ++i)
+    readme += "## Section " + std::to_string(i) + "\n\nSome text of section " + std::to_string(i) + ".\n\n";
+  readme += "```rust\nfn return fn return\nfn return fn return\n```\n";
+
+  XServer server;
+  ASSERT_TRUE(server.ok());
+  Viewer viewer(server, {}, readme);
+  ASSERT_TRUE(viewer.window);
+  const Size size = server.client_size(*viewer.window);
+  ASSERT_TRUE(server.move_pointer(*viewer.window, size.width / 2, size.height / 2));
+  ASSERT_TRUE(server.press_key(*viewer.window, "End"));
+  const Box document{kDocumentLeft, 0, size.width / 2, size.height - kBarHeight};
+  // Rows of the document's left half that hold anything but the panel.
+  const auto inked_rows = [&](const Image& shot, Rgb panel) {
+    return stretches(document.top, document.bottom, 1, [&](int y) {
+      for (int x = document.left; x < document.right; ++x)
+        if (distance(shot.at(x, y), panel) >= kInk) return true;
+      return false;
+    });
+  };
+  std::optional<Box> first_box;
+  std::vector<std::pair<int, int>> first_rows;
+  for (const Look& look : kLooks) {
+    SCOPED_TRACE(look.name);
+    if (&look != &kLooks[0]) switch_palette(server, *viewer.window, size);
+    const auto code_box = [&](const Image& s) { return ink_box(s, document, [&](Rgb c) { return c == look.code_box; }); };
+    const auto shot = picture_when(server, *viewer.window, [&](const Image& s) {
+      return s.at(size.width - 30, size.height - kBarHeight - 10) == look.panel && code_box(s).has_value();
+    });
+    ASSERT_TRUE(shot);
+    const auto box = code_box(*shot);
+    ASSERT_TRUE(box) << "no code box at the end; " << saved(*shot, look.name);
+    ASSERT_GT(box->height(), 30) << saved(*shot, look.name);
+    const Box inside{box->left + 4, box->top + 4, box->right - 4, box->bottom - 4};
+    EXPECT_TRUE(only_in(ink_in(*shot, inside, look.code_box), look.code_box, look.keyword)) << saved(*shot, look.name);
+    const auto rows = inked_rows(*shot, look.panel);
+    if (!first_box) {
+      first_box = box;
+      first_rows = rows;
+      ASSERT_GE(rows.size(), 10u) << "expected lines of text above the code; " << saved(*shot, look.name);
+      continue;
+    }
+    EXPECT_EQ(box->top, first_box->top) << saved(*shot, look.name);
+    EXPECT_EQ(box->bottom, first_box->bottom) << saved(*shot, look.name);
+    EXPECT_EQ(rows, first_rows) << "lines moved; " << saved(*shot, look.name);
+  }
+  server.close(*viewer.window);
+  expect_clean_exit(viewer.program);
 }
 
 }  // namespace

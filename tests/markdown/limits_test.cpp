@@ -33,16 +33,20 @@ Index last_text_block(const Document& doc) {
   return no_index;
 }
 
-TEST(Limits, NestedBlockQuotesAHundredThousandDeep) {
-  const Document doc = parse(repeat("> ", deep) + "x");
+// cmark keeps some 250 bytes a level: sixty thousand levels are as deep as
+// a text this short may grow a tree whole, and far deeper than any
+// recursive walk could go.
+TEST(Limits, NestedBlockQuotesSixtyThousandDeep) {
+  constexpr std::size_t quotes = 60000;
+  const Document doc = parse(repeat("> ", quotes) + "x");
   ASSERT_TRUE(testing::well_formed(doc));
   EXPECT_EQ(std::count_if(doc.blocks.begin(), doc.blocks.end(),
                           [](const Block& b) { return b.kind == BlockKind::block_quote; }),
-            static_cast<std::ptrdiff_t>(deep));
+            static_cast<std::ptrdiff_t>(quotes));
   const Index p = last_text_block(doc);
   ASSERT_NE(p, no_index);
   EXPECT_EQ(doc.blocks[p].kind, BlockKind::paragraph);
-  EXPECT_EQ(doc.blocks[p].depth, deep);
+  EXPECT_EQ(doc.blocks[p].depth, quotes);
   EXPECT_EQ(testing::plain_text(doc, p), "x");
 }
 
@@ -114,9 +118,8 @@ TEST(Limits, TableCellsStopAtTheBudget) {
   static_assert((body_rows + 1) * columns > max_table_cells);
   std::string md = repeat("|h", columns) + "|\n" + repeat("|-", columns) + "|\n" + repeat("|x\n", body_rows);
   md += "\nSmall table after it:\n\n| a | b |\n|---|---|\n| 1 | 2 |\n| 3 | 4 |\n";
-  // cmark's tree for 300,000 padded cells needs some 90 MB: a text this short
-  // is not given that much (it would be parsed in slices), a long one is.
-  md += "\n" + repeat("palavra ", 400000) + "\n";
+  // cmark's tree for 300,000 padded cells needs some 70 MB, more than any
+  // budget: the table is parsed a few rows at a time.
 
   const Document doc = parse(md);
   ASSERT_TRUE(testing::well_formed(doc));
@@ -139,6 +142,74 @@ TEST(Limits, TableCellsStopAtTheBudget) {
   const Index after = testing::find(doc, BlockKind::paragraph, doc.blocks[table].end);
   ASSERT_NE(after, no_index);
   EXPECT_EQ(testing::plain_text(doc, after), "Small table after it:");
+}
+
+// A text too long to parse whole is cut where top-level blocks start: a
+// code block holding blank lines stays one block wherever the cuts fall,
+// and a reference link finds its definition in another slice.
+TEST(Limits, ALongTextIsSlicedBetweenBlocksAndKeepsItsReferences) {
+  const std::string code = repeat("linha de código\n\n  indentada\n", 300);
+  std::string md = "Início: [ligação][fim].\n\n";
+  constexpr std::size_t sections = 480;
+  for (std::size_t i = 0; i < sections; ++i)
+    md += "Um parágrafo, o " + std::to_string(i) + ".\n\n```\n" + code + "```\n\n";
+  md += "[fim]: https://example.org/fim\n";
+  ASSERT_GT(md.size(), std::size_t{4} << 20) << "long enough to be sliced";
+
+  const Document doc = parse(md);
+  ASSERT_TRUE(testing::well_formed(doc));
+  std::size_t code_blocks = 0;
+  for (const Block& b : doc.blocks) {
+    if (b.kind != BlockKind::code_block) continue;
+    ++code_blocks;
+    EXPECT_EQ(doc.slice(b.literal), code) << "code block " << code_blocks << " was cut";
+  }
+  EXPECT_EQ(code_blocks, sections);
+  ASSERT_FALSE(doc.links.empty());
+  EXPECT_EQ(doc.slice(doc.links[0].destination), "https://example.org/fim");
+}
+
+// A table or list whose tree no budget holds is parsed a run of rows or
+// items at a time, and each run goes on with the same block: one table
+// with one header row, one list, every row and item in order.
+TEST(Limits, ATableOrListTooBigToParseWholeStaysOneBlock) {
+  constexpr std::size_t rows = 50000;
+  std::string table = "| n | quadrado | texto |\n|--:|---|:-:|\n";
+  for (std::size_t r = 0; r < rows; ++r)
+    table += "| " + std::to_string(r) + " | " + std::to_string(r * r) + " | *t* |\n";
+  constexpr std::size_t items = 200000;
+  std::string list;
+  for (std::size_t i = 0; i < items; ++i) list += (i % 3 == 0 ? "- [x] item " : "- item ") + std::to_string(i) + "\n";
+
+  for (const bool is_table : {true, false}) {
+    SCOPED_TRACE(is_table ? "table" : "list");
+    const Document doc = parse(is_table ? table : list);
+    ASSERT_TRUE(testing::well_formed(doc));
+    const BlockKind kind = is_table ? BlockKind::table : BlockKind::list;
+    const Index block = testing::find(doc, kind);
+    ASSERT_NE(block, no_index);
+    EXPECT_EQ(testing::find(doc, kind, doc.blocks[block].end), no_index) << "cut into more than one block";
+    std::size_t n = 0;
+    bool in_order = true;
+    for (Index b = block + 1; b < doc.blocks[block].end; ++b) {
+      const Block& child = doc.blocks[b];
+      if (child.parent != block) continue;
+      if (is_table) {
+        EXPECT_EQ(child.header, b == block + 1) << "row " << n;
+        if (!child.header) {
+          in_order = in_order && testing::plain_text(doc, b + 1) == std::to_string(n);
+          ++n;
+        }
+      } else {
+        in_order = in_order && testing::plain_text(doc, b + 1) == "item " + std::to_string(n) &&
+                   child.task == (n % 3 == 0 ? Task::checked : Task::none);
+        ++n;
+      }
+    }
+    EXPECT_EQ(n, is_table ? rows : items);
+    EXPECT_TRUE(in_order);
+    if (is_table) EXPECT_EQ(doc.blocks[block].alignments_end - doc.blocks[block].alignments_begin, 3u);
+  }
 }
 
 TEST(Limits, TablesWithinTheBudgetAreWhole) {

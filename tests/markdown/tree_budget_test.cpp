@@ -41,5 +41,24 @@ TEST(TreeBudget, AParseOverTheBudgetIsAbandonedAndFreedOneWithinGivesItsTree) {
   EXPECT_EQ(ample.live_bytes(), 0u);
 }
 
+// The budget counts what malloc really hands out, which is rounded up: a
+// block asked for just under the limit puts the live total past it, and
+// every later allocation must still be refused.
+cmark_node* allocate_past_the_limit(cmark_mem* mem, void* arg) {
+  const std::size_t limit = *static_cast<const std::size_t*>(arg);
+  mem->calloc(1, limit - 1);
+  mem->calloc(1, std::size_t{1} << 20);
+  return reinterpret_cast<cmark_node*>(mem->calloc(1, 1));
+}
+
+TEST(TreeBudget, RoundingPastTheLimitStillRefusesWhatFollows) {
+  for (std::size_t limit : {std::size_t{61}, std::size_t{1000}, std::size_t{4093}}) {
+    SCOPED_TRACE(limit);
+    TreeBudget budget(limit);
+    EXPECT_EQ(budget.run(allocate_past_the_limit, &limit), nullptr);
+    EXPECT_EQ(budget.live_bytes(), 0u);
+  }
+}
+
 }  // namespace
 }  // namespace markdown

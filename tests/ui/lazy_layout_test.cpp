@@ -1,4 +1,4 @@
-// A long document after a new width, zoom or theme: the frame lays out what
+// A long document after a new width or zoom: the frame lays out what
 // meets the view, the rest arrives a block a frame, the text at the top of
 // the area stays put meanwhile, and whatever reaches a block not laid out
 // yet (a jump, find, the selection) finds it as a whole layout would.
@@ -52,7 +52,12 @@ class LazyLayout : public AppFixture {
     h.key_up(key);
     frame();
   }
-  void switch_theme() { click(item("button", app->tema_escuro ? "\u2600" : "\U0001F319")); }
+  // A new width sends every block back to its estimated height.
+  void change_width() {
+    narrow_ = !narrow_;
+    h.resize(narrow_ ? ImVec2(900.0f, 680.0f) : ImVec2(1024.0f, 680.0f));
+    frame();
+  }
   // Whether the top-level block that shows `text` is laid out.
   bool laid_out(const std::string& text) {
     const std::size_t at = app->cache_markdown.document().text.find(text);
@@ -82,9 +87,10 @@ class LazyLayout : public AppFixture {
   }
 
   ImGuiWindow* window = nullptr;
+  bool narrow_ = false;
 };
 
-TEST_F(LazyLayout, ResizeZoomAndThemeLayOutTheViewAtOnceAndTheRestOverLaterFramesKeepingTheTopLine) {
+TEST_F(LazyLayout, ResizeAndZoomLayOutTheViewAtOnceAndTheRestOverLaterFramesKeepingTheTopLine) {
   struct Change {
     const char* what;
     std::function<void()> make;
@@ -92,7 +98,6 @@ TEST_F(LazyLayout, ResizeZoomAndThemeLayOutTheViewAtOnceAndTheRestOverLaterFrame
   const Change changes[] = {
       {"resize", [this] { h.resize(ImVec2(700.0f, 600.0f)); frame(); }},
       {"zoom", [this] { press(ImGuiKey_Equal, ImGuiMod_Ctrl); }},
-      {"theme", [this] { switch_theme(); }},
   };
   for (const Change& c : changes) {
     SCOPED_TRACE(c.what);
@@ -141,7 +146,7 @@ TEST_F(LazyLayout, JumpsToAnchorsAndFootnotesLandOnTargetsNeverLaidOut) {
     j.jump();
     const float expected = below_top(j.target);
     press(ImGuiKey_Home);
-    switch_theme();
+    change_width();
     ASSERT_FALSE(laid_out(j.target));
     j.jump();
     EXPECT_NEAR(below_top(j.target), expected, kRoundingPt);
@@ -165,7 +170,7 @@ TEST_F(LazyLayout, FindBringsAMatchInABlockNeverLaidOutToTheMiddleOfTheArea) {
   EXPECT_NEAR(expected + 10.0f, window->InnerRect.GetHeight() / 2, 10.0f) << "about the middle";
   press(ImGuiKey_Escape);
   press(ImGuiKey_Home);
-  switch_theme();
+  change_width();
   ASSERT_FALSE(laid_out("A zebra here."));
   EXPECT_NEAR(find_zebra(), expected, kRoundingPt);
 }
@@ -180,7 +185,7 @@ TEST_F(LazyLayout, SelectAllAndCopyTakeBlocksNotLaidOutAsAWholeLayoutDoes) {
 
   h.mouse_move(ImVec2(500.0f, 300.0f));
   press(ImGuiKey_Escape);
-  switch_theme();
+  change_width();
   ASSERT_FALSE(app->cache_markdown.layout_settled());
   press(ImGuiKey_A, ImGuiMod_Ctrl);
   ImGui::SetClipboardText("");
