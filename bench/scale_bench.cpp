@@ -7,7 +7,8 @@
 // - scroll (wheel clicks): median GUI-thread CPU per frame, and as a ratio
 //   to the same document's first 6 KB alone;
 // - reload of the changed file with F5: time to the frame that shows the new
-//   text, and the longest frame meanwhile;
+//   text, as a ratio to bare cmark-gfm parsing and rendering it to HTML in
+//   this process, and the longest frame meanwhile;
 // - resize: the longest frame;
 // - peak RSS against the bound: the 3-line README's + 32 MB + 20 × the input.
 // Figures, not pass/fail.
@@ -26,6 +27,9 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <cmark-gfm-core-extensions.h>
+#include <cmark-gfm.h>
 
 #include "e2e/x11_harness.h"
 #include "scale_documents.h"
@@ -77,6 +81,28 @@ double median(std::vector<double> v) {
 std::filesystem::path viewer_binary() {
   const char* chosen = std::getenv("BENCH_BINARY");
   return chosen ? chosen : ORVALEN_BINARY;
+}
+
+// The least a reload could cost: cmark-gfm alone, with the extensions the
+// viewer turns on, parsing the text and rendering it to HTML. The median of
+// a few runs.
+double bare_cmark_ms(const std::string& text) {
+  cmark_gfm_core_extensions_ensure_registered();
+  std::vector<double> ms;
+  for (int run = 0; run < 3; ++run) {
+    const auto start = std::chrono::steady_clock::now();
+    cmark_parser* parser = cmark_parser_new(CMARK_OPT_FOOTNOTES);
+    for (const char* name : {"table", "strikethrough", "tasklist"})
+      cmark_parser_attach_syntax_extension(parser, cmark_find_syntax_extension(name));
+    cmark_parser_feed(parser, text.data(), text.size());
+    cmark_node* root = cmark_parser_finish(parser);
+    char* html = cmark_render_html(root, CMARK_OPT_FOOTNOTES, cmark_parser_get_syntax_extensions(parser));
+    std::free(html);
+    cmark_node_free(root);
+    cmark_parser_free(parser);
+    ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+  }
+  return median(ms);
 }
 
 // One program on the server with the swap log preloaded.
@@ -273,8 +299,10 @@ TEST(Scale, Documents) {
     std::printf("  document shown    %8.1f ms after exec\n", f.shown_ms);
     std::printf("  scroll frame CPU  %8.2f ms median (longest %.1f)  %5.2f x its first 6 KB (%.2f ms)\n",
                 f.scroll_median_ms, f.scroll_longest_ms, page_ms > 0 ? f.scroll_median_ms / page_ms : 0.0, page_ms);
-    std::printf("  reload (F5)       %8.1f ms to the new text on screen (longest frame %.1f ms)\n", f.reload_ms,
-                f.reload_longest_ms);
+    const double cmark_ms = bare_cmark_ms("# Revis\u00E3o\n\n" + doc.text);
+    std::printf("  reload (F5)       %8.1f ms to the new text on screen  %5.2f x bare cmark-gfm (%.1f ms)"
+                "  longest frame %.1f ms\n",
+                f.reload_ms, f.reload_ms / cmark_ms, cmark_ms, f.reload_longest_ms);
     std::printf("  resize            %8.1f ms longest frame\n", f.resize_longest_ms);
     std::printf("  peak RSS          %8.1f MB  bound %.1f MB  %5.2f x bound\n\n", f.peak_rss_mb, bound_mb,
                 f.peak_rss_mb / bound_mb);

@@ -10,10 +10,17 @@ std::uintmax_t tamanho_do_ficheiro(const std::filesystem::path& caminho) {
   return erro ? 0 : tamanho;
 }
 
+// The same reading as in the frame (non-blocking open, regular files only,
+// the size cap), so a file that turns hostile between the size asked and
+// the read still gives the error document.
 LeituraEmFundo::LeituraEmFundo(std::filesystem::path caminho, std::function<void()> pronta)
     : thread_([this, caminho = std::move(caminho), pronta = std::move(pronta)] {
         leitura_.conteudo = carregar_arquivo(caminho);
-        leitura_.estatisticas = contar_estatisticas(leitura_.conteudo);
+        {
+          // Beside the parse the count adds nothing to the wait.
+          std::jthread contagem([this] { leitura_.estatisticas = contar_estatisticas(leitura_.conteudo); });
+          leitura_.documento = markdown::parse_for_view(leitura_.conteudo);
+        }
         pronta_.store(true, std::memory_order_release);
         if (pronta) pronta();
       }) {}

@@ -1,5 +1,6 @@
-// Reading and counting a large README on a thread of its own, so the
-// window and its bar appear at once instead of after a pass over megabytes.
+// Reading, counting and parsing a large README on a thread of its own, so
+// the window keeps drawing (the bar, and the document it had) instead of
+// waiting for a pass over megabytes.
 #pragma once
 
 #include <atomic>
@@ -7,15 +8,16 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 
 #include "app/estatisticas.h"
 #include "markdown/view.h"
 
-// The size from which the view parses in the background: a README that
-// large is read and counted there too. Smaller ones are read in the frame
-// that asks, as always.
+// The size from which a README is read, counted and parsed in the
+// background, at start-up and on every reload. Smaller ones are read in the
+// frame that asks, as always.
 inline constexpr std::size_t leitura_em_fundo_min_bytes = markdown::background_parse_min_bytes;
 
 // The file's size as the file system tells it, without reading it; 0 when
@@ -25,19 +27,21 @@ std::uintmax_t tamanho_do_ficheiro(const std::filesystem::path& caminho);
 struct Leitura {
   std::string conteudo;
   Estatisticas estatisticas;
+  // The view's document of conteudo, when it was parsed along with it.
+  std::optional<markdown::Parsed> documento;
 };
 
 class LeituraEmFundo {
  public:
   // Starts at once; `pronta` is called on that thread once tomar() may be.
   LeituraEmFundo(std::filesystem::path caminho, std::function<void()> pronta);
-  // Waits for the thread: a read cannot be stopped midway.
+  // Waits for the thread: a read or a parse cannot be stopped midway.
   ~LeituraEmFundo() = default;
   LeituraEmFundo(const LeituraEmFundo&) = delete;
   LeituraEmFundo& operator=(const LeituraEmFundo&) = delete;
 
   bool pronta() const { return pronta_.load(std::memory_order_acquire); }
-  // Once pronta(): the text and its counts, moved out.
+  // Once pronta(): the text, its counts and its document, moved out.
   Leitura tomar() { return std::move(leitura_); }
 
  private:

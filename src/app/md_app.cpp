@@ -21,6 +21,7 @@ void MdApp::adotar(Leitura leitura) {
   conteudo = std::move(leitura.conteudo);
   ++revisao;
   estatisticas = leitura.estatisticas;
+  if (leitura.documento) cache_markdown.hand_over(std::move(*leitura.documento), revisao);
 }
 
 void MdApp::recarregar() {
@@ -28,7 +29,11 @@ void MdApp::recarregar() {
     reler_depois = true;
     return;
   }
-  Leitura leitura{carregar_arquivo(caminho), {}};
+  if (tamanho_do_ficheiro(caminho) >= leitura_em_fundo_min_bytes) {
+    leitura_em_fundo = std::make_unique<LeituraEmFundo>(caminho, acordar);
+    return;
+  }
+  Leitura leitura{carregar_arquivo(caminho), {}, {}};
   leitura.estatisticas = contar_estatisticas(leitura.conteudo);
   adotar(std::move(leitura));
 }
@@ -82,12 +87,9 @@ std::unique_ptr<MdApp> novo(shell::CreationContext& contexto, std::filesystem::p
   if (contexto.watch_file) app->vigia = contexto.watch_file(app->caminho);
   // A large README comes to the window after its first frame, which then
   // waits for nothing that grows with the file.
-  if (tamanho_do_ficheiro(app->caminho) >= leitura_em_fundo_min_bytes) {
-    ui::Context& gui = contexto.gui;
-    app->leitura_em_fundo = std::make_unique<LeituraEmFundo>(app->caminho, [&gui] { gui.request_frame(); });
-  } else {
-    app->recarregar();
-  }
+  ui::Context& gui = contexto.gui;
+  app->acordar = [&gui] { gui.request_frame(); };
+  app->recarregar();
   app->tema_escuro = true;
   return app;
 }

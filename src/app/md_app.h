@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -23,16 +24,22 @@ class MdApp : public shell::App {
   Procura procura;                    // the find bar and its query
   // Reports changes of caminho on disk; none where nothing can be watched.
   std::unique_ptr<shell::FileWatch> vigia;
-  // A large README being read and counted at start-up; conteudo stays
-  // empty and the bar says it is counting until it is done.
+  // A large README being read, counted and parsed. At start-up conteudo
+  // stays empty and the bar says it is counting until it is done; on a
+  // reload the text, counts and document shown stay until the new ones
+  // replace them together.
   std::unique_ptr<LeituraEmFundo> leitura_em_fundo;
   bool reler_depois = false;  // asked to read again while that one ran
+  // Wakes the event loop from the reading's thread; empty in tests that
+  // draw their frames themselves.
+  std::function<void()> acordar;
 
   void update(ui::Context& gui) override;
 
   // Reads caminho again: the text first, then its counts; the view parses
-  // the text anew because the revision changed. While the first reading of
-  // a large README runs, the new one waits for it.
+  // the text anew because the revision changed. A large README is read on
+  // a thread and comes some frames later; while a reading runs, the next
+  // one waits for it.
   void recarregar();
 
   // True until the first reading has replaced the empty text.

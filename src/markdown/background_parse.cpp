@@ -9,6 +9,8 @@ Parsed parse_for_view(std::string_view text) {
   Parsed parsed;
   parsed.document = parse(text);
   parsed.needs_cjk_fonts = ui::needs_cjk_fallback(text);
+  parsed.scripts = ui::script_samples(parsed.document.text);
+  parsed.emoji_sequences = ui::holds_emoji_sequence(parsed.document.text);
   return parsed;
 }
 

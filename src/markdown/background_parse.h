@@ -10,13 +10,18 @@
 #include <thread>
 
 #include "markdown/model.h"
+#include "ui/scripts.h"
 
 namespace markdown {
 
-// A document and what drawing it will ask of the fonts.
+// A document and what drawing it will ask of the fonts, found by the same
+// thread as the document, so taking it costs the GUI thread no pass over
+// the text.
 struct Parsed {
   Document document;
   bool needs_cjk_fonts = false;
+  ui::ScriptSamples scripts;
+  bool emoji_sequences = false;
 };
 
 Parsed parse_for_view(std::string_view text);

@@ -49,16 +49,27 @@ void View::adopt(ui::Context& ctx, ViewCache& cache, Parsed parsed, std::uint64_
   cache.copied_block_ = no_index;
   cache.pressed_ = {};
   if (parsed.needs_cjk_fonts) ctx.want_cjk_fonts();
-  ctx.want_script_fonts(cache.doc_.text);
+  ctx.want_script_fonts(std::move(parsed.scripts), parsed.emoji_sequences);
   cache.width_ = -1.0f;
   cache.images_->new_document();
 }
 
+void ViewCache::hand_over(Parsed parsed, std::uint64_t revision) {
+  handed_over_.emplace(HandedOver{revision, std::move(parsed)});
+}
+
 void View::parse_if_new(ui::Context& ctx, ViewCache& cache, std::string_view text, std::uint64_t revision) {
+  if (cache.handed_over_) {
+    if (cache.handed_over_->revision == revision) adopt(ctx, cache, std::move(cache.handed_over_->parsed), revision);
+    cache.handed_over_.reset();
+  }
   if (cache.parsing_ && cache.parsing_->done()) {
     const std::uint64_t parsed_revision = cache.parsing_->revision();
-    adopt(ctx, cache, cache.parsing_->take(), parsed_revision);
+    Parsed parsed = cache.parsing_->take();
     cache.parsing_.reset();
+    // A parse of an older text never replaces the document handed over
+    // for the text shown now.
+    if (cache.revision_ != revision) adopt(ctx, cache, std::move(parsed), parsed_revision);
   }
   if (cache.revision_ == revision || cache.parsing_) return;  // a newer text waits for the running parse
   if (text.size() < background_parse_min_bytes)

@@ -75,6 +75,10 @@ class ViewCache {
   int zoom_percent() const { return zoom_percent_; }
   // True while a text is being parsed off the GUI thread.
   bool parsing() const { return parsing_ != nullptr; }
+  // The document of the text of `revision`, parsed by the caller off the
+  // GUI thread: the view shows it the next time it is shown that revision,
+  // without parsing the text again. Shown any other revision, it drops it.
+  void hand_over(Parsed parsed, std::uint64_t revision);
   // True while an image of the document is still being read or decoded.
   bool images_loading() const;
   // The document as laid out, for finding positions on it (which lays out
@@ -108,6 +112,11 @@ class ViewCache {
   Document doc_;
   // A large text being parsed; its document replaces doc_ whole when done.
   std::unique_ptr<BackgroundParse> parsing_;
+  struct HandedOver {
+    std::uint64_t revision;
+    Parsed parsed;
+  };
+  std::optional<HandedOver> handed_over_;
   // Counts parses: a change tells a new text from a new width or style.
   std::uint64_t doc_generation_ = 0;
   float width_ = -1.0f;

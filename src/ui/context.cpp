@@ -78,11 +78,14 @@ void Context::want_cjk_fonts() {
 }
 
 void Context::want_script_fonts(std::string_view text) {
-  if (holds_emoji_sequence(text) && !fonts_.emoji_shaping_face()) {
+  want_script_fonts(script_samples(text), holds_emoji_sequence(text));
+}
+
+void Context::want_script_fonts(ScriptSamples samples, bool emoji_sequences) {
+  if (emoji_sequences && !fonts_.emoji_shaping_face()) {
     emoji_sequences_pending_ = true;
     note_layout_changed();
   }
-  ScriptSamples samples = script_samples(text);
   if (std::all_of(samples.begin(), samples.end(), [](const auto& s) { return s.empty(); })) return;
   scripts_wanted_ = std::move(samples);
   scripts_pending_ = true;

@@ -58,6 +58,9 @@ class Context {
   void want_cjk_fonts();
   // The same for the faces of the other scripts `text` holds.
   void want_script_fonts(std::string_view text);
+  // The same, from what a pass over the text found (script_samples and
+  // holds_emoji_sequence), which may run off the GUI thread.
+  void want_script_fonts(ScriptSamples samples, bool emoji_sequences);
   const Fonts& fonts() const { return fonts_; }
   ImFont* font(FontFace face) const { return fonts_.get(face); }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
 
 #include "pictures.h"
@@ -36,6 +37,8 @@ std::size_t code_fill_in_document(const Image& shot) {
   return crop(shot, Box{0, 0, shot.width, shot.height - kBarHeight}).count(kCodeFill);
 }
 
+Image bar_of(const Image& shot) { return crop(shot, Box{0, shot.height - kBarHeight, shot.width, shot.height}); }
+
 TEST(LargeReadme, WindowAndBarComeFirstThenTheDocumentAndAReloadKeepsItUntilTheNewOne) {
   XServer server;
   ASSERT_TRUE(server.ok());
@@ -66,6 +69,41 @@ TEST(LargeReadme, WindowAndBarComeFirstThenTheDocumentAndAReloadKeepsItUntilTheN
       picture_when(server, *window, [](const Image& s) { return code_fill_in_document(s) == 0; }, 120s);
   ASSERT_TRUE(reloaded);
   EXPECT_EQ(code_fill_in_document(*reloaded), 0u) << "the new document never came; " << saved(*reloaded, "reloaded");
+
+  server.close(*window);
+  expect_clean_exit(program);
+}
+
+// What a person sees after editing a large README and pressing F5: the old
+// document with its own counts until the new document comes with its
+// counts, never the new counts over the old document.
+TEST(LargeReadme, AfterF5TheBarAndTheDocumentChangeTogether) {
+  XServer server;
+  ASSERT_TRUE(server.ok());
+  TempDir dir;
+  Program program(install_copy(dir, large_readme(true)), {}, dir.path(), server.environment());
+  const auto window = server.wait_for_window(program);
+  ASSERT_TRUE(window);
+  const auto shown = picture_when(server, *window, [](const Image& s) { return code_fill_in_document(s) > 0; }, 120s);
+  ASSERT_TRUE(shown);
+  ASSERT_GT(code_fill_in_document(*shown), 0u) << "the document never came; " << saved(*shown, "shown");
+  const Image old_bar = bar_of(*shown);
+
+  dir.write("README.md", large_readme(false));
+  ASSERT_TRUE(server.press_key(*window, "F5"));
+  const auto deadline = std::chrono::steady_clock::now() + 120s;
+  std::optional<Image> shot;
+  int old_pictures = 0;
+  do {
+    shot = server.screenshot(*window);
+    ASSERT_TRUE(shot);
+    const bool old_document = code_fill_in_document(*shot) > 0;
+    old_pictures += old_document;
+    ASSERT_EQ(bar_of(*shot).pixels == old_bar.pixels, old_document)
+        << "the bar and the document come from different readings; " << saved(*shot, "mixed");
+  } while (code_fill_in_document(*shot) > 0 && std::chrono::steady_clock::now() < deadline);
+  EXPECT_EQ(code_fill_in_document(*shot), 0u) << "the new document never came; " << saved(*shot, "reloaded");
+  EXPECT_GT(old_pictures, 0) << "the old document went at once: the reload did not run off the frame";
 
   server.close(*window);
   expect_clean_exit(program);

@@ -3,13 +3,22 @@
 // ready, and never a mix of two texts.
 #include <gtest/gtest.h>
 
+#include <imgui_internal.h>
+
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <cfloat>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app/barra_inferior.h"
+#include "app/carregamento.h"
 #include "app/leitura_em_fundo.h"
 #include "support/app_fixture.h"
 
@@ -57,6 +66,18 @@ class LargeDocument : public AppFixture {
     return false;
   }
   bool progress_shown() const { return !items("md_progress").empty(); }
+  // Where the highest text that shows below `top` starts.
+  float first_visible_line_y(float top) const {
+    float y = FLT_MAX;
+    for (const ui::TracedItem& it : items("md_text"))
+      if (it.max.y > top) y = std::min(y, it.min.y);
+    return y;
+  }
+  static ImGuiWindow* scroll_window() {
+    for (ImGuiWindow* w : GImGui->Windows)
+      if (std::string(w->Name).find("painel_documento") != std::string::npos) return w;
+    return nullptr;
+  }
 
   static constexpr std::size_t large_bytes = 4 * markdown::background_parse_min_bytes;
 };
@@ -143,22 +164,107 @@ TEST_F(LargeDocument, OnlyTextsFromTheThresholdOnAreParsedInTheBackground) {
   }
 }
 
-TEST_F(LargeDocument, ReloadKeepsTheOldDocumentUntilTheNewOneIsReady) {
-  start(readme_of("alfa", large_bytes));
+TEST_F(LargeDocument, ReloadKeepsTheOldDocumentAndItsCountsUntilTheNewOnesAreReady) {
+  const std::string alfa = readme_of("alfa", large_bytes);
+  const std::string beta = readme_of("beta", large_bytes + 4096);
+  start(alfa);
   frames_until_parsed([] {});
-  dir.write("README.md", readme_of("beta", large_bytes));
+  const std::string linha_alfa = linha_de_estatisticas(contar_estatisticas(alfa));
+  const std::string linha_beta = linha_de_estatisticas(contar_estatisticas(beta));
+  ASSERT_NE(linha_alfa, linha_beta);
+  dir.write("README.md", beta);
   h.key_down(ImGuiKey_F5);
   frame();
-  // The counts are the new text's at once; the document follows.
-  EXPECT_NE(find("label", linha_de_estatisticas(app->estatisticas)), nullptr);
+  EXPECT_TRUE(app->leitura_em_fundo) << "a large README is read off the frame";
+  EXPECT_EQ(app->conteudo, alfa);
   EXPECT_TRUE(shows("alfa"));
   EXPECT_FALSE(shows("beta"));
   EXPECT_FALSE(progress_shown());
   frames_until_parsed([&] {
-    EXPECT_NE(shows("alfa"), shows("beta")) << "one document, whole, in every frame";
+    const bool novo_documento = shows("beta");
+    EXPECT_NE(shows("alfa"), novo_documento) << "one document, whole, in every frame";
+    EXPECT_NE(find("label", novo_documento ? linha_beta : linha_alfa), nullptr)
+        << "the counts shown are those of the document shown";
     EXPECT_FALSE(progress_shown());
   });
   EXPECT_TRUE(shows("beta"));
+  EXPECT_EQ(app->conteudo, beta);
+  EXPECT_EQ(app->estatisticas, contar_estatisticas(beta));
+}
+
+TEST_F(LargeDocument, ALargeReloadSwapsTheDocumentInAtTheScrollOffsetItHad) {
+  // The same letters in another order: the same widths, so the same
+  // offset shows the same place of either document.
+  start(readme_of("alfa", large_bytes));
+  frames_until_parsed([] {});
+  for (int i = 0; i < 3; ++i) {
+    h.key_down(ImGuiKey_PageDown);
+    frame();
+    h.key_up(ImGuiKey_PageDown);
+    frame();
+  }
+  ImGuiWindow* area = scroll_window();
+  ASSERT_NE(area, nullptr);
+  const float before = area->Scroll.y;
+  ASSERT_GT(before, 500.0f);
+  const float top_line = first_visible_line_y(area->InnerRect.Min.y);
+  dir.write("README.md", readme_of("lafa", large_bytes));
+  h.key_down(ImGuiKey_F5);
+  frame();
+  frames_until_parsed([&] { EXPECT_EQ(area->Scroll.y, before); });
+  EXPECT_TRUE(shows("lafa"));
+  EXPECT_FALSE(shows("alfa"));
+  EXPECT_EQ(area->Scroll.y, before);
+  EXPECT_FLOAT_EQ(first_visible_line_y(area->InnerRect.Min.y), top_line);
+}
+
+TEST_F(LargeDocument, OnlyReloadsOfReadmesFromTheThresholdOnWaitForAThread) {
+  for (const std::size_t bytes : {leitura_em_fundo_min_bytes - 1, leitura_em_fundo_min_bytes}) {
+    open("# antes\n");
+    std::string text = readme_of("depois", bytes);
+    text.resize(bytes);
+    dir.write("README.md", text);
+    h.key_down(ImGuiKey_F5);
+    frame();
+    const bool background = bytes >= leitura_em_fundo_min_bytes;
+    EXPECT_EQ(app->conteudo == text, !background) << bytes;
+    EXPECT_EQ(shows("antes"), background) << bytes;
+    frames_until_parsed([] {});
+    EXPECT_EQ(app->conteudo, text) << bytes;
+    EXPECT_TRUE(shows("depois")) << bytes;
+  }
+}
+
+// Whatever the large README turned into, the reload ends with the error
+// document, its reason and its counts, as a reload in the frame would.
+TEST_F(LargeDocument, AReloadOfALargeReadmeThatCannotBeReadShowsTheErrorDocument) {
+  struct Case {
+    std::string name;
+    std::function<void(const std::filesystem::path&)> spoil;
+    std::string reason;
+  };
+  const std::vector<Case> cases = {
+      {"not UTF-8 at its end",
+       [](const std::filesystem::path& p) { std::ofstream(p, std::ios::app | std::ios::binary) << "\xFF"; },
+       "stream did not contain valid UTF-8"},
+      {"past the size cap",
+       [](const std::filesystem::path& p) { std::filesystem::resize_file(p, tamanho_maximo_readme_bytes + 1); },
+       "file larger than"},
+      {"gone", [](const std::filesystem::path& p) { std::filesystem::remove(p); }, descrever_erro_do_sistema(ENOENT)},
+  };
+  for (const Case& c : cases) {
+    start(readme_of("alfa", large_bytes));
+    frames_until_parsed([] {});
+    c.spoil(readme_path);
+    h.key_down(ImGuiKey_F5);
+    frame();
+    frames_until_parsed([] {});
+    EXPECT_EQ(app->conteudo.rfind("# \u26A0\uFE0F Ficheiro n\u00E3o encontrado", 0), 0u) << c.name;
+    EXPECT_NE(app->conteudo.find("**Motivo:** " + c.reason), std::string::npos) << c.name << ": " << app->conteudo;
+    EXPECT_TRUE(shows("Ficheiro n\u00E3o encontrado")) << c.name;
+    EXPECT_FALSE(shows("alfa")) << c.name;
+    EXPECT_NE(find("label", linha_de_estatisticas(contar_estatisticas(app->conteudo))), nullptr) << c.name;
+  }
 }
 
 TEST_F(LargeDocument, ReloadsDuringAParseEndWithTheLastText) {

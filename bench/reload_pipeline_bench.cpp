@@ -1,0 +1,131 @@
+// Where a reload of a changed 10 MB README goes, in process: each step of
+// the reading thread (read, count, parse) and the whole reload from F5 to
+// the frame that shows the new document, against bare cmark-gfm parsing
+// and rendering the same text to HTML in the same run; and the frames the
+// GUI thread draws meanwhile (headless: layout and drawing, no GL).
+// Figures, not pass/fail.
+// Run: build-rel/bench/reload_pipeline_bench
+#include <cmark-gfm-core-extensions.h>
+#include <cmark-gfm.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/carregamento.h"
+#include "app/estatisticas.h"
+#include "app/md_app.h"
+#include "markdown/background_parse.h"
+#include "scale_documents.h"
+#include "support/headless.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int runs = 5;
+
+double ms_since(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double median_ms(const std::function<void()>& step) {
+  std::vector<double> ms;
+  for (int run = 0; run < runs; ++run) {
+    const auto start = Clock::now();
+    step();
+    ms.push_back(ms_since(start));
+  }
+  std::sort(ms.begin(), ms.end());
+  return ms[ms.size() / 2];
+}
+
+void bare_cmark(const std::string& text) {
+  cmark_gfm_core_extensions_ensure_registered();
+  cmark_parser* parser = cmark_parser_new(CMARK_OPT_FOOTNOTES);
+  for (const char* name : {"table", "strikethrough", "tasklist"})
+    cmark_parser_attach_syntax_extension(parser, cmark_find_syntax_extension(name));
+  cmark_parser_feed(parser, text.data(), text.size());
+  cmark_node* root = cmark_parser_finish(parser);
+  std::free(cmark_render_html(root, CMARK_OPT_FOOTNOTES, cmark_parser_get_syntax_extensions(parser)));
+  cmark_node_free(root);
+  cmark_parser_free(parser);
+}
+
+struct Reload {
+  double total_ms = 0.0;    // F5 to the frame that shows the new document
+  double longest_ms = 0.0;  // the longest frame meanwhile, that one included
+  double swap_ms = 0.0;     // the frame that shows it
+};
+
+// The app on the text, scrolled down a few pages, then F5 over a changed
+// file; frames come at the pace the shell keeps after input (60 a second).
+Reload reload(const std::string& text) {
+  Headless h;
+  TempDir dir;
+  const auto path = dir.write("README.md", text);
+  auto app = novo(h.creation(), path);
+  const auto busy = [&] { return app->leitura_em_fundo || app->cache_markdown.parsing(); };
+  while (busy() || app->a_contar()) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    h.frame(*app);
+  }
+  for (int i = 0; i < 5; ++i) {
+    h.key_down(ImGuiKey_PageDown);
+    h.frame(*app);
+    h.key_up(ImGuiKey_PageDown);
+    h.frame(*app);
+  }
+  dir.write("README.md", "# Revis\u00E3o\n\n" + text);
+  const std::uint64_t revision = app->revisao;
+  Reload r;
+  const auto start = Clock::now();
+  h.key_down(ImGuiKey_F5);
+  for (;;) {
+    const auto frame_start = Clock::now();
+    h.frame(*app);
+    const double frame_ms = ms_since(frame_start);
+    r.longest_ms = std::max(r.longest_ms, frame_ms);
+    if (app->revisao != revision && !busy()) {
+      r.swap_ms = frame_ms;
+      break;
+    }
+    std::this_thread::sleep_until(frame_start + std::chrono::microseconds(16'667));
+  }
+  r.total_ms = ms_since(start);
+  return r;
+}
+
+}  // namespace
+
+int main() {
+  const std::string text = scale::readmes(11'000'000);
+  TempDir dir;
+  const auto path = dir.write("README.md", text);
+  const double cmark_ms = median_ms([&] { bare_cmark(text); });
+  std::printf("11 MB of READMEs (%.2f MB), medians of %d\n", static_cast<double>(text.size()) / (1 << 20), runs);
+  std::printf("  bare cmark-gfm parse + HTML   %8.1f ms  (the reference)\n", cmark_ms);
+  const auto row = [&](const char* what, double ms) {
+    std::printf("  %-28s  %8.1f ms  %5.2f x bare cmark-gfm\n", what, ms, ms / cmark_ms);
+  };
+  row("read (carregar_arquivo)", median_ms([&] { std::string t = carregar_arquivo(path); }));
+  row("count (contar_estatisticas)", median_ms([&] { contar_estatisticas(text); }));
+  row("parse for the view", median_ms([&] { markdown::Parsed p = markdown::parse_for_view(text); }));
+  std::vector<Reload> reloads;
+  for (int run = 0; run < runs; ++run) reloads.push_back(reload(text));
+  const auto median_of = [&](double Reload::*field) {
+    std::vector<double> v;
+    for (const Reload& r : reloads) v.push_back(r.*field);
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+  };
+  row("reload, F5 to new document", median_of(&Reload::total_ms));
+  std::printf("  longest frame meanwhile       %8.1f ms  (the frame that swaps it in: %.1f ms)\n",
+              median_of(&Reload::longest_ms), median_of(&Reload::swap_ms));
+  return 0;
+}
