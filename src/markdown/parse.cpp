@@ -650,6 +650,13 @@ void take_new_references(cmark_parser* parser, std::size_t& taken, std::vector<R
   taken = map->size;
 }
 
+// Whether a piece of text fed up to and with its line feed is one line to
+// cmark, for which a carriage return alone also ends a line.
+bool one_line(std::string_view line) {
+  const std::size_t cr = line.find('\r');
+  return cr == std::string_view::npos || (cr + 2 == line.size() && line[cr + 1] == '\n');
+}
+
 // cmark's rule for a list: an item followed by another makes the list
 // loose when its last block, followed down nested lists, ends with a blank
 // line.
@@ -702,9 +709,13 @@ cmark_node* outline_blocks(cmark_mem* mem, void* arg) {
           !(block->prev->flags & CMARK_NODE__OPEN))
         cuts.push_back(Cut{offset, 0, 0, false, false});
     } else if (type == CMARK_NODE_TABLE && last_type != CMARK_NODE_TABLE) {
-      // The paragraph above became the table: its last line is the header.
-      header_begin = line_start;
-      header_end = end;
+      // The paragraph above became the table: its last line, the line fed
+      // before, is the header, unless a lone carriage return made more
+      // lines of either.
+      if (one_line(text.substr(line_start, at - line_start)) && one_line(text.substr(at, end - at))) {
+        header_begin = line_start;
+        header_end = end;
+      }
     } else if (!bom && (type == CMARK_NODE_LIST || (type == CMARK_NODE_TABLE && header_end > 0 && header_end <= at)) &&
                block->last_child != last_inner && block->last_child != nullptr &&
                block->last_child->start_line == line) {

@@ -225,6 +225,9 @@ TEST(Limits, SlicingAtEveryCutChangesNothing) {
   for (const std::string_view md : {
            // cmark drops a byte order mark only at the start of a text
            std::string_view("-    foo\n\n\xEF\xBB\xBF" "ar\n"),
+           // a carriage return alone ends a line: the header is not the
+           // whole text fed before the delimiter row
+           std::string_view("x\n| d | e |\n#a | b |\r| --- | --- |\n| f | g |\n"),
        }) {
     SCOPED_TRACE(md);
     EXPECT_EQ(to_html(parse(md, every_cut)), to_html(parse(md)));
