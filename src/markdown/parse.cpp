@@ -711,8 +711,14 @@ cmark_node* outline_blocks(cmark_mem* mem, void* arg) {
     } else if (type == CMARK_NODE_TABLE && last_type != CMARK_NODE_TABLE) {
       // The paragraph above became the table: its last line, the line fed
       // before, is the header, unless a lone carriage return made more
-      // lines of either.
-      if (one_line(text.substr(line_start, at - line_start)) && one_line(text.substr(at, end - at))) {
+      // lines of either. It is given again to the slices that continue the
+      // table, where it is the first line of a text: one that starts with a
+      // pipe is a paragraph's line there as anywhere (indented, it would be
+      // code; "2." would start a list).
+      const std::string_view header = text.substr(line_start, at - line_start);
+      const std::size_t lead = header.find_first_not_of(' ');
+      if (lead != std::string_view::npos && lead < 4 && header[lead] == '|' && one_line(header) &&
+          one_line(text.substr(at, end - at))) {
         header_begin = line_start;
         header_end = end;
       }

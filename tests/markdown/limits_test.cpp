@@ -228,6 +228,9 @@ TEST(Limits, SlicingAtEveryCutChangesNothing) {
            // a carriage return alone ends a line: the header is not the
            // whole text fed before the delimiter row
            std::string_view("x\n| d | e |\n#a | b |\r| --- | --- |\n| f | g |\n"),
+           // a header line that means something else at the start of a text
+           std::string_view("zDFMi\n    Foo\n--- |\n--- |\n a\n"),
+           std::string_view("x\n2. a | b\n--- | ---\n| c | d |\n| e | f |\n"),
        }) {
     SCOPED_TRACE(md);
     EXPECT_EQ(to_html(parse(md, every_cut)), to_html(parse(md)));
