@@ -24,11 +24,9 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[i], "--nul-separated") == 0) {
       many = true;
     } else if (std::strcmp(argv[i], "--slices") == 0 && i + 1 < argc) {
-      // Every text is parsed in slices of about this many bytes, cut only
-      // where cutting must change nothing.
+      // Every text is parsed in slices of about this many bytes.
       limits.whole_text_bytes = 0;
       limits.slice_bytes = std::max<std::size_t>(1, std::strtoul(argv[++i], nullptr, 10));
-      limits.cut_anywhere = false;
     } else {
       std::cerr << "usage: md2html [--nul-separated] [--slices BYTES] < markdown > html\n";
       return 2;

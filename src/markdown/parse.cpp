@@ -579,10 +579,10 @@ class Builder {
 // start and every link reference definition: a slice ends where a
 // top-level block starts, so no block is cut, and each slice is given every
 // definition. Only a footnote defined in another slice than its reference
-// is lost. Where no block starts for long (one huge list, or text built to
-// hurt), a slice is cut at a line break, else a space; a slice whose tree
-// does not fit is halved, down to min_slice_bytes, below which it is shown
-// as plain text.
+// is lost. A slice whose tree does not fit is halved at the cut nearest its
+// middle, else (one huge block, or text built to hurt) at a line break,
+// else a space, down to min_slice_bytes, below which it is shown as plain
+// text.
 constexpr std::size_t tree_base_bytes = std::size_t{24} << 20;
 constexpr std::size_t tree_bytes_per_input_byte = 16;
 // A slice's tree lives beside the model of the slices before it, which a
@@ -807,19 +807,14 @@ std::size_t split_point(std::string_view text, std::size_t begin, std::size_t en
 }
 
 // Where a slice of at most `max` bytes from `from` ends: at a cut, else at
-// the first block start within four times that, else at a cut_point (or,
-// when cutting anywhere is not allowed, at the next cut).
-std::size_t slice_end(std::string_view text, std::size_t from, std::size_t max, const std::vector<Cut>& cuts,
-                      bool cut_anywhere) {
+// the next one however far (a huge block is one slice, parsed whole if its
+// tree fits, which a code block's does; else halved).
+std::size_t slice_end(std::string_view text, std::size_t from, std::size_t max, const std::vector<Cut>& cuts) {
   if (from + max >= text.size()) return text.size();
   if (const Cut* cut = cut_between(cuts, from, from + max)) return cut->offset;
-  const auto first = std::upper_bound(cuts.begin(), cuts.end(), from + max,
-                                      [](std::size_t offset, const Cut& cut) { return offset < cut.offset; });
-  if (!cut_anywhere) return first != cuts.end() ? first->offset : text.size();
-  // The first block start past the limit, not the last.
-  for (auto it = first; it != cuts.end() && it->offset <= from + 4 * max; ++it)
-    if (!it->continues) return it->offset;
-  return from + cut_point(text.substr(from), max);
+  const auto next = std::upper_bound(cuts.begin(), cuts.end(), from + max,
+                                     [](std::size_t offset, const Cut& cut) { return offset < cut.offset; });
+  return next != cuts.end() ? next->offset : text.size();
 }
 
 // The tree of `text` within its budget, added to the document; false when
@@ -850,7 +845,7 @@ void add_in_slices(Builder& builder, const Extensions& ext, std::string_view tex
   };
   std::vector<Slice> pending;  // the slices still to do, the next one last
   for (std::size_t at = 0; at < text.size();) {
-    const std::size_t end = slice_end(text, at, limits.slice_bytes, outline.cuts, limits.cut_anywhere);
+    const std::size_t end = slice_end(text, at, limits.slice_bytes, outline.cuts);
     pending.push_back(Slice{at, end});
     at = end;
   }
