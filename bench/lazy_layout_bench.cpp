@@ -10,6 +10,8 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <thread>
 #include <vector>
 
@@ -95,8 +97,16 @@ void bench(const char* name, const std::string& readme) {
 
 }  // namespace
 
-int main() {
-  bench("READMEs", scale::readmes(10'500'000));
-  bench("one code block", scale::one_code_block(8'200'000));
+// With an argument, only the documents whose name starts with it (for a
+// profiler's run).
+int main(int argc, char** argv) {
+  const std::string only = argc > 1 ? argv[1] : "";
+  const std::pair<const char*, std::function<std::string()>> documents[] = {
+      {"READMEs", [] { return scale::readmes(10'500'000); }},
+      {"one code block", [] { return scale::one_code_block(8'200'000); }},
+      {"160,000-item task list", [] { return scale::task_list(160'000); }},
+  };
+  for (const auto& [name, make] : documents)
+    if (std::string_view(name).starts_with(only)) bench(name, make());
   return 0;
 }

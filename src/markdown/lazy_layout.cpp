@@ -83,9 +83,9 @@ void LazyLayout::invalidate(float width, const LayoutStyle& style, bool keep_hei
   for (std::size_t k = 0; k < units_.size(); ++k) {
     Unit& u = units_[k];
     if (!keep_heights || !u.laid) u.height = estimated_height(sketches_[k], width, style);
+    // The old layout stays until the block is laid out again: freeing a
+    // hundred thousand of them here would cost this frame tens of ms.
     u.laid = false;
-    u.laid_block = {};
-    if (u.arena) u.arena->clear();
   }
   pending_ = units_.size();
   changed_from_ = 0;
@@ -95,10 +95,13 @@ void LazyLayout::invalidate(float width, const LayoutStyle& style, bool keep_hei
 void LazyLayout::lay_out(std::size_t k) {
   Unit& u = units_[k];
   if (u.laid) return;
-  if (!u.arena) u.arena = std::make_unique<StringArena>();
-  u.laid_block = lay_out_block(*doc_, tops_[k], width_, *style_, *u.arena);
-  // Most blocks make no strings of their own: their arena is not kept.
-  if (u.arena->strings.empty() && u.arena->shaped.empty()) u.arena.reset();
+  // Most blocks make no strings of their own: they lay out into the shared
+  // scratch arena, and only a block that made some keeps one.
+  StringArena& arena = u.arena ? *u.arena : scratch_;
+  arena.clear();
+  u.laid_block = lay_out_block(*doc_, tops_[k], width_, *style_, arena);
+  if (!u.arena && !(scratch_.strings.empty() && scratch_.shaped.empty()))
+    u.arena = std::make_unique<StringArena>(std::move(scratch_));
   u.laid = true;
   --pending_;
   ++laid_count_;

@@ -83,6 +83,8 @@ class LazyLayout {
 
  private:
   struct Unit {
+    // While not `laid`, what the block was laid out to last (or nothing):
+    // never read, only replaced.
     LaidBlock laid_block;
     std::unique_ptr<StringArena> arena;
     float height = 0.0f;
@@ -104,6 +106,7 @@ class LazyLayout {
   std::vector<Index> text_starts_;
   std::vector<BlockSketch> sketches_;
   std::vector<Unit> units_;
+  StringArena scratch_;
   std::vector<float> offsets_;
   float height_ = 0.0f;
   std::size_t changed_from_ = static_cast<std::size_t>(-1);
