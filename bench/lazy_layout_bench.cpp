@@ -49,9 +49,10 @@ void bench(const char* name, const std::string& readme) {
   const auto path = dir.write("README.md", readme);
   Headless h;
   std::unique_ptr<MdApp> app = novo(h.creation(), path);
+  double longest_opening_ms = 0.0;
   while (app->leitura_em_fundo || app->cache_markdown.parsing() || !app->cache_markdown.layout_settled()) {
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    h.frame(*app);
+    longest_opening_ms = std::max(longest_opening_ms, timed_frame(h, *app));
   }
   // Reference: a wheel notch per frame, half way down the first screens.
   h.mouse_move(ImVec2(500.0f, 300.0f));
@@ -64,6 +65,7 @@ void bench(const char* name, const std::string& readme) {
   std::sort(scroll.begin(), scroll.end());
   const double scroll_ms = scroll[scroll.size() / 2];
   std::printf("    scroll frame, median %.3f ms (reference)\n", scroll_ms);
+  std::printf("    opening: longest frame %.2f ms (%.1f x scroll)\n", longest_opening_ms, longest_opening_ms / scroll_ms);
 
   bool narrow = false;
   int zoom_sign = 1;

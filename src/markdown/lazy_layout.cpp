@@ -75,24 +75,19 @@ void split_code(const Document& doc, Index top, std::vector<BlockPart>& parts) {
     return;
   }
   const auto total = static_cast<Index>(line_breaks(code)) + 1;
+  std::vector<std::size_t> ends = code_seams(code, language_of(doc.slice(b.info)));
+  ends.push_back(code.size());
   std::size_t begin = 0;
-  for (const std::size_t seam : code_seams(code, language_of(doc.slice(b.info)))) {
+  for (const std::size_t end : ends) {
     parts.push_back({.kind = BlockPart::code_lines,
                      .top = top,
-                     .range = {b.literal.begin + static_cast<Index>(begin), b.literal.begin + static_cast<Index>(seam)},
+                     .range = {b.literal.begin + static_cast<Index>(begin), b.literal.begin + static_cast<Index>(end)},
                      .first = begin == 0,
-                     .last = false,
+                     .last = end == code.size(),
                      .before = 0,
                      .total = total});
-    begin = seam;
+    begin = end;
   }
-  parts.push_back({.kind = BlockPart::code_lines,
-                   .top = top,
-                   .range = {b.literal.begin + static_cast<Index>(begin), b.literal.begin + static_cast<Index>(code.size())},
-                   .first = begin == 0,
-                   .last = true,
-                   .before = 0,
-                   .total = total});
 }
 
 void split_list(const Document& doc, Index top, std::vector<BlockPart>& parts) {
