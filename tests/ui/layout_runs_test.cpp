@@ -79,12 +79,18 @@ class LayoutRuns : public AppFixture {
   // and as slow as it goes: the view's runs at once, then one a frame.
   void open_paced(const std::string& readme) {
     h.resize(ImVec2(1024.0f, 680.0f));
+    narrow_ = false;
     open(readme);
     window = scroll_window();
     ASSERT_NE(window, nullptr);
     app->cache_markdown.set_layout_pacing({.whole_max_bytes = 0, .slice_budget = std::chrono::microseconds(0)});
   }
-  void switch_theme() { click(item("button", app->tema_escuro ? "\u2600" : "\U0001F319")); }
+  // A new width sends every run back to its estimated height.
+  void change_width() {
+    narrow_ = !narrow_;
+    h.resize(narrow_ ? ImVec2(900.0f, 680.0f) : ImVec2(1024.0f, 680.0f));
+    frame();
+  }
   // Finds `text` with the find bar and returns the current match's fills
   // (one per op it meets), as one rectangle.
   ui::TracedItem find_text(const std::string& text) {
@@ -109,6 +115,7 @@ class LayoutRuns : public AppFixture {
   }
 
   ImGuiWindow* window = nullptr;
+  bool narrow_ = false;
 };
 
 // Every op of the whole block, in the same order, at the same place, the
@@ -160,7 +167,7 @@ TEST_F(LayoutRuns, RunsDrawWhatTheWholeBlockDraws) {
         ASSERT_EQ(a.kind, b.kind);
         // Made-up text (list numbers) lives in each layout's own arena.
         EXPECT_EQ(std::string(a.text), std::string(b.text));
-        EXPECT_EQ(a.color, b.color);
+        EXPECT_EQ(a.role, b.role);
         EXPECT_EQ(a.flag, b.flag);
         EXPECT_NEAR(a.min.x, b.min.x, 0.01f);
         EXPECT_NEAR(a.min.y, b.min.y, 0.01f);
@@ -217,7 +224,7 @@ TEST_F(LayoutRuns, ResizeLaysOutOnlyTheRunsNearTheViewAndKeepsTheTopLine) {
 TEST_F(LayoutRuns, SelectAllAndCopyTakeEveryLineOfRunsNeverLaidOut) {
   const std::string code = code_lines(40'000);
   open_paced("```cpp\n" + code + "```\n");
-  switch_theme();
+  change_width();
   ASSERT_FALSE(app->cache_markdown.layout_settled());
   ImGui::SetClipboardText("");
   press(ImGuiKey_A, ImGuiMod_Ctrl);
@@ -239,7 +246,7 @@ TEST_F(LayoutRuns, FindBringsAMatchDeepInsideARunToTheMiddleOfTheArea) {
   for (int s = 0; s < 2; ++s) {
     SCOPED_TRACE(shapes[s].name);
     open_paced(shapes[s].readme);
-    switch_theme();
+    change_width();
     const ui::TracedItem match = find_text(targets[s]);
     const float middle = (window->InnerRect.Min.y + window->InnerRect.Max.y) / 2;
     EXPECT_NEAR((match.min.y + match.max.y) / 2, middle, 1.25f);
@@ -256,7 +263,7 @@ TEST_F(LayoutRuns, FindBringsAMatchDeepInsideARunToTheMiddleOfTheArea) {
 // that very character.
 TEST_F(LayoutRuns, AClickOnALineDeepInsideARunHitsThatLinesCharacter) {
   open_paced(code_readme(40'000));
-  switch_theme();
+  change_width();
   find_text("function_30123(");
   press(ImGuiKey_Escape);
   const ui::TracedItem& token = item("md_text", "function_30123");
@@ -281,7 +288,7 @@ TEST_F(LayoutRuns, TheBoxOfAHugeCodeBlockIsDrawnBehindItsDeepLinesAndCopiedWhole
   ImGui::SetClipboardText("");
   click(item("md_copy_button", "\U0001F5D0"));
   EXPECT_EQ(std::string(ImGui::GetClipboardText()) + "\n", code);
-  switch_theme();
+  change_width();
   find_text("function_30123(");
   const ui::TracedItem& token = item("md_text", "function_30123");
   bool behind = false;
