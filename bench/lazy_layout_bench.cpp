@@ -65,7 +65,9 @@ void bench(const char* name, const std::string& readme) {
   std::sort(scroll.begin(), scroll.end());
   const double scroll_ms = scroll[scroll.size() / 2];
   std::printf("    scroll frame, median %.3f ms (reference)\n", scroll_ms);
-  std::printf("    opening: longest frame %.2f ms (%.1f x scroll)\n", longest_opening_ms, longest_opening_ms / scroll_ms);
+  std::printf("    opening: longest frame %.2f ms (%.1f x scroll); %zu bytes shown in %zu units of layout\n",
+              longest_opening_ms, longest_opening_ms / scroll_ms, app->cache_markdown.document().text.size(),
+              app->cache_markdown.laid_document().layout->size());
 
   bool narrow = false;
   int zoom_sign = 1;
