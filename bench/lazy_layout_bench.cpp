@@ -10,6 +10,8 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <thread>
 #include <vector>
 
@@ -47,9 +49,10 @@ void bench(const char* name, const std::string& readme) {
   const auto path = dir.write("README.md", readme);
   Headless h;
   std::unique_ptr<MdApp> app = novo(h.creation(), path);
+  double longest_opening_ms = 0.0;
   while (app->leitura_em_fundo || app->cache_markdown.parsing() || !app->cache_markdown.layout_settled()) {
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    h.frame(*app);
+    longest_opening_ms = std::max(longest_opening_ms, timed_frame(h, *app));
   }
   // Reference: a wheel notch per frame, half way down the first screens.
   h.mouse_move(ImVec2(500.0f, 300.0f));
@@ -62,6 +65,9 @@ void bench(const char* name, const std::string& readme) {
   std::sort(scroll.begin(), scroll.end());
   const double scroll_ms = scroll[scroll.size() / 2];
   std::printf("    scroll frame, median %.3f ms (reference)\n", scroll_ms);
+  std::printf("    opening: longest frame %.2f ms (%.1f x scroll); %zu bytes shown in %zu units of layout\n",
+              longest_opening_ms, longest_opening_ms / scroll_ms, app->cache_markdown.document().text.size(),
+              app->cache_markdown.laid_document().layout->size());
 
   bool narrow = false;
   int zoom_sign = 1;
@@ -95,8 +101,16 @@ void bench(const char* name, const std::string& readme) {
 
 }  // namespace
 
-int main() {
-  bench("READMEs", scale::readmes(10'500'000));
-  bench("one code block", scale::one_code_block(8'200'000));
+// With an argument, only the documents whose name starts with it (for a
+// profiler's run).
+int main(int argc, char** argv) {
+  const std::string only = argc > 1 ? argv[1] : "";
+  const std::pair<const char*, std::function<std::string()>> documents[] = {
+      {"READMEs", [] { return scale::readmes(10'500'000); }},
+      {"one code block", [] { return scale::one_code_block(8'200'000); }},
+      {"160,000-item task list", [] { return scale::task_list(160'000); }},
+  };
+  for (const auto& [name, make] : documents)
+    if (std::string_view(name).starts_with(only)) bench(name, make());
   return 0;
 }

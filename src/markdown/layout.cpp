@@ -28,7 +28,6 @@ constexpr float alert_icon_gap_pt = 3.0f;
 // Least room between a list number or a footnote label and the text after
 // it, when the label is wider than its usual cell.
 constexpr float marker_gap_pt = 4.0f;
-constexpr float code_padding_pt = 6.0f;
 constexpr float code_button_gutter_ratio = 1.5f;  // of the body size
 constexpr float table_margin_pt = 6.0f;
 // Between neighbouring columns: the table's inner margin on either side.
@@ -378,19 +377,31 @@ class BlockLayouter {
       : doc_(doc), width_(width), style_(style), arena_(arena),
         indent_cell_(measure(style.regular, style.body_pt, "    ")) {}
 
-  LaidBlock run(Index top) {
-    out_.tops.resize(doc_.blocks[top].end - top);
-    for (Index i = top; i < doc_.blocks[top].end; ++i) {
-      while (!stack_.empty() && i >= doc_.blocks[stack_.back().block].end) close();
-      out_.tops[i - top] = y_;
-      const Index last = open(i);
-      // Blocks laid out along with this one (a table's rows and cells)
-      // start where it does.
-      std::fill(out_.tops.begin() + (i - top) + 1, out_.tops.begin() + (last - top) + 1, out_.tops[i - top]);
-      i = last;
+  LaidBlock run(const BlockPart& part) {
+    const Span blocks = blocks_of(doc_, part);
+    out_.tops.resize(blocks.end - blocks.begin);
+    switch (part.kind) {
+      case BlockPart::whole:
+        walk(blocks);
+        break;
+      case BlockPart::code_lines: {
+        std::string_view lines = doc_.slice(part.range);
+        if (!part.last && !lines.empty()) lines.remove_suffix(1);
+        lay_out_code(part.top, lines, part.first, part.last, part.total);
+        break;
+      }
+      case BlockPart::list_items:
+        list_items_ = part.total;
+        if (!part.first) open_list(part.top, part.before);
+        walk(blocks);
+        break;
     }
     while (!stack_.empty()) close();
-    std::stable_sort(out_.ops.begin(), out_.ops.end(), [](const Op& a, const Op& b) { return a.min.y < b.min.y; });
+    const auto by_top = [](const Op& a, const Op& b) { return a.min.y < b.min.y; };
+    // Code comes out in order; sorting its many ops would cost more than
+    // laying them out.
+    if (!std::is_sorted(out_.ops.begin(), out_.ops.end(), by_top))
+      std::stable_sort(out_.ops.begin(), out_.ops.end(), by_top);
     out_.reach.reserve(out_.ops.size());
     float reach = -FLT_MAX;
     for (const Op& op : out_.ops) {
@@ -402,6 +413,21 @@ class BlockLayouter {
   }
 
  private:
+  // The blocks [begin, end) in order, each nested one inside the
+  // containers opened before it.
+  void walk(Span blocks) {
+    for (Index i = blocks.begin; i < blocks.end; ++i) {
+      while (!stack_.empty() && i >= doc_.blocks[stack_.back().block].end) close();
+      const Index k = i - blocks.begin;
+      out_.tops[k] = y_;
+      const Index last = open(i);
+      // Blocks laid out along with this one (a table's rows and cells)
+      // start where it does.
+      std::fill(out_.tops.begin() + k + 1, out_.tops.begin() + (last - blocks.begin) + 1, out_.tops[k]);
+      i = last;
+    }
+  }
+
   float x() const { return stack_.empty() ? 0.0f : stack_.back().x; }
   float width() const { return stack_.empty() ? width_ : stack_.back().width; }
   ColorRole text_role() const { return stack_.empty() ? ColorRole::text : stack_.back().text_role; }
@@ -652,7 +678,7 @@ class BlockLayouter {
       }
       case BlockKind::code_block:
         gap_before();
-        lay_out_code(i);
+        lay_out_code(i, whole_code(b), true, true, 0);
         return i;
       case BlockKind::thematic_break: {
         gap_before();
@@ -667,17 +693,10 @@ class BlockLayouter {
       case BlockKind::block_quote:
         open_quote(i);
         return i;
-      case BlockKind::list: {
+      case BlockKind::list:
         gap_before();
-        int level = 0;
-        for (const Container& c : stack_)
-          if (doc_.blocks[c.block].kind == BlockKind::list) ++level;
-        push(i, 0.0f);
-        stack_.back().counter = b.start;
-        stack_.back().list_level = level;
-        stack_.back().marker_cell = b.ordered ? cell_for(number_label(i), style_.regular, style_.body_pt) : indent_cell_;
+        open_list(i, 0);
         return i;
-      }
       case BlockKind::list_item:
         open_list_item(i);
         return i;
@@ -756,8 +775,25 @@ class BlockLayouter {
   // as wide.
   std::string number_label(Index list) const {
     std::uint64_t items = 0;
-    for (Index c = list + 1; c < doc_.blocks[list].end; c = doc_.blocks[c].end) ++items;
+    if (list_items_ != no_index && doc_.blocks[list].parent == 0) items = list_items_;
+    else
+      for (Index c = list + 1; c < doc_.blocks[list].end; c = doc_.blocks[c].end) ++items;
     return std::to_string(doc_.blocks[list].start + std::max<std::uint64_t>(items, 1) - 1) + ".";
+  }
+
+  // A list's container; a run of its items that does not start it opens it
+  // as though `before` items stood above, the gap to the next one included.
+  void open_list(Index i, Index before) {
+    const Block& b = doc_.blocks[i];
+    int level = 0;
+    for (const Container& c : stack_)
+      if (doc_.blocks[c.block].kind == BlockKind::list) ++level;
+    push(i, 0.0f);
+    Container& list = stack_.back();
+    list.counter = b.start + before;
+    list.list_level = level;
+    list.marker_cell = b.ordered ? cell_for(number_label(i), style_.regular, style_.body_pt) : indent_cell_;
+    list.has_child = before > 0;
   }
 
   void open_list_item(Index i) {
@@ -792,13 +828,13 @@ class BlockLayouter {
   }
 
   // Code keeps its lines: no wrapping, long lines are cut off at the box.
-  // Lines are as high as the font.
-  void lay_out_code(Index i) {
+  // Lines are as high as the font. `lines`: the lines to lay out, all of
+  // them unless this is a run of a huge block, whose first run draws the
+  // box of all `total_lines`.
+  void lay_out_code(Index i, std::string_view lines, bool first, bool last, Index total_lines) {
     const Block& b = doc_.blocks[i];
-    std::string_view literal = doc_.slice(b.literal);
-    if (!literal.empty() && literal.back() == '\n') literal.remove_suffix(1);
     // The drawn lines show the document's own text, so positions reach them.
-    const std::string_view code = literal;
+    const std::string_view code = lines;
     const Language lang = language_of(doc_.slice(b.info));
     const float size = style_.monospace_pt;
     const float left = x() + code_padding_pt;
@@ -807,7 +843,7 @@ class BlockLayouter {
     const float right = x() + width() - code_padding_pt - gutter;
     const float top = y_;
     const std::size_t first_op = out_.ops.size();
-    float line_top = top + code_padding_pt;
+    float line_top = first ? top + code_padding_pt : top;
     float cursor = left;
     for (const Token& token : highlight(code, lang)) {
       std::string_view rest = code.substr(token.begin, token.end - token.begin);
@@ -830,8 +866,10 @@ class BlockLayouter {
         rest.remove_prefix(nl + 1);
       }
     }
-    y_ = line_top + size + code_padding_pt;
-    Op fill = make_op(OpKind::rect_fill, ImVec2(x(), top), ImVec2(x() + width(), y_));
+    y_ = line_top + size + (last ? code_padding_pt : 0.0f);
+    if (!first) return;
+    const float box_bottom = first && last ? y_ : top + 2 * code_padding_pt + static_cast<float>(total_lines) * size;
+    Op fill = make_op(OpKind::rect_fill, ImVec2(x(), top), ImVec2(x() + width(), box_bottom));
     fill.role = ColorRole::extreme_bg;
     fill.rounding = style_.noninteractive_rounding;
     Op stroke = fill;
@@ -840,13 +878,19 @@ class BlockLayouter {
     stroke.thickness = style_.stroke_width_pt;
     Op block = fill;
     block.kind = OpKind::code_block;
-    block.text = code;
+    block.text = whole_code(b);
     block.ref = i;
     block.size = code_padding_pt;
-    // The fill under the text; the outline and the interactive part after.
-    out_.ops.insert(out_.ops.begin() + static_cast<std::ptrdiff_t>(first_op), fill);
-    out_.ops.push_back(stroke);
-    out_.ops.push_back(block);
+    // The box is drawn before the lines, and comes first among ops of its
+    // top.
+    const std::array<Op, 3> box{fill, stroke, block};
+    out_.ops.insert(out_.ops.begin() + static_cast<std::ptrdiff_t>(first_op), box.begin(), box.end());
+  }
+
+  std::string_view whole_code(const Block& b) const {
+    std::string_view literal = doc_.slice(b.literal);
+    if (!literal.empty() && literal.back() == '\n') literal.remove_suffix(1);
+    return literal;
   }
 
   // Each cell is laid out once on a single line; columns take the widest
@@ -944,6 +988,8 @@ class BlockLayouter {
   float y_ = 0.0f;
   std::vector<Container> stack_;
   LaidBlock out_;
+  // The items of the top-level list being laid out in runs, counted once.
+  Index list_items_ = no_index;
   Index alert_paragraph_ = no_index;
   Index alert_body_begin_ = 0;
 };
@@ -983,8 +1029,25 @@ std::vector<Index> top_level_blocks(const Document& doc) {
   return tops;
 }
 
+Span blocks_of(const Document& doc, const BlockPart& part) {
+  switch (part.kind) {
+    case BlockPart::whole:
+      return {part.top, doc.blocks[part.top].end};
+    case BlockPart::code_lines:
+      return part.first ? Span{part.top, part.top + 1} : Span{part.top + 1, part.top + 1};
+    case BlockPart::list_items:
+      return {part.first ? part.top : part.range.begin, part.range.end};
+  }
+  return {};
+}
+
+LaidBlock lay_out_part(const Document& doc, const BlockPart& part, float width, const LayoutStyle& style,
+                       StringArena& arena) {
+  return BlockLayouter(doc, width, style, arena).run(part);
+}
+
 LaidBlock lay_out_block(const Document& doc, Index top, float width, const LayoutStyle& style, StringArena& arena) {
-  return BlockLayouter(doc, width, style, arena).run(top);
+  return lay_out_part(doc, BlockPart::whole_block(top), width, style, arena);
 }
 
 }  // namespace markdown

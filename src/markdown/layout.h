@@ -114,7 +114,8 @@ struct LaidBlock {
   // distance above any point of it.
   float text_height = 0.0f;
   // Where each block of the subtree starts, from the top block on: block
-  // top + k at [k]. A nested block's space above it is counted in.
+  // top + k at [k] (for a part, from its first block: see blocks_of). A
+  // nested block's space above it is counted in.
   std::vector<float> tops;
 };
 
@@ -131,9 +132,46 @@ struct StringArena {
   }
 };
 
+// What one piece of layout shows: a whole top-level block, or a run of the
+// lines of a huge code block or of the items of a huge list, laid out on its
+// own. A run's layout is the stretch of the whole block's that it shows,
+// moved up to its own top: a list's run starts with the gap above its first
+// item, and a code block's first run carries the box of the whole block.
+struct BlockPart {
+  enum Kind : std::uint8_t { whole, code_lines, list_items };
+  Kind kind = whole;
+  Index top = 0;
+  // code_lines: the document's bytes of the run's lines (the last one's
+  // line break included, except at the block's end); list_items: the
+  // blocks [begin, end) of its items.
+  Span range;
+  bool first = true;  // the block's first run (a whole block is both)
+  bool last = true;
+  Index before = 0;  // list_items: the list's items before the run
+  // code_lines: the whole block's lines, for the height of its box;
+  // list_items: the list's items, for the width of its widest number.
+  Index total = 0;
+
+  static BlockPart whole_block(Index top) {
+    BlockPart part;
+    part.top = top;
+    return part;
+  }
+};
+
+// The blocks whose tops a part's layout holds (LaidBlock::tops[b - begin]):
+// a later run of code lines holds none.
+Span blocks_of(const Document& doc, const BlockPart& part);
+
 // Lays out the top-level block `top` (a child of the document root) at the
 // given width.
 LaidBlock lay_out_block(const Document& doc, Index top, float width, const LayoutStyle& style, StringArena& arena);
+LaidBlock lay_out_part(const Document& doc, const BlockPart& part, float width, const LayoutStyle& style,
+                       StringArena& arena);
+
+// The padding inside a code block's box, above its first line and below its
+// last.
+inline constexpr float code_padding_pt = 6.0f;
 
 // The first run of a text block that is drawn: an alert's marker line
 // gives way to its icon and title.

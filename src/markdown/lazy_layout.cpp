@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "markdown/text_hit.h"
+#include "markdown/highlight.h"
 
 namespace markdown {
 namespace {
@@ -11,9 +11,15 @@ namespace {
 // The guess of a line's content: a proportional character is about half
 // its size wide; a code block's lines are one size apart inside padding.
 constexpr float prose_char_width_ratio = 0.5f;
-constexpr float code_box_padding_pt = 12.0f;
 // A heading is guessed as a level-2 one on one line, with its rule.
 constexpr int guessed_heading_level = 2;
+
+// A code block of more lines than this many runs, or a list of more items,
+// is laid out in runs of these sizes: a run takes a few ms to lay out, so a
+// frame lays out what meets the view and stays short whatever the block.
+constexpr Index code_run_lines = 256;
+constexpr Index list_run_items = 128;
+constexpr Index split_min_runs = 8;
 
 bool holds_prose(BlockKind kind) {
   switch (kind) {
@@ -26,18 +32,127 @@ bool holds_prose(BlockKind kind) {
   }
 }
 
+std::string_view code_of(const Document& doc, const Block& b) {
+  std::string_view code = doc.slice(b.literal);
+  if (!code.empty() && code.back() == '\n') code.remove_suffix(1);
+  return code;
+}
+
+float line_breaks(std::string_view text) { return static_cast<float>(std::count(text.begin(), text.end(), '\n')); }
+
+// Line starts, about every code_run_lines lines, where colouring the code
+// from there on gives the tokens colouring it whole gives: between tokens
+// or inside white space, and outside a TOML array.
+std::vector<std::size_t> code_seams(std::string_view code, Language lang) {
+  // Code without colours restarts cleanly at any line.
+  const bool coloured = lang != Language::none && lang != Language::other;
+  const std::vector<Token> tokens = coloured ? highlight(code, lang) : std::vector<Token>{};
+  std::vector<std::size_t> seams;
+  std::size_t t = 0;
+  int toml_depth = 0;
+  Index lines = 0;
+  for (std::size_t nl = code.find('\n'); nl != std::string_view::npos; nl = code.find('\n', nl + 1)) {
+    if (++lines < code_run_lines) continue;
+    const std::size_t at = nl + 1;
+    for (; t < tokens.size() && tokens[t].end <= at; ++t) {
+      if (lang != Language::toml || tokens[t].kind != TokenKind::punctuation) continue;
+      if (code[tokens[t].begin] == '[') ++toml_depth;
+      if (code[tokens[t].begin] == ']' && toml_depth > 0) --toml_depth;
+    }
+    const bool between = t == tokens.size() || tokens[t].begin == at || tokens[t].kind == TokenKind::whitespace;
+    if (!between || toml_depth > 0) continue;
+    seams.push_back(at);
+    lines = 0;
+  }
+  return seams;
+}
+
+void split_code(const Document& doc, Index top, std::vector<BlockPart>& parts) {
+  const Block& b = doc.blocks[top];
+  const std::string_view code = code_of(doc, b);
+  if (line_breaks(code) < static_cast<float>(code_run_lines * split_min_runs)) {
+    parts.push_back(BlockPart::whole_block(top));
+    return;
+  }
+  const auto total = static_cast<Index>(line_breaks(code)) + 1;
+  std::vector<std::size_t> ends = code_seams(code, language_of(doc.slice(b.info)));
+  ends.push_back(code.size());
+  std::size_t begin = 0;
+  for (const std::size_t end : ends) {
+    parts.push_back({.kind = BlockPart::code_lines,
+                     .top = top,
+                     .range = {b.literal.begin + static_cast<Index>(begin), b.literal.begin + static_cast<Index>(end)},
+                     .first = begin == 0,
+                     .last = end == code.size(),
+                     .before = 0,
+                     .total = total});
+    begin = end;
+  }
+}
+
+void split_list(const Document& doc, Index top, std::vector<BlockPart>& parts) {
+  const Block& list = doc.blocks[top];
+  Index items = 0;
+  for (Index c = top + 1; c < list.end; c = doc.blocks[c].end) ++items;
+  if (items <= list_run_items * split_min_runs) {
+    parts.push_back(BlockPart::whole_block(top));
+    return;
+  }
+  Index before = 0;
+  for (Index c = top + 1; c < list.end;) {
+    BlockPart run{.kind = BlockPart::list_items, .top = top, .range = {c, c}, .first = before == 0, .last = false,
+                  .before = before,
+                  .total = items};
+    for (Index n = 0; n < list_run_items && c < list.end; ++n, ++before) c = doc.blocks[c].end;
+    run.range.end = c;
+    run.last = c >= list.end;
+    parts.push_back(run);
+  }
+}
+
+// A top-level block's units: itself, or its runs when it is huge.
+void split(const Document& doc, Index top, std::vector<BlockPart>& parts) {
+  switch (doc.blocks[top].kind) {
+    case BlockKind::code_block:
+      return split_code(doc, top, parts);
+    case BlockKind::list:
+      return split_list(doc, top, parts);
+    default:
+      parts.push_back(BlockPart::whole_block(top));
+  }
+}
+
+// The first position a unit shows, or no_index.
+Index first_position(const Document& doc, const BlockPart& part) {
+  if (part.kind == BlockPart::code_lines) return part.range.begin;
+  const Span blocks = blocks_of(doc, part);
+  for (Index i = blocks.begin; i < blocks.end; ++i) {
+    const Block& b = doc.blocks[i];
+    if (b.runs_begin < b.runs_end) return doc.runs[b.runs_begin].text.begin;
+    if (b.kind == BlockKind::code_block) return b.literal.begin;
+  }
+  return no_index;
+}
+
 }  // namespace
 
-BlockSketch sketch_of(const Document& doc, Index top) {
+BlockSketch sketch_of(const Document& doc, const BlockPart& part) {
   BlockSketch s;
-  for (Index i = top; i < doc.blocks[top].end; ++i) {
+  if (part.kind == BlockPart::code_lines) {
+    s.code_lines = line_breaks(doc.slice(part.range)) + (part.last ? 1.0f : 0.0f);
+    s.code_blocks = 1.0f;
+    s.code_edges = (part.first ? 1.0f : 0.0f) + (part.last ? 1.0f : 0.0f);
+    return s;
+  }
+  const Span blocks = blocks_of(doc, part);
+  for (Index i = blocks.begin; i < blocks.end; ++i) {
     const Block& b = doc.blocks[i];
     if (b.kind == BlockKind::heading) {
       ++s.heading_blocks;
     } else if (b.kind == BlockKind::code_block) {
-      const std::string_view code = doc.slice(b.literal);
-      s.code_lines += static_cast<float>(std::max<std::ptrdiff_t>(std::count(code.begin(), code.end(), '\n'), 1));
+      s.code_lines += line_breaks(code_of(doc, b)) + 1.0f;
       ++s.code_blocks;
+      s.code_edges += 2.0f;
     } else if (holds_prose(b.kind)) {
       // Cells of a row share a line; each row counts as one block of prose.
       if (b.kind != BlockKind::table_cell || i == b.parent + 1) ++s.prose_blocks;
@@ -56,7 +171,7 @@ float estimated_height(const BlockSketch& s, float width, const LayoutStyle& sty
   const float heading = style.heading_size(guessed_heading_level) * text_line_height_ratio;
   const float blocks = s.prose_blocks + s.heading_blocks + s.code_blocks;
   return prose_lines * line + s.heading_blocks * heading + s.code_lines * style.monospace_pt +
-         s.code_blocks * code_box_padding_pt + std::max(blocks - 1.0f, 0.0f) * block_gap(style);
+         s.code_edges * code_padding_pt + std::max(blocks - 1.0f, 0.0f) * block_gap(style);
 }
 
 LazyLayout::LazyLayout() = default;
@@ -64,14 +179,27 @@ LazyLayout::~LazyLayout() = default;
 
 void LazyLayout::reset(const Document& doc) {
   doc_ = &doc;
-  tops_ = top_level_blocks(doc);
-  text_starts_ = first_positions(doc, tops_);
+  parts_.clear();
+  for (Index top : top_level_blocks(doc)) split(doc, top, parts_);
+  const std::size_t n = parts_.size();
   sketches_.clear();
-  sketches_.reserve(tops_.size());
-  for (Index top : tops_) sketches_.push_back(sketch_of(doc, top));
+  sketches_.reserve(n);
+  blocks_end_.clear();
+  blocks_end_.reserve(n);
+  text_starts_.assign(n, no_index);
+  for (std::size_t k = 0; k < n; ++k) {
+    sketches_.push_back(sketch_of(doc, parts_[k]));
+    blocks_end_.push_back(blocks_of(doc, parts_[k]).end);
+    text_starts_[k] = first_position(doc, parts_[k]);
+  }
+  Index next = static_cast<Index>(doc.text.size());
+  for (std::size_t k = n; k > 0; --k) {
+    if (text_starts_[k - 1] == no_index) text_starts_[k - 1] = next;
+    next = text_starts_[k - 1];
+  }
   units_.clear();
-  units_.resize(tops_.size());
-  offsets_.assign(tops_.size(), 0.0f);
+  units_.resize(n);
+  offsets_.assign(n, 0.0f);
   height_ = 0.0f;
   pending_ = 0;
 }
@@ -83,9 +211,9 @@ void LazyLayout::invalidate(float width, const LayoutStyle& style, bool keep_hei
   for (std::size_t k = 0; k < units_.size(); ++k) {
     Unit& u = units_[k];
     if (!keep_heights || !u.laid) u.height = estimated_height(sketches_[k], width, style);
+    // The old layout stays until the block is laid out again: freeing a
+    // hundred thousand of them here would cost this frame tens of ms.
     u.laid = false;
-    u.laid_block = {};
-    if (u.arena) u.arena->clear();
   }
   pending_ = units_.size();
   changed_from_ = 0;
@@ -95,10 +223,13 @@ void LazyLayout::invalidate(float width, const LayoutStyle& style, bool keep_hei
 void LazyLayout::lay_out(std::size_t k) {
   Unit& u = units_[k];
   if (u.laid) return;
-  if (!u.arena) u.arena = std::make_unique<StringArena>();
-  u.laid_block = lay_out_block(*doc_, tops_[k], width_, *style_, *u.arena);
-  // Most blocks make no strings of their own: their arena is not kept.
-  if (u.arena->strings.empty() && u.arena->shaped.empty()) u.arena.reset();
+  // Most blocks make no strings of their own: they lay out into the shared
+  // scratch arena, and only a block that made some keeps one.
+  StringArena& arena = u.arena ? *u.arena : scratch_;
+  arena.clear();
+  u.laid_block = lay_out_part(*doc_, parts_[k], width_, *style_, arena);
+  if (!u.arena && !(scratch_.strings.empty() && scratch_.shaped.empty()))
+    u.arena = std::make_unique<StringArena>(std::move(scratch_));
   u.laid = true;
   --pending_;
   ++laid_count_;
@@ -110,7 +241,7 @@ void LazyLayout::lay_out(std::size_t k) {
 
 void LazyLayout::next_offset(std::size_t k) {
   if (changed_from_ != k + 1) return;
-  if (k + 1 < units_.size()) offsets_[k + 1] = offsets_[k] + units_[k].height + gap_;
+  if (k + 1 < units_.size()) offsets_[k + 1] = offsets_[k] + units_[k].height + gap_before(k + 1);
   changed_from_ = k + 2;
 }
 
@@ -124,7 +255,7 @@ void LazyLayout::update_offsets() {
     offsets_[0] = 0.0f;
     k = 1;
   }
-  for (; k < units_.size(); ++k) offsets_[k] = offsets_[k - 1] + units_[k - 1].height + gap_;
+  for (; k < units_.size(); ++k) offsets_[k] = offsets_[k - 1] + units_[k - 1].height + gap_before(k);
   height_ = offsets_.back() + units_.back().height;
   changed_from_ = static_cast<std::size_t>(-1);
 }
@@ -137,6 +268,25 @@ const LaidBlock& LazyLayout::block(std::size_t k) {
   return units_[k].laid_block;
 }
 
+std::size_t LazyLayout::box_holder(std::size_t k) const {
+  if (parts_[k].kind != BlockPart::code_lines) return k;
+  while (!parts_[k].first) --k;
+  return k;
+}
+
+float LazyLayout::block_y(Index b) {
+  const auto after = std::upper_bound(blocks_end_.begin(), blocks_end_.end(), b);
+  if (after == blocks_end_.end()) return height_;
+  const auto k = static_cast<std::size_t>(after - blocks_end_.begin());
+  const float within = block(k).tops[b - blocks_of(*doc_, parts_[k]).begin];
+  return offsets_[k] + within;
+}
+
+float LazyLayout::span_of(std::size_t k) const {
+  const float gap_after = k + 1 < parts_.size() ? gap_before(k + 1) : gap_;
+  return std::max(units_[k].height + gap_after, 1.0f);
+}
+
 std::size_t LazyLayout::block_at(float y) const {
   const auto after = std::upper_bound(offsets_.begin(), offsets_.end(), y);
   return after == offsets_.begin() ? 0 : static_cast<std::size_t>(after - offsets_.begin()) - 1;
@@ -145,20 +295,19 @@ std::size_t LazyLayout::block_at(float y) const {
 Place LazyLayout::place_at(float y) const {
   if (units_.empty()) return {};
   const std::size_t k = block_at(y);
-  const float span = std::max(units_[k].height + gap_, 1.0f);
-  return {k, (y - offsets_[k]) / span};
+  return {k, (y - offsets_[k]) / span_of(k)};
 }
 
 float LazyLayout::y_of(const Place& place) {
   if (place.block >= units_.size()) return height_;
   block(place.block);
-  return offsets_[place.block] + place.fraction * std::max(units_[place.block].height + gap_, 1.0f);
+  return offsets_[place.block] + place.fraction * span_of(place.block);
 }
 
 void LazyLayout::lay_out_band(float top, float bottom) {
   if (units_.empty()) return;
-  // Laying out a block moves those below it: the walk keeps the next
-  // block's offset current as it goes.
+  // Laying out a unit moves those below it: the walk keeps the next
+  // unit's offset current as it goes.
   for (std::size_t k = block_at(top); k < units_.size() && offsets_[k] <= bottom; ++k) {
     lay_out(k);
     next_offset(k);

@@ -1,9 +1,10 @@
-// The document's top-level blocks laid out as they are needed: a block the
-// view has not reached stands in with a height estimated from its sketch
-// (its text's length, its code lines, its rows), so a new width, style or
-// zoom costs the layout of what is on screen, and the rest is laid out a
-// slice at a time in later frames. Each block keeps its own strings, so
-// laying one out again leaves the others' ops valid.
+// The document laid out as it is needed, in units: a top-level block, or a
+// run of the lines of a huge code block or of the items of a huge list. A
+// unit the view has not reached stands in with a height estimated from its
+// sketch (its text's length, its code lines, its rows), so a new width,
+// style or zoom costs the layout of what is on screen, and the rest is laid
+// out a slice at a time in later frames. Each unit keeps its own strings,
+// so laying one out again leaves the others' ops valid.
 #pragma once
 
 #include <chrono>
@@ -24,14 +25,15 @@ struct BlockSketch {
   float heading_blocks = 0.0f;
   float code_lines = 0.0f;
   float code_blocks = 0.0f;
+  float code_edges = 0.0f;  // tops and bottoms of code boxes, each padded
 };
 
-BlockSketch sketch_of(const Document& doc, Index top);
+BlockSketch sketch_of(const Document& doc, const BlockPart& part);
 float estimated_height(const BlockSketch& sketch, float width, const LayoutStyle& style);
 
 // A place in the document that survives heights changing around it: a
-// top-level block and how far down it, as a fraction of the block and the
-// gap after it (below 0 or past 1 above the first block or below the last).
+// unit and how far down it, as a fraction of the unit and the gap after it
+// (below 0 or past 1 above the first unit or below the last).
 struct Place {
   std::size_t block = 0;
   float fraction = 0.0f;
@@ -44,55 +46,68 @@ class LazyLayout {
   LazyLayout(const LazyLayout&) = delete;
   LazyLayout& operator=(const LazyLayout&) = delete;
 
-  // A new document: its blocks are sketched, none laid out.
+  // A new document: its units are sketched, none laid out.
   void reset(const Document& doc);
-  // A new width or style: every block goes back to its estimate, or keeps
+  // A new width or style: every unit goes back to its estimate, or keeps
   // the height it had when `keep_heights` (the same width and sizes, only
   // an image's size changed). `style` must outlive the layout's use of it.
   void invalidate(float width, const LayoutStyle& style, bool keep_heights);
 
   std::size_t size() const { return units_.size(); }
   bool laid(std::size_t k) const { return units_[k].laid; }
-  // Block k, laid out first when it was not: the blocks below it move.
+  // Unit k, laid out first when it was not: the units below it move.
   const LaidBlock& block(std::size_t k);
-  const std::vector<Index>& tops() const { return tops_; }
-  // First position each block shows (see first_positions).
+  const BlockPart& part(std::size_t k) const { return parts_[k]; }
+  // The unit whose ops reach down into unit k from above: the first run of
+  // a huge code block draws the box around all of its lines. k otherwise.
+  std::size_t box_holder(std::size_t k) const;
+  // First position each unit or any unit after it shows (non-decreasing,
+  // so a position's unit is found by binary search); the text's size past
+  // the last text.
   const std::vector<Index>& text_starts() const { return text_starts_; }
-  // Top of each block below the document's top, estimates counted in.
+  // Top of each unit below the document's top, estimates counted in.
   const std::vector<float>& offsets() const { return offsets_; }
   float height() const { return height_; }
+  // Document y of block b's top (any block, nested ones too); its unit is
+  // laid out first.
+  float block_y(Index b);
 
-  // The block a document y falls in (the last one past the end).
+  // The unit a document y falls in (the last one past the end).
   std::size_t block_at(float y) const;
-  // The block and the part of it at document y, and back.
+  // The unit and the part of it at document y, and back.
   Place place_at(float y) const;
   float y_of(const Place& place);
 
-  // Lays out every block that meets the band [top, bottom] of document y,
-  // taking in more as laid-out blocks turn out shorter than their guess.
+  // Lays out every unit that meets the band [top, bottom] of document y,
+  // taking in more as laid-out units turn out shorter than their guess.
   void lay_out_band(float top, float bottom);
-  // Lays out the blocks from the first down to document y `bottom`.
+  // Lays out the units from the first down to document y `bottom`.
   void lay_out_through(float bottom);
-  // Lays out blocks still estimated, from `from` down and then from the
+  // Lays out units still estimated, from `from` down and then from the
   // top, at least one and more until `deadline`. False once none is left.
   bool lay_out_more(std::size_t from, std::chrono::steady_clock::time_point deadline);
   std::size_t pending() const { return pending_; }
-  // Blocks laid out since the layout was made: tests and benchmarks count
+  // Units laid out since the layout was made: tests and benchmarks count
   // what a frame cost with it.
   std::size_t laid_count() const { return laid_count_; }
 
  private:
   struct Unit {
+    // While not `laid`, what the block was laid out to last (or nothing):
+    // never read, only replaced.
     LaidBlock laid_block;
     std::unique_ptr<StringArena> arena;
     float height = 0.0f;
     bool laid = false;
   };
   void lay_out(std::size_t k);
-  // Offsets below a changed block are brought up to date at once, before
+  // The gap between unit k and the one before: none inside a block.
+  float gap_before(std::size_t k) const { return parts_[k].first ? gap_ : 0.0f; }
+  float span_of(std::size_t k) const;
+  // Offsets below a changed unit are brought up to date at once, before
   // anything reads them.
   void update_offsets();
-  // During a walk down the blocks: the offset of the block after k, when
+  // During a walk down the units: the offset of the unit after k, when
   // only k's height has changed since the offsets were current.
   void next_offset(std::size_t k);
 
@@ -100,10 +115,13 @@ class LazyLayout {
   const LayoutStyle* style_ = nullptr;
   float width_ = 0.0f;
   float gap_ = 0.0f;
-  std::vector<Index> tops_;
+  std::vector<BlockPart> parts_;
+  // Where the blocks each unit holds end (see blocks_of): non-decreasing.
+  std::vector<Index> blocks_end_;
   std::vector<Index> text_starts_;
   std::vector<BlockSketch> sketches_;
   std::vector<Unit> units_;
+  StringArena scratch_;
   std::vector<float> offsets_;
   float height_ = 0.0f;
   std::size_t changed_from_ = static_cast<std::size_t>(-1);

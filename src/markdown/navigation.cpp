@@ -28,22 +28,10 @@ void View::scroll_to(ui::Context& ctx, const Placement& at, float document_y) {
   ctx.note_layout_changed();
 }
 
-float View::block_y(ViewCache& cache, Index block) {
-  const std::vector<Block>& blocks = cache.doc_.blocks;
-  Index top = block;
-  while (blocks[top].parent != 0 && blocks[top].parent != no_index) top = blocks[top].parent;
-  const std::vector<Index>& tops = cache.layout_.tops();
-  const auto found = std::lower_bound(tops.begin(), tops.end(), top);
-  if (found == tops.end() || *found != top) return 0.0f;
-  const auto k = static_cast<std::size_t>(found - tops.begin());
-  const float within = cache.layout_.block(k).tops[block - top];
-  return cache.layout_.offsets()[k] + within;
-}
-
 void View::jump_to(ui::Context& ctx, ViewCache& cache, Index block, const Placement& at) {
   cache.back_.push_back(cache.layout_.place_at(ImGui::GetScrollY() - at.base));
   cache.forward_.clear();
-  scroll_to(ctx, at, block_y(cache, block));
+  scroll_to(ctx, at, cache.layout_.block_y(block));
 }
 
 void View::follow(ui::Context& ctx, ViewCache& cache, std::string_view destination, const Placement& at) {

@@ -286,21 +286,4 @@ void range_rects(const LaidDocument& laid, Span range, float top, float bottom,
   }
 }
 
-std::vector<Index> first_positions(const Document& doc, const std::vector<Index>& tops) {
-  std::vector<Index> starts(tops.size(), no_index);
-  for (std::size_t k = 0; k < tops.size(); ++k) {
-    for (Index i = tops[k]; i < doc.blocks[tops[k]].end && starts[k] == no_index; ++i) {
-      const Block& b = doc.blocks[i];
-      if (b.runs_begin < b.runs_end) starts[k] = doc.runs[b.runs_begin].text.begin;
-      else if (b.kind == BlockKind::code_block) starts[k] = b.literal.begin;
-    }
-  }
-  Index next = static_cast<Index>(doc.text.size());
-  for (std::size_t k = tops.size(); k > 0; --k) {
-    if (starts[k - 1] == no_index) starts[k - 1] = next;
-    next = starts[k - 1];
-  }
-  return starts;
-}
-
 }  // namespace markdown

@@ -66,9 +66,4 @@ std::optional<float> y_of(const LaidDocument& laid, Index position);
 void range_rects(const LaidDocument& laid, Span range, float top, float bottom,
                  const std::function<void(ImVec2 min, ImVec2 max)>& rect);
 
-// For each top-level block, the first position it or any block after it
-// shows (non-decreasing, so a position's block is found by binary search);
-// the text's size past the last text.
-std::vector<Index> first_positions(const Document& doc, const std::vector<Index>& tops);
-
 }  // namespace markdown

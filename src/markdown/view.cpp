@@ -366,14 +366,16 @@ void View::show(ui::Context& ctx, ViewCache& cache, std::string_view text, std::
   const bool window_hovered = ImGui::IsWindowHovered(ImGuiHoveredFlags_AllowWhenBlockedByActiveItem);
 
   ClickTarget hovered;
-  // Only the blocks that meet the visible part are drawn.
+  // Only the units that meet the visible part are drawn, and the one whose
+  // box reaches into it from above.
   LazyLayout& layout = cache.layout_;
   const std::vector<float>& offsets = layout.offsets();
-  for (std::size_t b = layout.block_at(clip_min.y - origin.y); b < layout.size() && origin.y + offsets[b] <= clip_max.y;
-       ++b) {
+  const std::size_t first = layout.block_at(clip_min.y - origin.y);
+  for (std::size_t b = layout.size() > 0 ? layout.box_holder(first) : 0;
+       b < layout.size() && origin.y + offsets[b] <= clip_max.y; b = std::max(b + 1, first)) {
     const LaidBlock& block = layout.block(b);
     const ImVec2 at(origin.x, origin.y + offsets[b]);
-    if (at.y + block.height < clip_min.y) continue;
+    if (block.reach.empty() || at.y + block.reach.back() < clip_min.y) continue;
     // The first op that reaches into the visible band; the walk ends at the
     // first op that starts below it.
     const auto from = std::partition_point(block.reach.begin(), block.reach.end(),

@@ -226,7 +226,6 @@ class View {
   // Brings block's top to the top of the area, remembering where it was.
   static void jump_to(ui::Context& ctx, ViewCache& cache, Index block, const Placement& at);
   static void scroll_to(ui::Context& ctx, const Placement& at, float document_y);
-  static float block_y(ViewCache& cache, Index block);
   static std::string_view destination_of(const ViewCache& cache, Index link);
   static void code_block(ui::Context& ctx, ViewCache& cache, const LayoutStyle& style, const RoleColors& colors,
                          const Op& op, ImVec2 min, ImVec2 max);

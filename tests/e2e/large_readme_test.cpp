@@ -6,6 +6,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "pictures.h"
 #include "viewer.h"
@@ -104,6 +105,48 @@ TEST(LargeReadme, AfterF5TheBarAndTheDocumentChangeTogether) {
   } while (code_fill_in_document(*shot) > 0 && std::chrono::steady_clock::now() < deadline);
   EXPECT_EQ(code_fill_in_document(*shot), 0u) << "the new document never came; " << saved(*shot, "reloaded");
   EXPECT_GT(old_pictures, 0) << "the old document went at once: the reload did not run off the frame";
+
+  server.close(*window);
+  expect_clean_exit(program);
+}
+
+// A code block of tens of thousands of lines, read at its end in a window
+// made narrower there: its box is drawn behind the lines shown, and a copy
+// of everything takes every line.
+TEST(LargeReadme, AHugeCodeBlockReadAtItsEndAfterAResizeShowsItsBoxAndCopiesWhole) {
+  std::string code;
+  for (int i = 0; i < 60'000; ++i) code += "linha " + std::to_string(i) + " do bloco de c\u00F3digo\n";
+  XServer server;
+  ASSERT_TRUE(server.ok());
+  TempDir dir;
+  Program program(install_copy(dir, "# Grande\n\n```\n" + code + "```\n"), {}, dir.path(), server.environment());
+  const auto window = server.wait_for_window(program);
+  ASSERT_TRUE(window);
+  const auto shown = picture_when(server, *window, [](const Image& s) { return code_fill_in_document(s) > 0; }, 120s);
+  ASSERT_TRUE(shown);
+  ASSERT_GT(code_fill_in_document(*shown), 0u) << "the document never came; " << saved(*shown, "shown");
+
+  ASSERT_TRUE(server.press_key(*window, "ctrl+End"));
+  ASSERT_TRUE(server.resize(*window, Size{800, 600}));
+  // The box fills most of the document area, its last lines at the bottom.
+  const auto filled = [](const Image& s) {
+    return code_fill_in_document(s) > static_cast<std::size_t>(s.width) * static_cast<std::size_t>(s.height - kBarHeight) / 2;
+  };
+  const auto at_end = picture_when(server, *window, [&](const Image& s) { return s.width == 800 && filled(s); }, 120s);
+  ASSERT_TRUE(at_end);
+  EXPECT_TRUE(filled(*at_end)) << "the box is missing behind the last lines; " << saved(*at_end, "at_end");
+
+  ASSERT_TRUE(server.press_key(*window, "ctrl+a"));
+  ASSERT_TRUE(server.press_key(*window, "ctrl+c"));
+  std::optional<std::string> copied;
+  for (const auto deadline = std::chrono::steady_clock::now() + 60s; std::chrono::steady_clock::now() < deadline;) {
+    copied = server.clipboard();
+    if (copied && copied->size() >= code.size()) break;
+    std::this_thread::sleep_for(100ms);
+  }
+  ASSERT_TRUE(copied);
+  if (!copied->empty() && copied->back() == '\n') copied->pop_back();
+  EXPECT_TRUE(*copied + "\n" == "Grande\n\n" + code) << "the copy holds " << copied->size() << " bytes";
 
   server.close(*window);
   expect_clean_exit(program);
