@@ -98,9 +98,8 @@ constexpr float unbounded_width = FLT_MAX / 8;
 // Right-to-left paragraphs are aligned to the right edge.
 class LineBuilder {
  public:
-  LineBuilder(std::vector<Op>& ops, const LayoutStyle& style, StringArena& arena, float x0, float width, float& y,
-              bool rtl = false)
-      : ops_(ops), style_(style), arena_(arena), x0_(x0), width_(std::max(width, 1.0f)), y_(y), rtl_(rtl) {}
+  LineBuilder(std::vector<Op>& ops, StringArena& arena, float x0, float width, float& y, bool rtl = false)
+      : ops_(ops), arena_(arena), x0_(x0), width_(std::max(width, 1.0f)), y_(y), rtl_(rtl) {}
 
   void add_text(std::string_view text, const Look& look) {
     const bool unspaced = look.shaper && ui::script_info(look.script).unspaced;
@@ -341,7 +340,6 @@ class LineBuilder {
   }
 
   std::vector<Op>& ops_;
-  const LayoutStyle& style_;
   StringArena& arena_;
   float x0_, width_;
   float& y_;
@@ -478,7 +476,7 @@ class BlockLayouter {
 
   // `note`: the footnote this text ends, whose ways back follow it.
   void lay_out_runs(Index runs_begin, Index runs_end, const Look& base, Index note = no_index) {
-    LineBuilder lines(out_.ops, style_, arena_, x(), width(), y_, paragraph_rtl(runs_begin, runs_end));
+    LineBuilder lines(out_.ops, arena_, x(), width(), y_, paragraph_rtl(runs_begin, runs_end));
     add_runs(lines, runs_begin, runs_end, base, width());
     if (note != no_index) add_ways_back(lines, note, base);
     lines.finish(base.size);
@@ -731,7 +729,7 @@ class BlockLayouter {
     // of their own.
     if (b.kind == BlockKind::footnote_definition && note_ended_by(b.end - 1) != c.block) {
       stack_.push_back(c);
-      LineBuilder lines(out_.ops, style_, arena_, x(), width(), y_);
+      LineBuilder lines(out_.ops, arena_, x(), width(), y_);
       add_ways_back(lines, c.block, base_look(style_.body_pt, false));
       lines.finish(style_.body_pt);
       stack_.pop_back();
@@ -918,7 +916,7 @@ class BlockLayouter {
       Cell cell;
       cell.rtl = paragraph_rtl(b.runs_begin, b.runs_end);
       float cell_y = 0.0f;
-      LineBuilder lines(cell.ops, style_, arena_, 0.0f, FLT_MAX / 4, cell_y, cell.rtl);
+      LineBuilder lines(cell.ops, arena_, 0.0f, FLT_MAX / 4, cell_y, cell.rtl);
       add_runs(lines, b.runs_begin, b.runs_end, base_look(style_.body_pt, header), width());
       cell.width = lines.cursor_x();
       lines.finish(style_.body_pt);
