@@ -184,9 +184,14 @@ TEST_F(ImageBudgetTest, ImagesOnScreenAreLoadedBeforeThoseOffScreen) {
   frame(loader, {"shown.png"}, off_screen);
   reader->open();
   ASSERT_TRUE(frames_until(loader, {"shown.png"}, [&] { return !loader.loading(); }, off_screen));
+  // The threads freed at once each take the next job, the image on screen
+  // first; which of them reaches the reader first is up to the scheduler.
   const std::vector<std::string> order = reader->order();
-  ASSERT_GT(order.size(), holds.size());
-  EXPECT_EQ(order[holds.size()], "shown.png");
+  ASSERT_GT(order.size(), holds.size() + markdown::image_worker_count);
+  const auto first_reads = order.begin() + static_cast<std::ptrdiff_t>(holds.size());
+  EXPECT_NE(std::find(first_reads, first_reads + markdown::image_worker_count, "shown.png"),
+            first_reads + markdown::image_worker_count)
+      << ::testing::PrintToString(order);
   EXPECT_EQ(loader.get("shown.png").status, ImageStatus::ready);
 }
 
