@@ -51,6 +51,7 @@ void parse_in_slices(std::string_view text) {
   markdown::ParseLimits every_cut;
   every_cut.whole_text_bytes = 0;
   every_cut.slice_bytes = 1;
+  every_cut.cut_anywhere = false;
   if (markdown::to_html(markdown::parse(text)) != markdown::to_html(markdown::parse(text, every_cut))) __builtin_trap();
 }
 

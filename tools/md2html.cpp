@@ -27,6 +27,7 @@ int main(int argc, char** argv) {
       // Every text is parsed in slices of about this many bytes.
       limits.whole_text_bytes = 0;
       limits.slice_bytes = std::max<std::size_t>(1, std::strtoul(argv[++i], nullptr, 10));
+      limits.cut_anywhere = false;
     } else {
       std::cerr << "usage: md2html [--nul-separated] [--slices BYTES] < markdown > html\n";
       return 2;

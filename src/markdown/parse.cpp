@@ -579,10 +579,10 @@ class Builder {
 // start and every link reference definition: a slice ends where a
 // top-level block starts, so no block is cut, and each slice is given every
 // definition. Only a footnote defined in another slice than its reference
-// is lost. A slice whose tree does not fit is halved at the cut nearest its
-// middle, else (one huge block, or text built to hurt) at a line break,
-// else a space, down to min_slice_bytes, below which it is shown as plain
-// text.
+// is lost. A block longer than a slice is cut at a line break, else a
+// space, unless it is code or HTML. A slice whose tree does not fit is
+// halved at the cut nearest its middle, else at a line break or a space,
+// down to min_slice_bytes, below which it is shown as plain text.
 constexpr std::size_t tree_base_bytes = std::size_t{24} << 20;
 constexpr std::size_t tree_bytes_per_input_byte = 16;
 // A slice's tree lives beside the model of the slices before it, which a
@@ -618,6 +618,7 @@ struct Cut {
   std::uint32_t header_begin = 0, header_end = 0;  // a table's header and delimiter rows
   bool continues = false;
   bool loose_join = false;  // the list's items on either side make it loose
+  bool unbroken = false;    // a code or HTML block starts here: never cut inside it
 };
 
 // What the first pass over a sliced text finds.
@@ -705,9 +706,12 @@ cmark_node* outline_blocks(cmark_mem* mem, void* arg) {
     // not start with one that stands anywhere else.
     const bool bom = text.substr(at).starts_with("\xEF\xBB\xBF");
     if (block != last) {
-      if (!bom && block != nullptr && block->start_line == line && block->prev != nullptr &&
-          !(block->prev->flags & CMARK_NODE__OPEN))
-        cuts.push_back(Cut{offset, 0, 0, false, false});
+      // The first block's start is never a place to end a slice, but says
+      // what kind of block the text starts with.
+      if (!bom && block != nullptr && block->start_line == line &&
+          (block->prev == nullptr || !(block->prev->flags & CMARK_NODE__OPEN)))
+        cuts.push_back(Cut{offset, 0, 0, false, false,
+                           type == CMARK_NODE_CODE_BLOCK || type == CMARK_NODE_HTML_BLOCK});
     } else if (type == CMARK_NODE_TABLE && last_type != CMARK_NODE_TABLE) {
       // The paragraph above became the table: its last line, the line fed
       // before, is the header, unless a lone carriage return made more
@@ -806,15 +810,19 @@ std::size_t split_point(std::string_view text, std::size_t begin, std::size_t en
   return at->offset - middle < middle - std::prev(at)->offset ? at->offset : std::prev(at)->offset;
 }
 
-// Where a slice of at most `max` bytes from `from` ends: at a cut, else at
-// the next one however far (a huge block is one slice, parsed whole if its
-// tree fits, which a code block's does; else halved).
-std::size_t slice_end(std::string_view text, std::size_t from, std::size_t max, const std::vector<Cut>& cuts) {
+// Where a slice of at most `max` bytes from `from` ends: at a cut, else
+// (one block longer than that) at the next cut when the block is code or
+// HTML, which no cut may break, else at a cut_point, a line break or a space
+// in what was built to hurt. Without `cut_anywhere`, always at the next cut.
+std::size_t slice_end(std::string_view text, std::size_t from, std::size_t max, const std::vector<Cut>& cuts,
+                      bool cut_anywhere) {
   if (from + max >= text.size()) return text.size();
   if (const Cut* cut = cut_between(cuts, from, from + max)) return cut->offset;
   const auto next = std::upper_bound(cuts.begin(), cuts.end(), from + max,
                                      [](std::size_t offset, const Cut& cut) { return offset < cut.offset; });
-  return next != cuts.end() ? next->offset : text.size();
+  const bool unbroken = next != cuts.begin() && std::prev(next)->unbroken;
+  if (!cut_anywhere || unbroken) return next != cuts.end() ? next->offset : text.size();
+  return from + cut_point(text.substr(from), max);
 }
 
 // The tree of `text` within its budget, added to the document; false when
@@ -845,7 +853,7 @@ void add_in_slices(Builder& builder, const Extensions& ext, std::string_view tex
   };
   std::vector<Slice> pending;  // the slices still to do, the next one last
   for (std::size_t at = 0; at < text.size();) {
-    const std::size_t end = slice_end(text, at, limits.slice_bytes, outline.cuts);
+    const std::size_t end = slice_end(text, at, limits.slice_bytes, outline.cuts, limits.cut_anywhere);
     pending.push_back(Slice{at, end});
     at = end;
   }

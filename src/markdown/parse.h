@@ -27,11 +27,14 @@ inline constexpr std::size_t max_input_bytes = std::size_t{512} << 20;
 
 // How a long text is parsed in slices, so its parse tree never exists
 // whole: slices end where a top-level block, or a row or item of a huge
-// table or list, starts, so cutting changes nothing. Tests shrink these to
-// slice small texts.
+// table or list, starts, so cutting changes nothing; only a block longer
+// than a slice that is not code or HTML (text built to hurt) is cut at a
+// line break or space. Tests shrink these to slice small texts, and turn
+// off the cuts that change something.
 struct ParseLimits {
   std::size_t whole_text_bytes = std::size_t{4} << 20;  // longer texts are always sliced
   std::size_t slice_bytes = std::size_t{256} << 10;
+  bool cut_anywhere = true;
 };
 
 // Safe from any thread; parses from two threads run one after the other

@@ -219,17 +219,20 @@ TEST(Limits, ATableOrListTooBigToParseWholeStaysOneBlock) {
 // parsed whole when its tree fits, as a code block's does.
 TEST(Limits, ACodeBlockLongerThanAnySliceStaysWhole) {
   const std::string code = repeat("int linha = 0;  // de código\n\n", 160000);
-  const std::string md = "Antes.\n\n```c\n" + code + "```\n\nDepois.\n";
-  ASSERT_GT(md.size(), ParseLimits{}.whole_text_bytes);
-  const Document doc = parse(md);
-  ASSERT_TRUE(testing::well_formed(doc));
-  const Index block = testing::find(doc, BlockKind::code_block);
-  ASSERT_NE(block, no_index);
-  EXPECT_EQ(doc.slice(doc.blocks[block].literal), code);
-  EXPECT_EQ(testing::find(doc, BlockKind::code_block, block + 1), no_index);
-  const Index after = testing::find(doc, BlockKind::paragraph, block);
-  ASSERT_NE(after, no_index);
-  EXPECT_EQ(testing::plain_text(doc, after), "Depois.");
+  for (const std::string_view before : {"Antes.\n\n", ""}) {
+    SCOPED_TRACE(before);
+    const std::string md = std::string(before) + "```c\n" + code + "```\n\nDepois.\n";
+    ASSERT_GT(md.size(), ParseLimits{}.whole_text_bytes);
+    const Document doc = parse(md);
+    ASSERT_TRUE(testing::well_formed(doc));
+    const Index block = testing::find(doc, BlockKind::code_block);
+    ASSERT_NE(block, no_index);
+    EXPECT_EQ(doc.slice(doc.blocks[block].literal), code);
+    EXPECT_EQ(testing::find(doc, BlockKind::code_block, block + 1), no_index);
+    const Index after = testing::find(doc, BlockKind::paragraph, block);
+    ASSERT_NE(after, no_index);
+    EXPECT_EQ(testing::plain_text(doc, after), "Depois.");
+  }
 }
 
 // Texts the fuzzer found where cutting at every place a long text may be
@@ -238,6 +241,7 @@ TEST(Limits, SlicingAtEveryCutChangesNothing) {
   ParseLimits every_cut;
   every_cut.whole_text_bytes = 0;
   every_cut.slice_bytes = 1;
+  every_cut.cut_anywhere = false;
   for (const std::string_view md : {
            // cmark drops a byte order mark only at the start of a text
            std::string_view("-    foo\n\n\xEF\xBB\xBF" "ar\n"),
