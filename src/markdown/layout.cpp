@@ -375,8 +375,9 @@ class BlockLayouter {
       : doc_(doc), width_(width), style_(style), arena_(arena),
         indent_cell_(measure(style.regular, style.body_pt, "    ")) {}
 
-  LaidBlock run(const BlockPart& part) {
+  LaidBlock run(const BlockPart& part, const TableGrid* grid) {
     const Span blocks = blocks_of(doc_, part);
+    blocks_begin_ = blocks.begin;
     out_.tops.resize(blocks.end - blocks.begin);
     switch (part.kind) {
       case BlockPart::whole:
@@ -393,6 +394,11 @@ class BlockLayouter {
         if (!part.first) open_list(part.top, part.before);
         walk(blocks);
         break;
+      case BlockPart::table_rows: {
+        const TableGrid measured = grid ? TableGrid{} : markdown::measure_table(doc_, part.top, width_, style_);
+        lay_out_table(part.top, part.range, part.before, part.first, part.last, grid ? grid : &measured);
+        break;
+      }
     }
     while (!stack_.empty()) close();
     const auto by_top = [](const Op& a, const Op& b) { return a.min.y < b.min.y; };
@@ -419,9 +425,10 @@ class BlockLayouter {
       const Index k = i - blocks.begin;
       out_.tops[k] = y_;
       const Index last = open(i);
-      // Blocks laid out along with this one (a table's rows and cells)
-      // start where it does.
-      std::fill(out_.tops.begin() + k + 1, out_.tops.begin() + (last - blocks.begin) + 1, out_.tops[k]);
+      // Blocks laid out along with this one start where it does (a table
+      // sets its rows' tops itself).
+      if (doc_.blocks[i].kind != BlockKind::table)
+        std::fill(out_.tops.begin() + k + 1, out_.tops.begin() + (last - blocks.begin) + 1, out_.tops[k]);
       i = last;
     }
   }
@@ -715,7 +722,7 @@ class BlockLayouter {
         return i;
       case BlockKind::table:
         gap_before();
-        lay_out_table(i);
+        lay_out_table(i, {i + 1, b.end}, 0, true, true, nullptr);
         return b.end - 1;
     }
     return i;
@@ -891,41 +898,90 @@ class BlockLayouter {
     return literal;
   }
 
+  struct Cell {
+    std::vector<Op> ops;
+    float width = 0.0f;
+    float height = 0.0f;
+    bool rtl = false;
+  };
+
+  // A cell on a single line at (0, 0), as wide as its text.
+  Cell lay_out_cell(const Block& b) {
+    const bool header = doc_.blocks[b.parent].header;
+    Cell cell;
+    cell.rtl = paragraph_rtl(b.runs_begin, b.runs_end);
+    LineBuilder lines(cell.ops, arena_, 0.0f, FLT_MAX / 4, cell.height, cell.rtl);
+    add_runs(lines, b.runs_begin, b.runs_end, base_look(style_.body_pt, header), width());
+    cell.width = lines.cursor_x();
+    lines.finish(style_.body_pt);
+    return cell;
+  }
+
+ public:
+  // Every cell measured and dropped at once, keeping no ops and, as the
+  // arena is this layouter's own, no strings.
+  TableGrid measure_table(Index table) {
+    const Block& t = doc_.blocks[table];
+    const float line_height = style_.body_pt * line_height_ratio;
+    TableGrid grid;
+    float rows_height = 0.0f, row_height = 0.0f;
+    std::size_t column = 0;
+    for (Index i = table + 1; i < t.end; ++i) {
+      const Block& b = doc_.blocks[i];
+      if (b.kind == BlockKind::table_row) {
+        rows_height += row_height;
+        row_height = line_height;
+        column = 0;
+      }
+      if (b.kind != BlockKind::table_cell) continue;
+      for (Index r = b.runs_begin; r < b.runs_end; ++r) grid.holds_images |= doc_.runs[r].kind == RunKind::image;
+      const Cell cell = lay_out_cell(b);
+      arena_.clear();
+      row_height = std::max(row_height, cell.height);
+      if (grid.column_width.size() <= column) grid.column_width.resize(column + 1, 0.0f);
+      grid.column_width[column] = std::max(grid.column_width[column], cell.width);
+      ++column;
+    }
+    rows_height += row_height;
+    for (float w : grid.column_width) grid.right += w + table_cell_padding_pt;
+    if (t.dropped_rows > 0) {
+      const float note = measure(style_.regular, style_.body_pt, dropped_rows_note(t.dropped_rows));
+      grid.right = std::max(grid.right, note + table_cell_padding_pt);
+      rows_height += line_height;
+    }
+    grid.height = rows_height + 2 * table_margin_pt;
+    return grid;
+  }
+
+ private:
   // Each cell is laid out once on a single line; columns take the widest
   // cell and rows the tallest; then the cells are moved into place. Nothing
-  // wraps: a table wider than the view is cut off at its right edge.
-  void lay_out_table(Index table) {
+  // wraps: a table wider than the view is cut off at its right edge. A run
+  // of the rows [blocks) of a huge table takes its columns from `grid`, the
+  // whole table's; its first run draws the frame round all of them, its
+  // last the note of rows left out.
+  void lay_out_table(Index table, Span blocks, Index rows_before, bool first, bool last, const TableGrid* grid) {
     const Block& t = doc_.blocks[table];
-    struct Cell {
-      std::vector<Op> ops;
-      float width = 0.0f;
-      bool rtl = false;
-    };
     struct Row {
+      Index block = 0;
       std::vector<Cell> cells;
       float height = 0.0f;
     };
     const float line_height = style_.body_pt * line_height_ratio;
     std::vector<Row> rows;
     std::vector<float> column_width;
-    for (Index i = table + 1; i < t.end; ++i) {
+    for (Index i = blocks.begin; i < blocks.end; ++i) {
       const Block& b = doc_.blocks[i];
-      if (b.kind == BlockKind::table_row) rows.push_back(Row{{}, line_height});
+      if (b.kind == BlockKind::table_row) rows.push_back(Row{i, {}, line_height});
       if (b.kind != BlockKind::table_cell || rows.empty()) continue;
-      const bool header = doc_.blocks[b.parent].header;
-      Cell cell;
-      cell.rtl = paragraph_rtl(b.runs_begin, b.runs_end);
-      float cell_y = 0.0f;
-      LineBuilder lines(cell.ops, arena_, 0.0f, FLT_MAX / 4, cell_y, cell.rtl);
-      add_runs(lines, b.runs_begin, b.runs_end, base_look(style_.body_pt, header), width());
-      cell.width = lines.cursor_x();
-      lines.finish(style_.body_pt);
-      rows.back().height = std::max(rows.back().height, cell_y);
+      Cell cell = lay_out_cell(b);
+      rows.back().height = std::max(rows.back().height, cell.height);
       const std::size_t column = rows.back().cells.size();
       if (column_width.size() <= column) column_width.resize(column + 1, 0.0f);
       column_width[column] = std::max(column_width[column], cell.width);
       rows.back().cells.push_back(std::move(cell));
     }
+    if (grid) column_width = grid->column_width;
 
     const float top = y_;
     const float left = x() + table_margin_pt;
@@ -933,10 +989,16 @@ class BlockLayouter {
     for (float w : column_width) columns_right += w + table_cell_padding_pt;
     const float clip_right = x() + width();
     const std::size_t frame_op = out_.ops.size();
-    out_.ops.push_back(make_op(OpKind::rect_stroke));
-    y_ += table_margin_pt;
+    if (first) {
+      out_.ops.push_back(make_op(OpKind::rect_stroke));
+      y_ += table_margin_pt;
+    }
     for (std::size_t r = 0; r < rows.size(); ++r) {
-      if (r % 2 == 1) {
+      // A row and its cells start where the row is drawn.
+      const Index row_end = doc_.blocks[rows[r].block].end;
+      std::fill(out_.tops.begin() + (rows[r].block - blocks_begin_), out_.tops.begin() + (row_end - blocks_begin_),
+                y_);
+      if ((rows_before + r) % 2 == 1) {
         Op stripe = make_op(OpKind::rect_fill, ImVec2(left, y_), ImVec2(columns_right, y_ + rows[r].height));
         stripe.role = ColorRole::faint_bg;
         stripe.clip_right = clip_right;
@@ -961,7 +1023,7 @@ class BlockLayouter {
       y_ += rows[r].height;
     }
     float right = columns_right;
-    if (t.dropped_rows > 0) {
+    if (last && t.dropped_rows > 0) {
       const std::string_view note = keep(dropped_rows_note(t.dropped_rows));
       const ImVec2 at(left + table_cell_padding_pt / 2, y_ + (line_height - style_.body_pt) / 2);
       add_text_op(note, style_.regular, style_.body_pt, at, ColorRole::weak);
@@ -969,10 +1031,12 @@ class BlockLayouter {
       right = std::max(right, out_.ops.back().max.x + table_cell_padding_pt / 2);
       y_ += line_height;
     }
-    y_ += table_margin_pt;
+    if (last) y_ += table_margin_pt;
+    if (!first) return;
     Op& frame = out_.ops[frame_op];
     frame.min = ImVec2(x(), top);
-    frame.max = ImVec2(std::min(right + table_margin_pt, clip_right), y_);
+    if (grid) right = left + grid->right;
+    frame.max = ImVec2(std::min(right + table_margin_pt, clip_right), grid ? top + grid->height : y_);
     frame.role = ColorRole::stroke;
     frame.thickness = style_.stroke_width_pt;
     frame.rounding = style_.noninteractive_rounding;
@@ -988,6 +1052,8 @@ class BlockLayouter {
   LaidBlock out_;
   // The items of the top-level list being laid out in runs, counted once.
   Index list_items_ = no_index;
+  // The first block whose top out_.tops holds.
+  Index blocks_begin_ = 0;
   Index alert_paragraph_ = no_index;
   Index alert_body_begin_ = 0;
 };
@@ -1034,14 +1100,20 @@ Span blocks_of(const Document& doc, const BlockPart& part) {
     case BlockPart::code_lines:
       return part.first ? Span{part.top, part.top + 1} : Span{part.top + 1, part.top + 1};
     case BlockPart::list_items:
+    case BlockPart::table_rows:
       return {part.first ? part.top : part.range.begin, part.range.end};
   }
   return {};
 }
 
 LaidBlock lay_out_part(const Document& doc, const BlockPart& part, float width, const LayoutStyle& style,
-                       StringArena& arena) {
-  return BlockLayouter(doc, width, style, arena).run(part);
+                       StringArena& arena, const TableGrid* grid) {
+  return BlockLayouter(doc, width, style, arena).run(part, grid);
+}
+
+TableGrid measure_table(const Document& doc, Index table, float width, const LayoutStyle& style) {
+  StringArena scratch;
+  return BlockLayouter(doc, width, style, scratch).measure_table(table);
 }
 
 LaidBlock lay_out_block(const Document& doc, Index top, float width, const LayoutStyle& style, StringArena& arena) {

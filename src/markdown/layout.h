@@ -133,21 +133,22 @@ struct StringArena {
 };
 
 // What one piece of layout shows: a whole top-level block, or a run of the
-// lines of a huge code block or of the items of a huge list, laid out on its
-// own. A run's layout is the stretch of the whole block's that it shows,
-// moved up to its own top: a list's run starts with the gap above its first
-// item, and a code block's first run carries the box of the whole block.
+// lines of a huge code block, of the items of a huge list or of the rows of
+// a huge table, laid out on its own. A run's layout is the stretch of the
+// whole block's that it shows, moved up to its own top: a list's run starts
+// with the gap above its first item, and a code block's or a table's first
+// run carries the box or frame of the whole block.
 struct BlockPart {
-  enum Kind : std::uint8_t { whole, code_lines, list_items };
+  enum Kind : std::uint8_t { whole, code_lines, list_items, table_rows };
   Kind kind = whole;
   Index top = 0;
   // code_lines: the document's bytes of the run's lines (the last one's
-  // line break included, except at the block's end); list_items: the
-  // blocks [begin, end) of its items.
+  // line break included, except at the block's end); list_items,
+  // table_rows: the blocks [begin, end) of its items or rows.
   Span range;
   bool first = true;  // the block's first run (a whole block is both)
   bool last = true;
-  Index before = 0;  // list_items: the list's items before the run
+  Index before = 0;  // list_items, table_rows: the items or rows before the run
   // code_lines: the whole block's lines, for the height of its box;
   // list_items: the list's items, for the width of its widest number.
   Index total = 0;
@@ -163,11 +164,26 @@ struct BlockPart {
 // a later run of code lines holds none.
 Span blocks_of(const Document& doc, const BlockPart& part);
 
+// What the runs of a huge table share, so their columns line up: cells
+// never wrap, so it holds at any width for the same faces and sizes, unless
+// a cell holds an image, whose size may follow the width.
+struct TableGrid {
+  std::vector<float> column_width;
+  float right = 0.0f;   // the frame's inside right edge, from the first column's left
+  float height = 0.0f;  // the whole table's, frame included
+  bool holds_images = false;
+};
+
+// Measures every cell of `table` without keeping its ops.
+TableGrid measure_table(const Document& doc, Index table, float width, const LayoutStyle& style);
+
 // Lays out the top-level block `top` (a child of the document root) at the
 // given width.
 LaidBlock lay_out_block(const Document& doc, Index top, float width, const LayoutStyle& style, StringArena& arena);
+// A run of a table's rows takes its columns from `grid`, or measures the
+// whole table when it is null.
 LaidBlock lay_out_part(const Document& doc, const BlockPart& part, float width, const LayoutStyle& style,
-                       StringArena& arena);
+                       StringArena& arena, const TableGrid* grid = nullptr);
 
 // The padding inside a code block's box, above its first line and below its
 // last.

@@ -19,6 +19,7 @@ constexpr int guessed_heading_level = 2;
 // frame lays out what meets the view and stays short whatever the block.
 constexpr Index code_run_lines = 256;
 constexpr Index list_run_items = 128;
+constexpr Index table_run_rows = 128;
 constexpr Index split_min_runs = 8;
 
 bool holds_prose(BlockKind kind) {
@@ -110,6 +111,26 @@ void split_list(const Document& doc, Index top, std::vector<BlockPart>& parts) {
   }
 }
 
+void split_table(const Document& doc, Index top, std::vector<BlockPart>& parts) {
+  const Block& table = doc.blocks[top];
+  Index rows = 0;
+  for (Index r = top + 1; r < table.end; r = doc.blocks[r].end) ++rows;
+  if (rows <= table_run_rows * split_min_runs) {
+    parts.push_back(BlockPart::whole_block(top));
+    return;
+  }
+  Index before = 0;
+  for (Index r = top + 1; r < table.end;) {
+    BlockPart run{.kind = BlockPart::table_rows, .top = top, .range = {r, r}, .first = before == 0, .last = false,
+                  .before = before,
+                  .total = rows};
+    for (Index n = 0; n < table_run_rows && r < table.end; ++n, ++before) r = doc.blocks[r].end;
+    run.range.end = r;
+    run.last = r >= table.end;
+    parts.push_back(run);
+  }
+}
+
 // A top-level block's units: itself, or its runs when it is huge.
 void split(const Document& doc, Index top, std::vector<BlockPart>& parts) {
   switch (doc.blocks[top].kind) {
@@ -117,6 +138,8 @@ void split(const Document& doc, Index top, std::vector<BlockPart>& parts) {
       return split_code(doc, top, parts);
     case BlockKind::list:
       return split_list(doc, top, parts);
+    case BlockKind::table:
+      return split_table(doc, top, parts);
     default:
       parts.push_back(BlockPart::whole_block(top));
   }
@@ -197,6 +220,7 @@ void LazyLayout::reset(const Document& doc) {
     if (text_starts_[k - 1] == no_index) text_starts_[k - 1] = next;
     next = text_starts_[k - 1];
   }
+  grids_.clear();
   units_.clear();
   units_.resize(n);
   offsets_.assign(n, 0.0f);
@@ -205,6 +229,12 @@ void LazyLayout::reset(const Document& doc) {
 }
 
 void LazyLayout::invalidate(float width, const LayoutStyle& style, bool keep_heights) {
+  // A table's columns outlast a new width, not new faces or sizes, nor an
+  // image in a cell changing size.
+  if (!grids_.empty() && !style.lays_out_like(grid_style_)) grids_.clear();
+  std::erase_if(grids_, [&](const auto& grid) {
+    return grid.second.holds_images && (keep_heights || width != width_);
+  });
   width_ = width;
   style_ = &style;
   gap_ = block_gap(style);
@@ -227,7 +257,16 @@ void LazyLayout::lay_out(std::size_t k) {
   // scratch arena, and only a block that made some keeps one.
   StringArena& arena = u.arena ? *u.arena : scratch_;
   arena.clear();
-  u.laid_block = lay_out_part(*doc_, parts_[k], width_, *style_, arena);
+  const TableGrid* grid = nullptr;
+  if (parts_[k].kind == BlockPart::table_rows) {
+    auto [at, measure] = grids_.try_emplace(parts_[k].top);
+    if (measure) {
+      at->second = measure_table(*doc_, parts_[k].top, width_, *style_);
+      grid_style_ = *style_;
+    }
+    grid = &at->second;
+  }
+  u.laid_block = lay_out_part(*doc_, parts_[k], width_, *style_, arena, grid);
   if (!u.arena && !(scratch_.strings.empty() && scratch_.shaped.empty()))
     u.arena = std::make_unique<StringArena>(std::move(scratch_));
   u.laid = true;
@@ -269,7 +308,7 @@ const LaidBlock& LazyLayout::block(std::size_t k) {
 }
 
 std::size_t LazyLayout::box_holder(std::size_t k) const {
-  if (parts_[k].kind != BlockPart::code_lines) return k;
+  if (parts_[k].kind != BlockPart::code_lines && parts_[k].kind != BlockPart::table_rows) return k;
   while (!parts_[k].first) --k;
   return k;
 }

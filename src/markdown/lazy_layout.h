@@ -1,5 +1,6 @@
 // The document laid out as it is needed, in units: a top-level block, or a
-// run of the lines of a huge code block or of the items of a huge list. A
+// run of the lines of a huge code block, of the items of a huge list or of
+// the rows of a huge table. A
 // unit the view has not reached stands in with a height estimated from its
 // sketch (its text's length, its code lines, its rows), so a new width,
 // style or zoom costs the layout of what is on screen, and the rest is laid
@@ -10,6 +11,7 @@
 #include <chrono>
 #include <cstddef>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "markdown/layout.h"
@@ -59,7 +61,8 @@ class LazyLayout {
   const LaidBlock& block(std::size_t k);
   const BlockPart& part(std::size_t k) const { return parts_[k]; }
   // The unit whose ops reach down into unit k from above: the first run of
-  // a huge code block draws the box around all of its lines. k otherwise.
+  // a huge code block draws the box around all of its lines, that of a huge
+  // table the frame around all of its rows. k otherwise.
   std::size_t box_holder(std::size_t k) const;
   // First position each unit or any unit after it shows (non-decreasing,
   // so a position's unit is found by binary search); the text's size past
@@ -122,6 +125,10 @@ class LazyLayout {
   std::vector<BlockSketch> sketches_;
   std::vector<Unit> units_;
   StringArena scratch_;
+  // The columns of each huge table laid out so far, by its top block, and
+  // the style they were measured with.
+  std::unordered_map<Index, TableGrid> grids_;
+  LayoutStyle grid_style_;
   std::vector<float> offsets_;
   float height_ = 0.0f;
   std::size_t changed_from_ = static_cast<std::size_t>(-1);

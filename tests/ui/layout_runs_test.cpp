@@ -1,7 +1,7 @@
-// A huge code block or list is laid out in runs of lines or items: the runs
-// together draw what the whole block would, a new width lays out only the
-// runs near the view, and find, the pointer and copy reach lines deep inside
-// runs never laid out.
+// A huge code block, list or table is laid out in runs of lines, items or
+// rows: the runs together draw what the whole block would, a new width lays
+// out only the runs near the view, and find, the pointer and copy reach
+// lines deep inside runs never laid out.
 #include <gtest/gtest.h>
 
 #include <imgui_internal.h>
@@ -57,6 +57,42 @@ std::string numbered_list(int items) {
     text += std::to_string(i + 1) + ". item " + std::to_string(i) + " com **negrito**\n";
     if (i % 97 == 0) text += "      - dentro de " + std::to_string(i) + "\n";
   }
+  return text + "\nDepois.\n";
+}
+
+// Rows of a right-aligned, a centred and a plain column, the widest cell of
+// each far below the first runs, so columns taken from a run's own cells
+// would not line up with the others'.
+std::vector<std::string> table_rows(int rows) {
+  std::vector<std::string> cells;
+  for (int i = 0; i < rows; ++i) {
+    const bool wide = i == rows - 100;
+    cells.push_back(std::to_string(i));
+    cells.push_back(wide ? "uma c\u00E9lula muito mais larga" : (i % 3 ? "**forte**" : "m"));
+    cells.push_back(wide ? "e outra, larga tamb\u00E9m" : "linha " + std::to_string(i));
+  }
+  return cells;
+}
+
+std::string table_readme(int rows) {
+  std::string text = "# Tabela\n\n| N | Meio | Texto |\n|--:|:-:|---|\n";
+  const std::vector<std::string> cells = table_rows(rows);
+  for (std::size_t c = 0; c < cells.size(); c += 3)
+    text += "| " + cells[c] + " | " + cells[c + 1] + " | " + cells[c + 2] + " |\n";
+  return text + "\nDepois.\n";
+}
+
+// More cells than a table keeps: the last run ends with the note of the
+// rows left out.
+std::string table_cut_short() {
+  std::string head = "|", rule = "|", row = "|";
+  for (int c = 0; c < 101; ++c) {
+    head += " c" + std::to_string(c) + " |";
+    rule += "---|";
+    row += " x |";
+  }
+  std::string text = "Antes.\n\n" + head + "\n" + rule + "\n";
+  for (int r = 0; r < 2000; ++r) text += row + "\n";
   return text + "\nDepois.\n";
 }
 
@@ -126,6 +162,8 @@ TEST_F(LayoutRuns, RunsDrawWhatTheWholeBlockDraws) {
       {"code with comments across the seams", code_readme(3000)},
       {"task list", task_list(2500)},
       {"numbered list with nested lists", numbered_list(2500)},
+      {"table with aligned columns", table_readme(3000)},
+      {"table cut short", table_cut_short()},
   };
   open("# vazio\n");
   for (const Shape& shape : shapes) {
@@ -173,6 +211,7 @@ TEST_F(LayoutRuns, RunsDrawWhatTheWholeBlockDraws) {
         EXPECT_NEAR(a.min.y, b.min.y, 0.01f);
         EXPECT_NEAR(a.max.x, b.max.x, 0.01f);
         ASSERT_NEAR(a.max.y, b.max.y, 0.01f);
+        EXPECT_EQ(a.clip_right, b.clip_right);
       }
       for (Index b = top; b < parsed.blocks[top].end; ++b)
         ASSERT_NEAR(runs.block_y(b) - runs.offsets()[first], whole.tops[b - top], 0.01f) << "block " << b;
@@ -184,6 +223,7 @@ TEST_F(LayoutRuns, ResizeLaysOutOnlyTheRunsNearTheViewAndKeepsTheTopLine) {
   const Shape shapes[] = {
       {"code block", code_readme(40'000)},
       {"task list", task_list(20'000)},
+      {"table", table_readme(20'000)},
   };
   for (const Shape& shape : shapes) {
     SCOPED_TRACE(shape.name);
@@ -233,6 +273,25 @@ TEST_F(LayoutRuns, SelectAllAndCopyTakeEveryLineOfRunsNeverLaidOut) {
   std::string copied = ImGui::GetClipboardText();
   if (!copied.empty() && copied.back() == '\n') copied.pop_back();
   EXPECT_EQ(copied + "\n", code);
+}
+
+// Every row, its cells a tab apart, though most runs were never laid out.
+TEST_F(LayoutRuns, SelectAllAndCopyTakeEveryRowOfATableLaidOutInRuns) {
+  open_paced(table_readme(3000));
+  change_width();
+  ASSERT_FALSE(app->cache_markdown.layout_settled());
+  ImGui::SetClipboardText("");
+  press(ImGuiKey_A, ImGuiMod_Ctrl);
+  press(ImGuiKey_C, ImGuiMod_Ctrl);
+  ASSERT_FALSE(app->cache_markdown.layout_settled());
+  std::string expected = "Tabela\n\nN\tMeio\tTexto\n";
+  const std::vector<std::string> cells = table_rows(3000);
+  for (std::size_t c = 0; c < cells.size(); c += 3) {
+    std::string middle = cells[c + 1];
+    if (middle == "**forte**") middle = "forte";
+    expected += cells[c] + "\t" + middle + "\t" + cells[c + 2] + "\n";
+  }
+  EXPECT_EQ(std::string(ImGui::GetClipboardText()), expected + "\nDepois.");
 }
 
 // The match is centred, on the line that shows it, though nothing near it
