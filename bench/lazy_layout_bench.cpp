@@ -1,4 +1,4 @@
-// What a resize, a zoom and a theme switch cost on a 10 MB README, frame by
+// What a resize, a zoom and a theme switch cost on a huge README, frame by
 // frame on real frames of the app (headless): the frame of the change and
 // the longest frame after it until every block is laid out, with the whole
 // document laid out at once and with lazy layout, against a frame that only
@@ -109,6 +109,7 @@ int main(int argc, char** argv) {
       {"READMEs", [] { return scale::readmes(10'500'000); }},
       {"one code block", [] { return scale::one_code_block(8'200'000); }},
       {"160,000-item task list", [] { return scale::task_list(160'000); }},
+      {"100,000-row table", [] { return scale::wide_table(2, 100'000); }},
   };
   for (const auto& [name, make] : documents)
     if (std::string_view(name).starts_with(only)) bench(name, make());
