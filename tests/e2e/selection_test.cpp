@@ -3,6 +3,7 @@
 // drag beside the text still scrolls.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -114,6 +115,37 @@ TEST(TextSelection, ADragOnTheMarginScrollsAndSelectsNothing) {
   ASSERT_TRUE(after);
   EXPECT_NE(document(*after).pixels, document(*before).pixels) << "the document did not scroll; " << saved(*after, "after");
   EXPECT_EQ(server.primary(), std::nullopt) << "a drag on the margin selected something";
+
+  server.close(*viewer.window);
+  expect_clean_exit(viewer.program);
+}
+
+// A table of thousands of rows, laid out a stretch at a time as the window
+// changes size: Ctrl+A and Ctrl+C still give every row, cells a tab apart.
+TEST(TextSelection, CtrlACopiesEveryRowOfAHugeTableAfterAResize) {
+  XServer server;
+  ASSERT_TRUE(server.ok());
+  std::string readme = "| N | Texto |\n|--:|---|\n", expected = "N\tTexto";
+  // Past the size laid out whole at once.
+  for (int i = 0; i < 5000; ++i) {
+    readme += "| " + std::to_string(i) + " | linha de texto " + std::to_string(i) + " |\n";
+    expected += "\n" + std::to_string(i) + "\tlinha de texto " + std::to_string(i);
+  }
+  Viewer viewer(server, {}, readme);
+  ASSERT_TRUE(viewer.window);
+  ASSERT_TRUE(server.focus(*viewer.window));
+  ASSERT_TRUE(server.resize(*viewer.window, Size{700, 500}));
+  ASSERT_TRUE(server.ping(*viewer.window));
+
+  ASSERT_TRUE(server.press_key(*viewer.window, "ctrl+a"));
+  ASSERT_TRUE(server.press_key(*viewer.window, "ctrl+c"));
+  ASSERT_TRUE(server.ping(*viewer.window));
+  const std::optional<std::string> copied = when([&] { return server.clipboard(); }, expected);
+  ASSERT_TRUE(copied);
+  EXPECT_EQ(copied->size(), expected.size());
+  EXPECT_TRUE(*copied == expected) << "the copy differs from every row, first at byte "
+                                   << std::mismatch(copied->begin(), copied->end(), expected.begin(),
+                                                    expected.end()).first - copied->begin();
 
   server.close(*viewer.window);
   expect_clean_exit(viewer.program);
