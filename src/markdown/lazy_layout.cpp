@@ -91,42 +91,24 @@ void split_code(const Document& doc, Index top, std::vector<BlockPart>& parts) {
   }
 }
 
-void split_list(const Document& doc, Index top, std::vector<BlockPart>& parts) {
-  const Block& list = doc.blocks[top];
-  Index items = 0;
-  for (Index c = top + 1; c < list.end; c = doc.blocks[c].end) ++items;
-  if (items <= list_run_items * split_min_runs) {
+// A list's items or a table's rows, in runs of `run_size` when there are
+// enough of them.
+void split_children(const Document& doc, Index top, BlockPart::Kind kind, Index run_size,
+                    std::vector<BlockPart>& parts) {
+  const Block& block = doc.blocks[top];
+  Index children = 0;
+  for (Index c = top + 1; c < block.end; c = doc.blocks[c].end) ++children;
+  if (children <= run_size * split_min_runs) {
     parts.push_back(BlockPart::whole_block(top));
     return;
   }
   Index before = 0;
-  for (Index c = top + 1; c < list.end;) {
-    BlockPart run{.kind = BlockPart::list_items, .top = top, .range = {c, c}, .first = before == 0, .last = false,
-                  .before = before,
-                  .total = items};
-    for (Index n = 0; n < list_run_items && c < list.end; ++n, ++before) c = doc.blocks[c].end;
+  for (Index c = top + 1; c < block.end;) {
+    BlockPart run{.kind = kind, .top = top, .range = {c, c}, .first = before == 0, .last = false, .before = before,
+                  .total = children};
+    for (Index n = 0; n < run_size && c < block.end; ++n, ++before) c = doc.blocks[c].end;
     run.range.end = c;
-    run.last = c >= list.end;
-    parts.push_back(run);
-  }
-}
-
-void split_table(const Document& doc, Index top, std::vector<BlockPart>& parts) {
-  const Block& table = doc.blocks[top];
-  Index rows = 0;
-  for (Index r = top + 1; r < table.end; r = doc.blocks[r].end) ++rows;
-  if (rows <= table_run_rows * split_min_runs) {
-    parts.push_back(BlockPart::whole_block(top));
-    return;
-  }
-  Index before = 0;
-  for (Index r = top + 1; r < table.end;) {
-    BlockPart run{.kind = BlockPart::table_rows, .top = top, .range = {r, r}, .first = before == 0, .last = false,
-                  .before = before,
-                  .total = rows};
-    for (Index n = 0; n < table_run_rows && r < table.end; ++n, ++before) r = doc.blocks[r].end;
-    run.range.end = r;
-    run.last = r >= table.end;
+    run.last = c >= block.end;
     parts.push_back(run);
   }
 }
@@ -137,9 +119,9 @@ void split(const Document& doc, Index top, std::vector<BlockPart>& parts) {
     case BlockKind::code_block:
       return split_code(doc, top, parts);
     case BlockKind::list:
-      return split_list(doc, top, parts);
+      return split_children(doc, top, BlockPart::list_items, list_run_items, parts);
     case BlockKind::table:
-      return split_table(doc, top, parts);
+      return split_children(doc, top, BlockPart::table_rows, table_run_rows, parts);
     default:
       parts.push_back(BlockPart::whole_block(top));
   }
