@@ -619,6 +619,7 @@ struct Cut {
   bool continues = false;
   bool loose_join = false;  // the list's items on either side make it loose
   bool unbroken = false;    // a code or HTML block starts here: never cut inside it
+  std::uint32_t line = 0;   // cmark's number of the line that starts here
 };
 
 // What the first pass over a sliced text finds.
@@ -711,7 +712,8 @@ cmark_node* outline_blocks(cmark_mem* mem, void* arg) {
       if (!bom && block != nullptr && block->start_line == line &&
           (block->prev == nullptr || !(block->prev->flags & CMARK_NODE__OPEN)))
         cuts.push_back(Cut{offset, 0, 0, false, false,
-                           type == CMARK_NODE_CODE_BLOCK || type == CMARK_NODE_HTML_BLOCK});
+                           type == CMARK_NODE_CODE_BLOCK || type == CMARK_NODE_HTML_BLOCK,
+                           static_cast<std::uint32_t>(line)});
     } else if (type == CMARK_NODE_TABLE && last_type != CMARK_NODE_TABLE) {
       // The paragraph above became the table: its last line, the line fed
       // before, is the header, unless a lone carriage return made more
@@ -733,6 +735,12 @@ cmark_node* outline_blocks(cmark_mem* mem, void* arg) {
       cuts.push_back(Cut{offset, static_cast<std::uint32_t>(header_begin), static_cast<std::uint32_t>(header_end), true,
                          type == CMARK_NODE_LIST && before != nullptr && ends_with_blank_line(before)});
     }
+    // A block may yet take in blocks after its start: a paragraph of link
+    // reference definitions vanishes when it closes, and a ":" line then
+    // makes the paragraph before it a term. A cut inside it is no cut.
+    while (block != nullptr && !cuts.empty() && !cuts.back().continues &&
+           cuts.back().line > static_cast<std::uint32_t>(block->start_line))
+      cuts.pop_back();
     if (block != last) header_begin = header_end = 0;  // a header is known only for the table it heads
     last = block;
     last_type = type;

@@ -251,6 +251,9 @@ TEST(Limits, SlicingAtEveryCutChangesNothing) {
            // a header line that means something else at the start of a text
            std::string_view("zDFMi\n    Foo\n--- |\n--- |\n a\n"),
            std::string_view("x\n2. a | b\n--- | ---\n| c | d |\n| e | f |\n"),
+           // a paragraph of reference definitions vanishes, and the term
+           // before it takes the definition after it
+           std::string_view("termo\n\n[ref]: /url\n\n: definição\n"),
        }) {
     SCOPED_TRACE(md);
     EXPECT_EQ(to_html(parse(md, every_cut)), to_html(parse(md)));
