@@ -6,6 +6,7 @@
 // and the end), the peak RSS, and the bound it must stay within: the empty
 // document's peak + 32 MB + 20 × the input.
 // Run: build/bench/hostile_bench [case-name-substring]
+// (or --run README FD: one case in this process, its figures written to FD)
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -166,7 +168,17 @@ Figures run_case(const std::filesystem::path& readme) {
 
 }  // namespace
 
+// One case in a process of its own, as the viewer runs: its figures go to
+// the descriptor `fd` names. Run alone (fd 1 will do), it suits a profiler.
+int run_one(const char* readme, const char* fd) {
+  // Relative image paths are taken from the working directory.
+  std::filesystem::current_path(std::filesystem::path(readme).parent_path());
+  const Figures f = run_case(readme);
+  return ::write(std::atoi(fd), &f, sizeof f) == sizeof f ? 0 : 2;
+}
+
 int main(int argc, char** argv) {
+  if (argc == 4 && std::strcmp(argv[1], "--run") == 0) return run_one(argv[2], argv[3]);
   const char* only = argc > 1 ? argv[1] : nullptr;
   std::printf("%-40s %10s %12s %12s %10s %10s %s\n", "case", "input KB", "first ms", "later ms", "peak MB", "bound MB", "");
   double empty_mb = 0;
@@ -182,12 +194,12 @@ int main(int argc, char** argv) {
     if (::pipe(pipe_fds) != 0) return 1;
     const pid_t child = ::fork();
     if (child == 0) {
+      // A fresh process: a forked one would count the pages it shares with
+      // this one, and start from its heap.
       ::close(pipe_fds[0]);
-      // Relative image paths are taken from the working directory.
-      std::filesystem::current_path(dir.path());
-      const Figures f = run_case(readme);
-      if (::write(pipe_fds[1], &f, sizeof f) != sizeof f) ::_exit(2);
-      ::_exit(0);
+      const std::string fd = std::to_string(pipe_fds[1]);
+      ::execl("/proc/self/exe", argv[0], "--run", readme.c_str(), fd.c_str(), nullptr);
+      ::_exit(3);
     }
     ::close(pipe_fds[1]);
     Figures f;
