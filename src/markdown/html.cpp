@@ -242,8 +242,8 @@ class Printer {
     cr();
     out_ += header_cell(b) ? "<th" : "<td";
     const Block& table = doc_.blocks[doc_.blocks[b.parent].parent];
-    const Index a = table.alignments_begin + column_;
-    if (a < table.alignments_end) {
+    const Index a = table.alignments.begin + column_;
+    if (a < table.alignments.end) {
       switch (doc_.alignments[a]) {
         case Align::left: out_ += " align=\"left\""; break;
         case Align::center: out_ += " align=\"center\""; break;

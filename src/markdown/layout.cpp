@@ -406,6 +406,9 @@ class BlockLayouter {
     // laying them out.
     if (!std::is_sorted(out_.ops.begin(), out_.ops.end(), by_top))
       std::stable_sort(out_.ops.begin(), out_.ops.end(), by_top);
+    // A laid-out part is kept while the document is shown, its ops grown
+    // by doubling.
+    out_.ops.shrink_to_fit();
     out_.reach.reserve(out_.ops.size());
     float reach = -FLT_MAX;
     for (const Op& op : out_.ops) {
@@ -1008,7 +1011,7 @@ class BlockLayouter {
       for (std::size_t c = 0; c < rows[r].cells.size(); ++c) {
         const Cell& cell = rows[r].cells[c];
         const Align align =
-            t.alignments_begin + c < t.alignments_end ? doc_.alignments[t.alignments_begin + c] : Align::none;
+            t.alignments.begin + c < t.alignments.end ? doc_.alignments[t.alignments.begin + c] : Align::none;
         float dx = cx + table_cell_padding_pt / 2;
         if (align == Align::right || (align == Align::none && cell.rtl)) dx += column_width[c] - cell.width;
         if (align == Align::center) dx += (column_width[c] - cell.width) / 2;

@@ -45,28 +45,36 @@ enum class Task : std::uint8_t { none, unchecked, checked };
 enum class Align : std::uint8_t { none, left, center, right };
 
 struct Block {
+  Block() : literal{} {}
+
   BlockKind kind = BlockKind::document;
+  std::uint8_t level = 0;  // heading level
+  bool ordered : 1 = false;  // list
+  bool tight : 1 = false;    // list, definition_list
+  bool header : 1 = false;   // table_row: the header row
+  bool fenced : 1 = false;   // code_block
+  Task task = Task::none;  // list_item
   Index parent = no_index;
   Index end = 0;           // one past the last block of this block's subtree
   Index depth = 0;         // nesting depth below the document (children of the root: 0)
   Index runs_begin = 0;    // inline runs [runs_begin, runs_end) for text blocks
   Index runs_end = 0;
-  Span literal;            // code_block and html_block contents
+  // A huge table has as many blocks as cells: fields no kind shares share
+  // their room.
+  union {
+    Span literal;       // code_block and html_block contents
+    Span alignments;    // table: into Document::alignments, one per column
+  };
   Span info;               // code_block info string; footnote_definition label
-  std::uint8_t level = 0;  // heading level
-  bool ordered = false;    // list
-  bool tight = false;      // list, definition_list
-  bool header = false;     // table_row: the header row
-  bool fenced = false;     // code_block
-  Task task = Task::none;  // list_item
   std::uint32_t start = 1; // ordered list: the first number; footnote_definition: its number
-  // footnote_definition: how many references point at it; each gets its own
-  // way back from the note.
-  std::uint32_t references = 0;
-  Index alignments_begin = 0;  // table: into Document::alignments
-  Index alignments_end = 0;
-  Index dropped_rows = 0;      // table: rows the cell budget left out
+  union {
+    // footnote_definition: how many references point at it; each gets its
+    // own way back from the note.
+    std::uint32_t references = 0;
+    Index dropped_rows;  // table: rows the cell budget left out
+  };
 };
+static_assert(sizeof(Block) == 48);
 
 // Inline styles a run can carry at once.
 enum RunStyle : std::uint16_t {

@@ -203,6 +203,13 @@ class Builder {
   void finish() {
     close_block();
     name_anchors();
+    // Grown by doubling, the model's vectors would keep up to half again
+    // their size unused for as long as the document is shown.
+    doc_.text.shrink_to_fit();
+    doc_.blocks.shrink_to_fit();
+    doc_.runs.shrink_to_fit();
+    doc_.links.shrink_to_fit();
+    doc_.alignments.shrink_to_fit();
   }
 
  private:
@@ -245,7 +252,7 @@ class Builder {
     if (type == definition_list_type()) return last.kind == BlockKind::definition_list;
     if (!continued) return false;
     if (type == CMARK_NODE_TABLE)
-      return last.kind == BlockKind::table && last.alignments_end - last.alignments_begin == cmark_gfm_extensions_get_table_columns(top);
+      return last.kind == BlockKind::table && last.alignments.end - last.alignments.begin == cmark_gfm_extensions_get_table_columns(top);
     return type == CMARK_NODE_LIST && last.kind == BlockKind::list &&
            last.ordered == (cmark_node_get_list_type(top) == CMARK_ORDERED_LIST);
   }
@@ -433,9 +440,9 @@ class Builder {
     open_block(BlockKind::table);
     Block& b = doc_.blocks[open_.back()];
     const std::uint8_t* aligns = cmark_gfm_extensions_get_table_alignments(node);
-    b.alignments_begin = index(doc_.alignments.size());
+    b.alignments.begin = index(doc_.alignments.size());
     for (std::uint16_t i = 0; i < columns; ++i) doc_.alignments.push_back(alignment(aligns ? aligns[i] : 0));
-    b.alignments_end = index(doc_.alignments.size());
+    b.alignments.end = index(doc_.alignments.size());
   }
 
   void enter_table_row(cmark_node* node, cmark_iter* iter) {
@@ -583,7 +590,7 @@ class Builder {
 // space, unless it is code or HTML. A slice whose tree does not fit is
 // halved at the cut nearest its middle, else at a line break or a space,
 // down to min_slice_bytes, below which it is shown as plain text.
-constexpr std::size_t tree_base_bytes = std::size_t{24} << 20;
+constexpr std::size_t tree_base_bytes = std::size_t{16} << 20;
 constexpr std::size_t tree_bytes_per_input_byte = 16;
 // A slice's tree lives beside the model of the slices before it, which a
 // whole text's tree never does.
@@ -859,15 +866,21 @@ void add_in_slices(Builder& builder, const Extensions& ext, std::string_view tex
   struct Slice {
     std::size_t begin, end;
   };
-  std::vector<Slice> pending;  // the slices still to do, the next one last
-  for (std::size_t at = 0; at < text.size();) {
-    const std::size_t end = slice_end(text, at, limits.slice_bytes, outline.cuts, limits.cut_anywhere);
-    pending.push_back(Slice{at, end});
-    at = end;
-  }
-  std::reverse(pending.begin(), pending.end());
+  // Slices that did not fit are halved; the halves wait here, the next one
+  // last. Text of one kind tends to go on alike: a size that had to be
+  // halved is where later slices start, grown again after a run of slices
+  // that fit.
+  std::vector<Slice> pending;
+  std::size_t slice_bytes = limits.slice_bytes;
+  int fitted_in_a_row = 0;
+  std::size_t at = 0;
   std::string continued;  // a table's header rows and the slice after them
-  while (!pending.empty()) {
+  while (!pending.empty() || at < text.size()) {
+    if (pending.empty()) {
+      const std::size_t end = slice_end(text, at, slice_bytes, outline.cuts, limits.cut_anywhere);
+      pending.push_back(Slice{at, end});
+      at = end;
+    }
     const Slice slice = pending.back();
     pending.pop_back();
     const Cut* cut = cut_at(outline.cuts, slice.begin);
@@ -878,9 +891,16 @@ void add_in_slices(Builder& builder, const Extensions& ext, std::string_view tex
       source = continued;
     }
     const Cut* continuing = cut != nullptr && cut->continues ? cut : nullptr;
-    if (!clearly_over_budget(source) && add_within_budget(builder, ext, source, &outline.references, continuing))
-      continue;
     const std::size_t size = slice.end - slice.begin;
+    if (!clearly_over_budget(source) && add_within_budget(builder, ext, source, &outline.references, continuing)) {
+      if (++fitted_in_a_row == 16 && slice_bytes < limits.slice_bytes) {
+        slice_bytes = std::min(slice_bytes * 2, limits.slice_bytes);
+        fitted_in_a_row = 0;
+      }
+      continue;
+    }
+    fitted_in_a_row = 0;
+    slice_bytes = std::max(std::min(slice_bytes, size / 2), min_slice_bytes);
     const Cut* inside = cut_between(outline.cuts, slice.begin, slice.end - 1);
     if (size <= min_slice_bytes && inside == nullptr) {
       builder.add_plain(text.substr(slice.begin, size));
@@ -902,9 +922,14 @@ Document parse(std::string_view markdown, const ParseLimits& limits) {
   markdown = cut_to_limit(markdown);
   Document doc;
   Builder builder(doc);
-  if (markdown.size() > limits.whole_text_bytes || clearly_over_budget(markdown) ||
-      !add_within_budget(builder, ext, markdown, nullptr))
+  if (markdown.size() > limits.whole_text_bytes || clearly_over_budget(markdown)) {
     add_in_slices(builder, ext, markdown, limits);
+  } else if (!add_within_budget(builder, ext, markdown, nullptr)) {
+    // The abandoned tree's pages would stay with the heap while the
+    // slices build the model beside them.
+    ::malloc_trim(0);
+    add_in_slices(builder, ext, markdown, limits);
+  }
   builder.finish();
   // The freed tree was several times the model's size, in small blocks
   // spread over the heap: give their pages back before layout fills it.

@@ -210,7 +210,7 @@ TEST(Limits, ATableOrListTooBigToParseWholeStaysOneBlock) {
     EXPECT_EQ(n, is_table ? rows : items);
     EXPECT_TRUE(in_order);
     if (is_table) {
-      EXPECT_EQ(doc.blocks[block].alignments_end - doc.blocks[block].alignments_begin, 3u);
+      EXPECT_EQ(doc.blocks[block].alignments.end - doc.blocks[block].alignments.begin, 3u);
     }
   }
 }

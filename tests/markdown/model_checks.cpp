@@ -41,9 +41,10 @@ bool inside(const Document& doc, Span s) { return s.begin <= s.end && s.end <= d
     } else if (b.runs_begin != b.runs_end) {
       return ::testing::AssertionFailure() << "block " << i << " holds runs but no text";
     }
-    if (!inside(doc, b.literal) || !inside(doc, b.info))
+    if ((b.kind != BlockKind::table && !inside(doc, b.literal)) || !inside(doc, b.info))
       return ::testing::AssertionFailure() << "block " << i << " points outside the text";
-    if (b.alignments_begin > b.alignments_end || b.alignments_end > doc.alignments.size())
+    if (b.kind == BlockKind::table &&
+        (b.alignments.begin > b.alignments.end || b.alignments.end > doc.alignments.size()))
       return ::testing::AssertionFailure() << "block " << i << " has bad alignments";
   }
   if (next_run != doc.runs.size())

@@ -177,8 +177,8 @@ TEST(Parse, ReadsTableAlignmentsAndTheHeaderRow) {
   const Index table = find(doc, BlockKind::table);
   ASSERT_NE(table, no_index);
   const Block& t = doc.blocks[table];
-  const std::vector<Align> aligns(doc.alignments.begin() + t.alignments_begin,
-                                  doc.alignments.begin() + t.alignments_end);
+  const std::vector<Align> aligns(doc.alignments.begin() + t.alignments.begin,
+                                  doc.alignments.begin() + t.alignments.end);
   EXPECT_EQ(aligns, (std::vector<Align>{Align::left, Align::center, Align::right, Align::none}));
 
   std::vector<bool> headers;
