@@ -8,6 +8,8 @@
 #include <cmark-gfm-core-extensions.h>
 #include <cmark-gfm.h>
 
+#include <time.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -61,7 +63,17 @@ struct Reload {
   double total_ms = 0.0;    // F5 to the frame that shows the new document
   double longest_ms = 0.0;  // the longest frame meanwhile, that one included
   double swap_ms = 0.0;     // the frame that shows it
+  // The same two frames in GUI-thread CPU time, which other work on a busy
+  // machine does not stretch.
+  double longest_cpu_ms = 0.0;
+  double swap_cpu_ms = 0.0;
 };
+
+double thread_cpu_ms() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
 
 // The app on the text, scrolled down a few pages, then F5 over a changed
 // file; frames come at the pace the shell keeps after input (60 a second).
@@ -88,11 +100,15 @@ Reload reload(const std::string& text) {
   h.key_down(ImGuiKey_F5);
   for (;;) {
     const auto frame_start = Clock::now();
+    const double cpu_start = thread_cpu_ms();
     h.frame(*app);
     const double frame_ms = ms_since(frame_start);
+    const double frame_cpu_ms = thread_cpu_ms() - cpu_start;
     r.longest_ms = std::max(r.longest_ms, frame_ms);
+    r.longest_cpu_ms = std::max(r.longest_cpu_ms, frame_cpu_ms);
     if (app->revisao != revision && !busy()) {
       r.swap_ms = frame_ms;
+      r.swap_cpu_ms = frame_cpu_ms;
       break;
     }
     std::this_thread::sleep_until(frame_start + std::chrono::microseconds(16'667));
@@ -127,5 +143,7 @@ int main() {
   row("reload, F5 to new document", median_of(&Reload::total_ms));
   std::printf("  longest frame meanwhile       %8.1f ms  (the frame that swaps it in: %.1f ms)\n",
               median_of(&Reload::longest_ms), median_of(&Reload::swap_ms));
+  std::printf("  the same, GUI-thread CPU      %8.1f ms  (the frame that swaps it in: %.1f ms)\n",
+              median_of(&Reload::longest_cpu_ms), median_of(&Reload::swap_cpu_ms));
   return 0;
 }

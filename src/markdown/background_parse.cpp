@@ -8,6 +8,7 @@ namespace markdown {
 Parsed parse_for_view(std::string_view text) {
   Parsed parsed;
   parsed.document = parse(text);
+  parsed.plan = plan_layout(parsed.document);
   parsed.needs_cjk_fonts = ui::needs_cjk_fallback(text);
   parsed.scripts = ui::script_samples(parsed.document.text);
   parsed.emoji_sequences = ui::holds_emoji_sequence(parsed.document.text);

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <thread>
 
+#include "markdown/lazy_layout.h"
 #include "markdown/model.h"
 #include "ui/scripts.h"
 
@@ -19,6 +20,7 @@ namespace markdown {
 // the text.
 struct Parsed {
   Document document;
+  LayoutPlan plan;
   bool needs_cjk_fonts = false;
   ui::ScriptSamples scripts;
   bool emoji_sequences = false;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "markdown/highlight.h"
 
@@ -179,35 +180,48 @@ float estimated_height(const BlockSketch& s, float width, const LayoutStyle& sty
          s.code_edges * code_padding_pt + std::max(blocks - 1.0f, 0.0f) * block_gap(style);
 }
 
-LazyLayout::LazyLayout() = default;
-LazyLayout::~LazyLayout() = default;
-
-void LazyLayout::reset(const Document& doc) {
-  doc_ = &doc;
-  parts_.clear();
-  for (Index top : top_level_blocks(doc)) split(doc, top, parts_);
-  const std::size_t n = parts_.size();
-  sketches_.clear();
-  sketches_.reserve(n);
-  blocks_end_.clear();
-  blocks_end_.reserve(n);
-  text_starts_.assign(n, no_index);
+LayoutPlan plan_layout(const Document& doc) {
+  LayoutPlan plan;
+  for (Index top : top_level_blocks(doc)) split(doc, top, plan.parts);
+  const std::size_t n = plan.parts.size();
+  plan.sketches.reserve(n);
+  plan.blocks_end.reserve(n);
+  plan.text_starts.assign(n, no_index);
   for (std::size_t k = 0; k < n; ++k) {
-    sketches_.push_back(sketch_of(doc, parts_[k]));
-    blocks_end_.push_back(blocks_of(doc, parts_[k]).end);
-    text_starts_[k] = first_position(doc, parts_[k]);
+    plan.sketches.push_back(sketch_of(doc, plan.parts[k]));
+    plan.blocks_end.push_back(blocks_of(doc, plan.parts[k]).end);
+    plan.text_starts[k] = first_position(doc, plan.parts[k]);
   }
   Index next = static_cast<Index>(doc.text.size());
   for (std::size_t k = n; k > 0; --k) {
-    if (text_starts_[k - 1] == no_index) text_starts_[k - 1] = next;
-    next = text_starts_[k - 1];
+    if (plan.text_starts[k - 1] == no_index) plan.text_starts[k - 1] = next;
+    next = plan.text_starts[k - 1];
   }
+  return plan;
+}
+
+LazyLayout::LazyLayout() = default;
+
+LazyLayout::~LazyLayout() {
+  if (retiring_.joinable()) retiring_.join();
+}
+
+void LazyLayout::reset(const Document& doc, LayoutPlan plan) {
+  doc_ = &doc;
+  if (retiring_.joinable()) retiring_.join();
+  std::vector<Unit> old_units = std::exchange(units_, std::vector<Unit>(plan.parts.size()));
+  LayoutPlan old_plan = std::exchange(plan_, std::move(plan));
+  offsets_.assign(units_.size(), 0.0f);
   grids_.clear();
-  units_.clear();
-  units_.resize(n);
-  offsets_.assign(n, 0.0f);
   height_ = 0.0f;
   pending_ = 0;
+  if (old_units.empty()) return;
+  // Started last: its frees contend with this thread's first touches of
+  // new memory.
+  retiring_ = std::thread([units = std::move(old_units), gone = std::move(old_plan)]() mutable {
+    std::vector<Unit>().swap(units);
+    const LayoutPlan freed = std::move(gone);
+  });
 }
 
 void LazyLayout::invalidate(float width, const LayoutStyle& style, bool keep_heights) {
@@ -222,7 +236,7 @@ void LazyLayout::invalidate(float width, const LayoutStyle& style, bool keep_hei
   gap_ = block_gap(style);
   for (std::size_t k = 0; k < units_.size(); ++k) {
     Unit& u = units_[k];
-    if (!keep_heights || !u.laid) u.height = estimated_height(sketches_[k], width, style);
+    if (!keep_heights || !u.laid) u.height = estimated_height(plan_.sketches[k], width, style);
     // The old layout stays until the block is laid out again: freeing a
     // hundred thousand of them here would cost this frame tens of ms.
     u.laid = false;
@@ -240,15 +254,15 @@ void LazyLayout::lay_out(std::size_t k) {
   StringArena& arena = u.arena ? *u.arena : scratch_;
   arena.clear();
   const TableGrid* grid = nullptr;
-  if (parts_[k].kind == BlockPart::table_rows) {
-    auto [at, measure] = grids_.try_emplace(parts_[k].top);
+  if (plan_.parts[k].kind == BlockPart::table_rows) {
+    auto [at, measure] = grids_.try_emplace(plan_.parts[k].top);
     if (measure) {
-      at->second = measure_table(*doc_, parts_[k].top, width_, *style_);
+      at->second = measure_table(*doc_, plan_.parts[k].top, width_, *style_);
       grid_style_ = *style_;
     }
     grid = &at->second;
   }
-  u.laid_block = lay_out_part(*doc_, parts_[k], width_, *style_, arena, grid);
+  u.laid_block = lay_out_part(*doc_, plan_.parts[k], width_, *style_, arena, grid);
   if (!u.arena && !(scratch_.strings.empty() && scratch_.shaped.empty()))
     u.arena = std::make_unique<StringArena>(std::move(scratch_));
   u.laid = true;
@@ -290,21 +304,21 @@ const LaidBlock& LazyLayout::block(std::size_t k) {
 }
 
 std::size_t LazyLayout::box_holder(std::size_t k) const {
-  if (parts_[k].kind != BlockPart::code_lines && parts_[k].kind != BlockPart::table_rows) return k;
-  while (!parts_[k].first) --k;
+  if (plan_.parts[k].kind != BlockPart::code_lines && plan_.parts[k].kind != BlockPart::table_rows) return k;
+  while (!plan_.parts[k].first) --k;
   return k;
 }
 
 float LazyLayout::block_y(Index b) {
-  const auto after = std::upper_bound(blocks_end_.begin(), blocks_end_.end(), b);
-  if (after == blocks_end_.end()) return height_;
-  const auto k = static_cast<std::size_t>(after - blocks_end_.begin());
-  const float within = block(k).tops[b - blocks_of(*doc_, parts_[k]).begin];
+  const auto after = std::upper_bound(plan_.blocks_end.begin(), plan_.blocks_end.end(), b);
+  if (after == plan_.blocks_end.end()) return height_;
+  const auto k = static_cast<std::size_t>(after - plan_.blocks_end.begin());
+  const float within = block(k).tops[b - blocks_of(*doc_, plan_.parts[k]).begin];
   return offsets_[k] + within;
 }
 
 float LazyLayout::span_of(std::size_t k) const {
-  const float gap_after = k + 1 < parts_.size() ? gap_before(k + 1) : gap_;
+  const float gap_after = k + 1 < plan_.parts.size() ? gap_before(k + 1) : gap_;
   return std::max(units_[k].height + gap_after, 1.0f);
 }
 

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstddef>
 #include <memory>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -41,6 +42,21 @@ struct Place {
   float fraction = 0.0f;
 };
 
+// A document's units and what is known of them before any is laid out:
+// made with the document, on the thread that parses a large one, since
+// sketching a 10 MB text (colouring a huge code block to find where its
+// runs may start) costs more than a frame.
+struct LayoutPlan {
+  std::vector<BlockPart> parts;
+  // Where the blocks each unit holds end (see blocks_of): non-decreasing.
+  std::vector<Index> blocks_end;
+  // See LazyLayout::text_starts.
+  std::vector<Index> text_starts;
+  std::vector<BlockSketch> sketches;
+};
+
+LayoutPlan plan_layout(const Document& doc);
+
 class LazyLayout {
  public:
   LazyLayout();
@@ -48,8 +64,8 @@ class LazyLayout {
   LazyLayout(const LazyLayout&) = delete;
   LazyLayout& operator=(const LazyLayout&) = delete;
 
-  // A new document: its units are sketched, none laid out.
-  void reset(const Document& doc);
+  // A new document, planned by plan_layout: none of its units laid out.
+  void reset(const Document& doc, LayoutPlan plan);
   // A new width or style: every unit goes back to its estimate, or keeps
   // the height it had when `keep_heights` (the same width and sizes, only
   // an image's size changed). `style` must outlive the layout's use of it.
@@ -59,7 +75,7 @@ class LazyLayout {
   bool laid(std::size_t k) const { return units_[k].laid; }
   // Unit k, laid out first when it was not: the units below it move.
   const LaidBlock& block(std::size_t k);
-  const BlockPart& part(std::size_t k) const { return parts_[k]; }
+  const BlockPart& part(std::size_t k) const { return plan_.parts[k]; }
   // The unit whose ops reach down into unit k from above: the first run of
   // a huge code block draws the box around all of its lines, that of a huge
   // table the frame around all of its rows. k otherwise.
@@ -67,7 +83,7 @@ class LazyLayout {
   // First position each unit or any unit after it shows (non-decreasing,
   // so a position's unit is found by binary search); the text's size past
   // the last text.
-  const std::vector<Index>& text_starts() const { return text_starts_; }
+  const std::vector<Index>& text_starts() const { return plan_.text_starts; }
   // Top of each unit below the document's top, estimates counted in.
   const std::vector<float>& offsets() const { return offsets_; }
   float height() const { return height_; }
@@ -105,7 +121,7 @@ class LazyLayout {
   };
   void lay_out(std::size_t k);
   // The gap between unit k and the one before: none inside a block.
-  float gap_before(std::size_t k) const { return parts_[k].first ? gap_ : 0.0f; }
+  float gap_before(std::size_t k) const { return plan_.parts[k].first ? gap_ : 0.0f; }
   float span_of(std::size_t k) const;
   // Offsets below a changed unit are brought up to date at once, before
   // anything reads them.
@@ -118,12 +134,11 @@ class LazyLayout {
   const LayoutStyle* style_ = nullptr;
   float width_ = 0.0f;
   float gap_ = 0.0f;
-  std::vector<BlockPart> parts_;
-  // Where the blocks each unit holds end (see blocks_of): non-decreasing.
-  std::vector<Index> blocks_end_;
-  std::vector<Index> text_starts_;
-  std::vector<BlockSketch> sketches_;
+  LayoutPlan plan_;
   std::vector<Unit> units_;
+  // Frees the units of the document before, which a hundred thousand laid
+  // out blocks make take tens of ms.
+  std::thread retiring_;
   StringArena scratch_;
   // The columns of each huge table laid out so far, by its top block, and
   // the style they were measured with.

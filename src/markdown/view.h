@@ -110,6 +110,8 @@ class ViewCache {
   // The revision doc_ was parsed from; none until the first document.
   std::optional<std::uint64_t> revision_;
   Document doc_;
+  // The new document's plan, until its first layout takes it.
+  LayoutPlan plan_;
   // A large text being parsed; its document replaces doc_ whole when done.
   std::unique_ptr<BackgroundParse> parsing_;
   struct HandedOver {

@@ -172,7 +172,7 @@ TEST_F(LayoutRuns, RunsDrawWhatTheWholeBlockDraws) {
     h.frame([&] {
       const markdown::LayoutStyle style = markdown::layout_style(h.gui());
       markdown::LazyLayout runs;
-      runs.reset(parsed);
+      runs.reset(parsed, markdown::plan_layout(parsed));
       runs.invalidate(700.0f, style, false);
       runs.lay_out_through(FLT_MAX);
       const std::vector<Index> tops = markdown::top_level_blocks(parsed);
