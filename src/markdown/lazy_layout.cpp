@@ -215,6 +215,7 @@ void LazyLayout::reset(const Document& doc, LayoutPlan plan) {
   grids_.clear();
   height_ = 0.0f;
   pending_ = 0;
+  laid_bytes_ = 0;
   if (old_units.empty()) return;
   // Started last: its frees contend with this thread's first touches of
   // new memory.
@@ -240,15 +241,24 @@ void LazyLayout::invalidate(float width, const LayoutStyle& style, bool keep_hei
     // The old layout stays until the block is laid out again: freeing a
     // hundred thousand of them here would cost this frame tens of ms.
     u.laid = false;
+    u.current = false;
   }
   pending_ = units_.size();
   changed_from_ = 0;
   update_offsets();
 }
 
+namespace {
+
+std::size_t footprint(const LaidBlock& b) {
+  return b.ops.capacity() * sizeof(Op) + (b.reach.capacity() + b.tops.capacity()) * sizeof(float);
+}
+
+}  // namespace
+
 void LazyLayout::lay_out(std::size_t k) {
   Unit& u = units_[k];
-  if (u.laid) return;
+  if (u.current) return;
   // Most blocks make no strings of their own: they lay out into the shared
   // scratch arena, and only a block that made some keeps one.
   StringArena& arena = u.arena ? *u.arena : scratch_;
@@ -262,16 +272,36 @@ void LazyLayout::lay_out(std::size_t k) {
     }
     grid = &at->second;
   }
+  laid_bytes_ -= footprint(u.laid_block);
   u.laid_block = lay_out_part(*doc_, plan_.parts[k], width_, *style_, arena, grid);
+  laid_bytes_ += footprint(u.laid_block);
   if (!u.arena && !(scratch_.strings.empty() && scratch_.shaped.empty()))
     u.arena = std::make_unique<StringArena>(std::move(scratch_));
+  u.current = true;
+  ++laid_count_;
+  if (u.laid) return;  // laid out again after release(): the same height
   u.laid = true;
   --pending_;
-  ++laid_count_;
   if (u.laid_block.height != u.height) {
     u.height = u.laid_block.height;
     changed_from_ = std::min(changed_from_, k + 1);
   }
+}
+
+void LazyLayout::release(std::size_t k) {
+  Unit& u = units_[k];
+  laid_bytes_ -= footprint(u.laid_block);
+  u.laid_block = LaidBlock{};
+  u.arena.reset();
+  u.current = false;
+}
+
+void LazyLayout::trim(float top, float bottom, std::size_t budget) {
+  if (laid_bytes_ <= budget || units_.empty()) return;
+  const std::size_t first = box_holder(block_at(top));
+  const std::size_t last = block_at(bottom);
+  for (std::size_t k = 0; k < units_.size(); ++k)
+    if ((k < first || k > last) && footprint(units_[k].laid_block) > 0) release(k);
 }
 
 void LazyLayout::next_offset(std::size_t k) {
@@ -296,7 +326,7 @@ void LazyLayout::update_offsets() {
 }
 
 const LaidBlock& LazyLayout::block(std::size_t k) {
-  if (!units_[k].laid) {
+  if (!units_[k].current) {
     lay_out(k);
     update_offsets();
   }

@@ -72,6 +72,8 @@ class LazyLayout {
   void invalidate(float width, const LayoutStyle& style, bool keep_heights);
 
   std::size_t size() const { return units_.size(); }
+  // Whether unit k has been laid out at this width and style: its height
+  // is the real one, though its ops may have been let go since.
   bool laid(std::size_t k) const { return units_[k].laid; }
   // Unit k, laid out first when it was not: the units below it move.
   const LaidBlock& block(std::size_t k);
@@ -106,20 +108,29 @@ class LazyLayout {
   // top, at least one and more until `deadline`. False once none is left.
   bool lay_out_more(std::size_t from, std::chrono::steady_clock::time_point deadline);
   std::size_t pending() const { return pending_; }
+  // Once the laid-out units hold more than `budget` bytes, lets go of the
+  // ops of every unit outside document y [top, bottom]: a 10 MB document
+  // laid out whole takes hundreds of MB. They keep their heights and are
+  // laid out again when next needed. No reference from block() may be held
+  // across it.
+  void trim(float top, float bottom, std::size_t budget);
+  std::size_t laid_bytes() const { return laid_bytes_; }
   // Units laid out since the layout was made: tests and benchmarks count
   // what a frame cost with it.
   std::size_t laid_count() const { return laid_count_; }
 
  private:
   struct Unit {
-    // While not `laid`, what the block was laid out to last (or nothing):
-    // never read, only replaced.
+    // While not `current`, what the block was laid out to last (or
+    // nothing): never read, only replaced.
     LaidBlock laid_block;
     std::unique_ptr<StringArena> arena;
     float height = 0.0f;
     bool laid = false;
+    bool current = false;
   };
   void lay_out(std::size_t k);
+  void release(std::size_t k);
   // The gap between unit k and the one before: none inside a block.
   float gap_before(std::size_t k) const { return plan_.parts[k].first ? gap_ : 0.0f; }
   float span_of(std::size_t k) const;
@@ -149,6 +160,8 @@ class LazyLayout {
   std::size_t changed_from_ = static_cast<std::size_t>(-1);
   std::size_t pending_ = 0;
   std::size_t laid_count_ = 0;
+  // What the units' laid_blocks hold, stale ones included.
+  std::size_t laid_bytes_ = 0;
 };
 
 }  // namespace markdown

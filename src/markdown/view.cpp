@@ -460,6 +460,10 @@ void View::show(ui::Context& ctx, ViewCache& cache, std::string_view text, std::
   layers.Merge(dl);
   handle_click(ctx, cache, hovered, placement);
   settle(ctx, cache, placement);
+  // Drawn and settled: nothing holds a laid-out block now.
+  const float view_top = ImGui::GetScrollY() - placement.base;
+  const float view_height = ImGui::GetCurrentWindow()->InnerRect.GetHeight();
+  layout.trim(view_top - view_height, view_top + 2 * view_height, cache.pacing_.laid_budget_bytes);
   ImGui::SetCursorScreenPos(origin);
   ImGui::Dummy(ImVec2(width, layout.height()));
 }

@@ -50,6 +50,9 @@ inline constexpr std::size_t find_bytes_per_frame = 1 << 20;
 struct LayoutPacing {
   std::size_t whole_max_bytes = 64 * 1024;
   std::chrono::microseconds slice_budget{4000};
+  // Laid-out units past this many bytes let go of their ops outside the
+  // few screens around the view (see LazyLayout::trim).
+  std::size_t laid_budget_bytes = std::size_t{24} << 20;
 };
 
 // How far find has got, for the find bar.

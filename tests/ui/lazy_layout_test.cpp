@@ -194,4 +194,39 @@ TEST_F(LazyLayout, SelectAllAndCopyTakeBlocksNotLaidOutAsAWholeLayoutDoes) {
   EXPECT_EQ(std::string(ImGui::GetClipboardText()), whole);
 }
 
+// Past its memory budget the layout lets go of the ops of units far from
+// the view: they keep their heights, so nothing moves, and come back drawn
+// as before when the view reaches them; copying still takes them whole.
+TEST_F(LazyLayout, UnitsFarFromTheViewLetGoOfTheirOpsAndComeBackAsTheyWere) {
+  open(headings(1, sections));
+  window = scroll_window();
+  ASSERT_NE(window, nullptr);
+  const std::size_t whole_bytes = layout().laid_bytes();
+  const float height = layout().height();
+  press(ImGuiKey_End);
+  const float last_at = below_top("Some text of section 300.");
+  press(ImGuiKey_Home);
+  const float first_at = below_top("Some text of section 1.");
+
+  markdown::LayoutPacing pacing;
+  pacing.laid_budget_bytes = 1;
+  app->cache_markdown.set_layout_pacing(pacing);
+  frame();
+  EXPECT_LT(layout().laid_bytes(), whole_bytes / 10) << "the units far below the view kept their ops";
+  press(ImGuiKey_End);
+  EXPECT_LT(layout().laid_bytes(), whole_bytes / 10) << "the units far above the view kept their ops";
+  EXPECT_FLOAT_EQ(layout().height(), height);
+  EXPECT_NEAR(below_top("Some text of section 300."), last_at, kRoundingPt);
+  press(ImGuiKey_Home);
+  EXPECT_NEAR(below_top("Some text of section 1."), first_at, kRoundingPt);
+  EXPECT_TRUE(app->cache_markdown.layout_settled());
+
+  press(ImGuiKey_A, ImGuiMod_Ctrl);
+  ImGui::SetClipboardText("");
+  press(ImGuiKey_C, ImGuiMod_Ctrl);
+  const std::string copied = ImGui::GetClipboardText();
+  for (const char* text : {"Some text of section 1.", "Some text of section 150.", "Some text of section 300."})
+    EXPECT_NE(copied.find(text), std::string::npos) << text;
+}
+
 }  // namespace
