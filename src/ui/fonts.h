@@ -70,7 +70,8 @@ class Fonts {
   ImFont* add_emoji_first(ImFontAtlas& atlas, const std::string& regular_file);
   ImFont* add_monochrome(ImFontAtlas& atlas, const std::string& regular_file);
 
-  // Declared first, so the files outlive nothing that draws from them.
+  // The faces' bytes. Declared first, so destroyed last; the atlas that
+  // draws from them goes earlier, with the GUI context.
   FontFiles files_;
   ImFont* regular_ = nullptr;
   ImFont* italic_ = nullptr;
