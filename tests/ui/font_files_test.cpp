@@ -76,9 +76,9 @@ TEST(FontFiles, AMappedFileDrawsAsTheFileReadWhole) {
     SCOPED_TRACE(c.pattern);
     const std::string file = installed(c.pattern, c.family);
     ASSERT_FALSE(file.empty());
+    ui::FontFiles files;  // outlives the atlas that draws from it
     Headless h;
     ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
-    ui::FontFiles files;
     ImFont* read_whole = atlas.AddFontFromFileTTF(file.c_str(), size_px);
     ImFont* mapped = files.add(atlas, file, size_px);
     ImFont* mapped_again = files.add(atlas, file, size_px);
@@ -99,9 +99,9 @@ TEST(FontFiles, AMappedFileMergedBehindABodyFaceDrawsWhatTheBodyLacks) {
   const std::string symbols = installed("Symbola", "Symbola");
   ASSERT_FALSE(body.empty() || symbols.empty());
   constexpr ImWchar black_droplet = 0x1F322;  // 🌢: in Symbola, not in DejaVu Sans
+  ui::FontFiles files;  // outlives the atlas that draws from it
   Headless h;
   ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
-  ui::FontFiles files;
   ImFontConfig merged;
   merged.MergeMode = true;
   ImFont* read_whole = atlas.AddFontFromFileTTF(body.c_str(), size_px);
@@ -130,9 +130,9 @@ TEST(FontFiles, WhatIsNotAFontFileAddsNoFace) {
       (dir.path() / "text.ttf").string(),
       "/dev/zero",
   };
+  ui::FontFiles files;  // outlives the atlas that draws from it
   Headless h;
   ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
-  ui::FontFiles files;
   for (const std::string& path : cases) {
     SCOPED_TRACE(path);
     const int fonts_before = atlas.Fonts.Size;
