@@ -12,7 +12,11 @@
 // - resize: the longest frame;
 // - peak RSS against the bound: the 3-line README's + 32 MB + 20 × the input.
 // Figures, not pass/fail.
+// With BENCH_BEFORE naming another build of the viewer, the first frame of
+// each document is also timed for it, in turns with this one and the bare
+// window, so that load from elsewhere falls on all three alike.
 // Run: build/bench/scale_bench [BENCH_BINARY=viewer to time] [BENCH_ONLY=name substring]
+//      [BENCH_BEFORE=older viewer]
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -253,15 +257,24 @@ Figures measure(e2e::XServer& server, const std::string& text) {
   return f;
 }
 
+// The median first frame of each binary, started in turns.
+std::vector<double> median_first_frames(e2e::XServer& server, const std::vector<std::filesystem::path>& binaries,
+                                        const std::string* text) {
+  std::vector<std::vector<double>> ms(binaries.size());
+  for (int run = 0; run <= start_runs; ++run)
+    for (std::size_t b = 0; b < binaries.size(); ++b) {
+      Timed timed(server, binaries[b], text);
+      if (!timed.ok()) continue;
+      timed.settled_at_ms();
+      if (run > 0) ms[b].push_back(timed.first_frame_ms());  // the first run warms the caches
+    }
+  std::vector<double> medians;
+  for (const auto& m : ms) medians.push_back(median(m));
+  return medians;
+}
+
 double median_first_frame(e2e::XServer& server, const std::filesystem::path& binary, const std::string* text) {
-  std::vector<double> ms;
-  for (int run = 0; run <= start_runs; ++run) {
-    Timed timed(server, binary, text);
-    if (!timed.ok()) continue;
-    timed.settled_at_ms();
-    if (run > 0) ms.push_back(timed.first_frame_ms());  // the first run warms the caches
-  }
-  return median(ms);
+  return median_first_frames(server, {binary}, text).front();
 }
 
 double first_page_scroll_ms(e2e::XServer& server, const std::string& text) {
@@ -289,13 +302,24 @@ TEST(Scale, Documents) {
     const double input_mb = static_cast<double>(doc.text.size()) / (1 << 20);
     const Figures f = measure(server, doc.text);
     if (base) base_rss_mb = f.peak_rss_mb;
-    // Short documents start fast enough for their first frame to need a median.
-    const double first_ms =
-        doc.text.size() <= 512 * 1024 ? median_first_frame(server, viewer_binary(), &doc.text) : f.first_frame_ms;
+    // Short documents start fast enough for their first frame to need a
+    // median, and one against a bare window timed in the same turns.
+    const char* before = std::getenv("BENCH_BEFORE");
+    std::vector<std::filesystem::path> binaries{viewer_binary(), BARE_WINDOW};
+    if (before) binaries.push_back(before);
+    const bool in_turns = doc.text.size() <= 512 * 1024 || before;
+    const std::vector<double> firsts = in_turns ? median_first_frames(server, binaries, &doc.text)
+                                                : std::vector<double>{f.first_frame_ms, bare_ms};
+    const double first_ms = firsts[0];
+    const double turn_bare_ms = firsts[1];
     const double page_ms = first_page_scroll_ms(server, doc.text);
     const double bound_mb = base_rss_mb + 32.0 + 20.0 * input_mb;
     std::printf("%s (%.2f MB)\n", doc.name.c_str(), input_mb);
-    std::printf("  first frame       %8.1f ms  %5.2f x bare window\n", first_ms, first_ms / bare_ms);
+    std::printf("  first frame       %8.1f ms  %5.2f x bare window (%.1f ms in the same turns)\n", first_ms,
+                first_ms / turn_bare_ms, turn_bare_ms);
+    if (before)
+      std::printf("  before: first     %8.1f ms  %5.2f x bare window  this build %5.2f x before (%.1f ms)\n",
+                  firsts[2], firsts[2] / turn_bare_ms, firsts[0] / firsts[2], firsts[0]);
     std::printf("  document shown    %8.1f ms after exec\n", f.shown_ms);
     std::printf("  scroll frame CPU  %8.2f ms median (longest %.1f)  %5.2f x its first 6 KB (%.2f ms)\n",
                 f.scroll_median_ms, f.scroll_longest_ms, page_ms > 0 ? f.scroll_median_ms / page_ms : 0.0, page_ms);

@@ -25,6 +25,7 @@ void MdApp::adotar(Leitura leitura) {
 }
 
 void MdApp::recarregar() {
+  primeira_leitura_adiada = false;
   if (leitura_em_fundo) {
     reler_depois = true;
     return;
@@ -53,6 +54,12 @@ void MdApp::update(ui::Context& gui) {
   // so a change never waits behind a key.
   const bool mudou_no_disco = vigia && vigia->changed();
   adotar_leitura_pronta();
+  if (primeira_leitura_adiada) {
+    if (gui.frames_done() > 0)
+      recarregar();
+    else
+      gui.request_frame();  // the frame that starts it comes at once
+  }
   if (gui.key_went_down(ImGuiKey_F5) || mudou_no_disco) recarregar();
   teclas_de_procura(gui, procura, cache_markdown);
 
@@ -89,7 +96,10 @@ std::unique_ptr<MdApp> novo(shell::CreationContext& contexto, std::filesystem::p
   // waits for nothing that grows with the file.
   ui::Context& gui = contexto.gui;
   app->acordar = [&gui] { gui.request_frame(); };
-  app->recarregar();
+  if (tamanho_do_ficheiro(app->caminho) >= leitura_em_fundo_min_bytes)
+    app->primeira_leitura_adiada = true;
+  else
+    app->recarregar();
   app->tema_escuro = true;
   return app;
 }

@@ -30,6 +30,9 @@ class MdApp : public shell::App {
   // replace them together.
   std::unique_ptr<LeituraEmFundo> leitura_em_fundo;
   bool reler_depois = false;  // asked to read again while that one ran
+  // A large README starts its reading once the first frame is on screen,
+  // which its threads would otherwise slow down.
+  bool primeira_leitura_adiada = false;
   // Wakes the event loop from the reading's thread; empty in tests that
   // draw their frames themselves.
   std::function<void()> acordar;
@@ -44,6 +47,9 @@ class MdApp : public shell::App {
 
   // True until the first reading has replaced the empty text.
   bool a_contar() const { return revisao == 0; }
+  // True while a reading is on its way: waiting for the first frame, or
+  // running on its thread.
+  bool a_ler() const { return primeira_leitura_adiada || leitura_em_fundo != nullptr; }
 
  private:
   void adotar(Leitura leitura);

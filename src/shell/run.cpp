@@ -208,12 +208,15 @@ std::optional<RunError> run_window(GLFWwindow* window, ui::Context& gui, const W
 }  // namespace
 
 std::optional<RunError> run(const std::string& app_name, WindowOptions options, const AppCreator& create) {
-  // The GUI context finds and loads its fonts while the display server and
-  // OpenGL make the window: neither needs the other, and both take long.
-  std::unique_ptr<ui::Context> gui;
-  std::jthread fonts([&gui] { gui = std::make_unique<ui::Context>(); });
   glfwSetErrorCallback(on_glfw_error);
   if (!glfwInit()) return glfw_failure("cannot initialise GLFW");
+  // The GUI context finds and loads its fonts while the display server and
+  // OpenGL make the window: neither needs the other, and both take long.
+  // Not before glfwInit: once a process has a second thread, stdio locks
+  // every getc, and Xlib reads its compose table one character at a time,
+  // which then takes longer than the fonts.
+  std::unique_ptr<ui::Context> gui;
+  std::jthread fonts([&gui] { gui = std::make_unique<ui::Context>(); });
 
   glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
   glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);

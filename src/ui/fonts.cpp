@@ -74,30 +74,30 @@ constexpr float relative_size_reference_px = 100.0f;
 
 }  // namespace
 
-ImFont* Fonts::add_with_fallbacks(ImFontAtlas& atlas, const std::optional<std::string>& main_file) const {
+ImFont* Fonts::add_with_fallbacks(ImFontAtlas& atlas, const std::optional<std::string>& main_file) {
   if (!main_file) return nullptr;
-  ImFont* font = atlas.AddFontFromFileTTF(main_file->c_str(), relative_size_reference_px);
+  ImFont* font = files_.add(atlas, *main_file, relative_size_reference_px);
   if (!font) return nullptr;
   // Dear ImGui merges into the font added last, which `font` is.
   ImFontConfig fallback;
   fallback.MergeMode = true;
   if (emoji_file_) add_color_bitmap_font(atlas, *emoji_file_, fallback);
-  if (cjk_file_) atlas.AddFontFromFileTTF(cjk_file_->c_str(), 0.0f, &fallback);
+  if (cjk_file_) files_.add(atlas, *cjk_file_, 0.0f, fallback);
   // A script's face keeps to the body's em, as its shaped glyphs do.
   for (const FallbackFile& file : fallback_files_)
-    atlas.AddFontFromFileTTF(file.path.c_str(), relative_size_reference_px * file.em_scale, &fallback);
+    files_.add(atlas, file.path, relative_size_reference_px * file.em_scale, fallback);
   fallback.GlyphExcludeRanges = not_from_symbola;
-  if (symbol_file_) atlas.AddFontFromFileTTF(symbol_file_->c_str(), 0.0f, &fallback);
+  if (symbol_file_) files_.add(atlas, *symbol_file_, 0.0f, fallback);
   return font;
 }
 
 // The regular face stays first, so its metrics place the line as in the
 // other faces, but leaves the colour forms' blocks to the emoji font.
-ImFont* Fonts::add_emoji_first(ImFontAtlas& atlas, const std::string& regular_file) const {
+ImFont* Fonts::add_emoji_first(ImFontAtlas& atlas, const std::string& regular_file) {
   if (!emoji_file_) return regular_;
   ImFontConfig regular;
   regular.GlyphExcludeRanges = colour_forms;
-  ImFont* font = atlas.AddFontFromFileTTF(regular_file.c_str(), 0.0f, &regular);
+  ImFont* font = files_.add(atlas, regular_file, 0.0f, regular);
   if (!font) return regular_;
   ImFontConfig fallback;
   fallback.MergeMode = true;
@@ -105,19 +105,19 @@ ImFont* Fonts::add_emoji_first(ImFontAtlas& atlas, const std::string& regular_fi
   // What the emoji font lacks in those blocks still has a monochrome form.
   regular.MergeMode = true;
   regular.GlyphExcludeRanges = nullptr;
-  atlas.AddFontFromFileTTF(regular_file.c_str(), 0.0f, &regular);
+  files_.add(atlas, regular_file, 0.0f, regular);
   fallback.GlyphExcludeRanges = not_from_symbola;
-  if (symbol_file_) atlas.AddFontFromFileTTF(symbol_file_->c_str(), 0.0f, &fallback);
+  if (symbol_file_) files_.add(atlas, *symbol_file_, 0.0f, fallback);
   return font;
 }
 
-ImFont* Fonts::add_monochrome(ImFontAtlas& atlas, const std::string& regular_file) const {
-  ImFont* font = atlas.AddFontFromFileTTF(regular_file.c_str(), 0.0f);
+ImFont* Fonts::add_monochrome(ImFontAtlas& atlas, const std::string& regular_file) {
+  ImFont* font = files_.add(atlas, regular_file, 0.0f);
   if (!font) return regular_;
   ImFontConfig fallback;
   fallback.MergeMode = true;
   fallback.GlyphExcludeRanges = not_from_symbola;
-  if (symbol_file_) atlas.AddFontFromFileTTF(symbol_file_->c_str(), 0.0f, &fallback);
+  if (symbol_file_) files_.add(atlas, *symbol_file_, 0.0f, fallback);
   return font;
 }
 

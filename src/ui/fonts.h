@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ui/face_metrics.h"
+#include "ui/font_files.h"
 #include "ui/presentation.h"
 #include "ui/scripts.h"
 #include "ui/shaping.h"
@@ -65,10 +66,13 @@ class Fonts {
   void rebuild_faces(ImFontAtlas& atlas);
   const ShapingFace* shaping_face_for(ImFontAtlas& atlas, const std::string& file);
   void load_faces(ImFontAtlas& atlas);
-  ImFont* add_with_fallbacks(ImFontAtlas& atlas, const std::optional<std::string>& main_file) const;
-  ImFont* add_emoji_first(ImFontAtlas& atlas, const std::string& regular_file) const;
-  ImFont* add_monochrome(ImFontAtlas& atlas, const std::string& regular_file) const;
+  ImFont* add_with_fallbacks(ImFontAtlas& atlas, const std::optional<std::string>& main_file);
+  ImFont* add_emoji_first(ImFontAtlas& atlas, const std::string& regular_file);
+  ImFont* add_monochrome(ImFontAtlas& atlas, const std::string& regular_file);
 
+  // The faces' bytes. Declared first, so destroyed last; the atlas that
+  // draws from them goes earlier, with the GUI context.
+  FontFiles files_;
   ImFont* regular_ = nullptr;
   ImFont* italic_ = nullptr;
   ImFont* monospace_ = nullptr;

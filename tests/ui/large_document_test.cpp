@@ -50,7 +50,7 @@ class LargeDocument : public AppFixture {
   // each one.
   void frames_until_parsed(const std::function<void()>& check_frame) {
     const auto deadline = std::chrono::steady_clock::now() + 60s;
-    while (app->leitura_em_fundo || app->cache_markdown.parsing()) {
+    while (app->a_ler() || app->cache_markdown.parsing()) {
       ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the parse never ended";
       std::this_thread::sleep_for(2ms);
       frame();
@@ -102,6 +102,25 @@ TEST_F(LargeDocument, ShowsAProgressSignThenTheDocumentInTheFramesItAsksFor) {
     frame();
     EXPECT_NE(progress_shown(), shows("alfa"));
   }
+  h.gui().set_frame_requester({});
+}
+
+// The first frame has the machine to itself: the reading and its threads
+// start in the frame after it, which it asks for at once.
+TEST_F(LargeDocument, TheReadingStartsInTheFrameAfterTheFirst) {
+  std::atomic<int> requests = 0;
+  h.gui().set_frame_requester([&requests] { ++requests; });
+  start(readme_of("alfa", large_bytes));
+  EXPECT_FALSE(app->leitura_em_fundo) << "no reading beside the first frame";
+  EXPECT_TRUE(app->a_ler());
+  EXPECT_TRUE(app->a_contar());
+  EXPECT_TRUE(progress_shown());
+  EXPECT_GE(requests.load(), 1) << "the first frame asks for the next";
+  frame();
+  EXPECT_TRUE(app->leitura_em_fundo || !app->a_contar()) << "the second frame starts the reading";
+  frames_until_parsed([] {});
+  EXPECT_FALSE(app->a_ler());
+  EXPECT_TRUE(shows("alfa"));
   h.gui().set_frame_requester({});
 }
 
