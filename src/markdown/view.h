@@ -52,7 +52,7 @@ struct LayoutPacing {
   std::chrono::microseconds slice_budget{4000};
   // Laid-out units past this many bytes let go of their ops outside the
   // few screens around the view (see LazyLayout::trim).
-  std::size_t laid_budget_bytes = std::size_t{24} << 20;
+  std::size_t laid_budget_bytes = std::size_t{8} << 20;
 };
 
 // How far find has got, for the find bar.
