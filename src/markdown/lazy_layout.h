@@ -29,6 +29,9 @@ struct BlockSketch {
   float code_lines = 0.0f;
   float code_blocks = 0.0f;
   float code_edges = 0.0f;  // tops and bottoms of code boxes, each padded
+  // Shows an image, whose arrival may change the unit's layout; every run
+  // of a table that holds one anywhere, as its columns follow the image.
+  bool images = false;
 };
 
 BlockSketch sketch_of(const Document& doc, const BlockPart& part);
