@@ -218,7 +218,7 @@ LazyLayout::~LazyLayout() {
   if (retiring_.joinable()) retiring_.join();
 }
 
-void LazyLayout::reset(const Document& doc, LayoutPlan plan) {
+void LazyLayout::reset(const Document& doc, LayoutPlan plan, Document before) {
   doc_ = &doc;
   if (retiring_.joinable()) retiring_.join();
   std::vector<Unit> old_units = std::exchange(units_, std::vector<Unit>(plan.parts.size()));
@@ -231,10 +231,12 @@ void LazyLayout::reset(const Document& doc, LayoutPlan plan) {
   if (old_units.empty()) return;
   // Started last: its frees contend with this thread's first touches of
   // new memory.
-  retiring_ = std::thread([units = std::move(old_units), gone = std::move(old_plan)]() mutable {
-    std::vector<Unit>().swap(units);
-    const LayoutPlan freed = std::move(gone);
-  });
+  retiring_ = std::thread(
+      [units = std::move(old_units), gone = std::move(old_plan), document = std::move(before)]() mutable {
+        std::vector<Unit>().swap(units);
+        const LayoutPlan freed_plan = std::move(gone);
+        const Document freed_document = std::move(document);
+      });
 }
 
 void LazyLayout::invalidate(float width, const LayoutStyle& style, bool keep_heights) {

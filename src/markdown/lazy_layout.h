@@ -68,7 +68,8 @@ class LazyLayout {
   LazyLayout& operator=(const LazyLayout&) = delete;
 
   // A new document, planned by plan_layout: none of its units laid out.
-  void reset(const Document& doc, LayoutPlan plan);
+  // The document shown before, when given, is freed with its units.
+  void reset(const Document& doc, LayoutPlan plan, Document before = {});
   // A new width or style: every unit goes back to its estimate, or keeps
   // the height it had when `keep_heights` (the same width and sizes, only
   // an image's size changed). `style` must outlive the layout's use of it.

@@ -113,8 +113,10 @@ class ViewCache {
   // The revision doc_ was parsed from; none until the first document.
   std::optional<std::uint64_t> revision_;
   Document doc_;
-  // The new document's plan, until its first layout takes it.
+  // The new document's plan, and the document before it, until its first
+  // layout takes them.
   LayoutPlan plan_;
+  Document doc_before_;
   // A large text being parsed; its document replaces doc_ whole when done.
   std::unique_ptr<BackgroundParse> parsing_;
   struct HandedOver {
