@@ -1,5 +1,7 @@
 #include "markdown/background_parse.h"
 
+#include <thread>
+
 #include "markdown/parse.h"
 #include "ui/fonts.h"
 
@@ -8,10 +10,14 @@ namespace markdown {
 Parsed parse_for_view(std::string_view text) {
   Parsed parsed;
   parsed.document = parse(text);
-  parsed.plan = plan_layout(parsed.document);
-  parsed.needs_cjk_fonts = ui::needs_cjk_fallback(text);
-  parsed.scripts = ui::script_samples(parsed.document.text);
-  parsed.emoji_sequences = ui::holds_emoji_sequence(parsed.document.text);
+  {
+    // Both only read the document: the plan (which colours a huge code
+    // block whole) and the scans for scripts take turns on two cores.
+    const std::jthread planning([&parsed] { parsed.plan = plan_layout(parsed.document); });
+    parsed.needs_cjk_fonts = ui::needs_cjk_fallback(text);
+    parsed.scripts = ui::script_samples(parsed.document.text);
+    parsed.emoji_sequences = ui::holds_emoji_sequence(parsed.document.text);
+  }
   return parsed;
 }
 
