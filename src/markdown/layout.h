@@ -169,6 +169,7 @@ Span blocks_of(const Document& doc, const BlockPart& part);
 // a cell holds an image, whose size may follow the width.
 struct TableGrid {
   std::vector<float> column_width;
+  std::vector<float> row_height;  // every row's, the header's first
   float right = 0.0f;   // the frame's inside right edge, from the first column's left
   float height = 0.0f;  // the whole table's, frame included
   bool holds_images = false;
