@@ -4,6 +4,7 @@
 #include <array>
 #include <cctype>
 #include <cfloat>
+#include <limits>
 
 #include "markdown/alerts.h"
 #include "markdown/bidi.h"
@@ -924,27 +925,35 @@ class BlockLayouter {
   // Every cell measured and dropped at once, keeping no ops and, as the
   // arena is this layouter's own, no strings.
   TableGrid measure_table(Index table) {
-    const Block& t = doc_.blocks[table];
+    TableMeasure m = start_table_measure(doc_, table);
+    measure_cells(m, std::numeric_limits<std::size_t>::max());
+    return std::move(m.grid);
+  }
+
+  // About `cells` more cells of the table, whole rows at a time; the grid
+  // is brought up to date, with the rows not measured yet one line high.
+  void measure_cells(TableMeasure& m, std::size_t cells) {
+    const Block& t = doc_.blocks[m.table];
+    TableGrid& grid = m.grid;
     const float line_height = style_.body_pt * line_height_ratio;
-    TableGrid grid;
-    std::size_t column = 0;
-    for (Index i = table + 1; i < t.end; ++i) {
-      const Block& b = doc_.blocks[i];
-      if (b.kind == BlockKind::table_row) {
-        grid.row_height.push_back(line_height);
-        column = 0;
+    std::size_t measured = 0;
+    for (; m.next < t.end && measured < cells; m.next = doc_.blocks[m.next].end) {
+      grid.row_height.push_back(line_height);
+      std::size_t column = 0;
+      for (Index i = m.next + 1; i < doc_.blocks[m.next].end; i = doc_.blocks[i].end, ++column, ++measured) {
+        const Block& b = doc_.blocks[i];
+        for (Index r = b.runs_begin; r < b.runs_end; ++r) grid.holds_images |= doc_.runs[r].kind == RunKind::image;
+        const Cell cell = lay_out_cell(b);
+        arena_.clear();
+        grid.row_height.back() = std::max(grid.row_height.back(), cell.height);
+        if (grid.column_width.size() <= column) grid.column_width.resize(column + 1, 0.0f);
+        grid.column_width[column] = std::max(grid.column_width[column], cell.width);
       }
-      if (b.kind != BlockKind::table_cell || grid.row_height.empty()) continue;
-      for (Index r = b.runs_begin; r < b.runs_end; ++r) grid.holds_images |= doc_.runs[r].kind == RunKind::image;
-      const Cell cell = lay_out_cell(b);
-      arena_.clear();
-      grid.row_height.back() = std::max(grid.row_height.back(), cell.height);
-      if (grid.column_width.size() <= column) grid.column_width.resize(column + 1, 0.0f);
-      grid.column_width[column] = std::max(grid.column_width[column], cell.width);
-      ++column;
     }
-    float rows_height = 0.0f;
+    m.done = m.next >= t.end;
+    float rows_height = static_cast<float>(m.rows - grid.row_height.size()) * line_height;
     for (float h : grid.row_height) rows_height += h;
+    grid.right = 0.0f;
     for (float w : grid.column_width) grid.right += w + table_cell_padding_pt;
     if (t.dropped_rows > 0) {
       const float note = measure(style_.regular, style_.body_pt, dropped_rows_note(t.dropped_rows));
@@ -952,7 +961,6 @@ class BlockLayouter {
       rows_height += line_height;
     }
     grid.height = rows_height + 2 * table_margin_pt;
-    return grid;
   }
 
  private:
@@ -1095,9 +1103,18 @@ LaidBlock lay_out_part(const Document& doc, const BlockPart& part, float width, 
   return BlockLayouter(doc, width, style, arena).run(part, grid);
 }
 
-TableGrid measure_table(const Document& doc, Index table, float width, const LayoutStyle& style) {
+TableMeasure start_table_measure(const Document& doc, Index table) {
+  TableMeasure m;
+  m.table = table;
+  m.next = table + 1;
+  for (Index row = table + 1; row < doc.blocks[table].end; row = doc.blocks[row].end) ++m.rows;
+  return m;
+}
+
+void measure_table_cells(const Document& doc, float width, const LayoutStyle& style, TableMeasure& measure,
+                         std::size_t cells) {
   StringArena scratch;
-  return BlockLayouter(doc, width, style, scratch).measure_table(table);
+  BlockLayouter(doc, width, style, scratch).measure_cells(measure, cells);
 }
 
 LaidBlock lay_out_block(const Document& doc, Index top, float width, const LayoutStyle& style, StringArena& arena) {
