@@ -69,12 +69,6 @@ class WideTable : public AppFixture {
     if (all_at_once) app->cache_markdown.set_layout_pacing({.whole_max_bytes = std::numeric_limits<std::size_t>::max()});
     else app->cache_markdown.set_layout_pacing({.whole_max_bytes = 0, .slice_budget = std::chrono::microseconds(0)});
   }
-  void press(ImGuiKey key, ImGuiKeyChord mods = 0) {
-    h.key_down(key, mods);
-    frame();
-    h.key_up(key);
-    frame();
-  }
   void settle() {
     for (int i = 0; i < 10'000 && !app->cache_markdown.layout_settled(); ++i) frame();
     ASSERT_TRUE(app->cache_markdown.layout_settled());
