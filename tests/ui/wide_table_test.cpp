@@ -148,4 +148,24 @@ TEST_F(WideTable, AfterAZoomTheColumnsEndAsAWholeMeasurementGives) {
   }
 }
 
+// Found text in a cell beyond the right edge is not drawn, but its row
+// is: find brings that row to the middle of the area.
+TEST_F(WideTable, FindBringsTheRowOfACellBeyondTheEdgeToTheMiddle) {
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    open_at(wide_table(c.columns, c.rows), false);
+    const int row = c.rows / 2;
+    const std::string hidden = " r" + std::to_string(row) + "c" + std::to_string(c.columns - 2) + " ";
+    press(ImGuiKey_F, ImGuiMod_Ctrl);
+    h.type(hidden.substr(1, hidden.size() - 2).c_str());
+    for (int i = 0; i < 3; ++i) frame();
+    settle();
+    ImGuiWindow* window = scroll_window();
+    ASSERT_NE(window, nullptr);
+    const ui::TracedItem& first_cell = item("md_text", "r" + std::to_string(row) + "c0");
+    const float middle = (window->InnerRect.Min.y + window->InnerRect.Max.y) / 2;
+    EXPECT_NEAR((first_cell.min.y + first_cell.max.y) / 2, middle, 20.0f);
+  }
+}
+
 }  // namespace
