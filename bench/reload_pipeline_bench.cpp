@@ -23,6 +23,7 @@
 #include "app/estatisticas.h"
 #include "app/md_app.h"
 #include "markdown/background_parse.h"
+#include "markdown/parse.h"
 #include "scale_documents.h"
 #include "support/headless.h"
 #include "support/temp_dir.h"
@@ -131,6 +132,7 @@ int main() {
   };
   row("read (carregar_arquivo)", median_ms([&] { std::string t = carregar_arquivo(path); }));
   row("count (contar_estatisticas)", median_ms([&] { contar_estatisticas(text); }));
+  row("parse alone (markdown::parse)", median_ms([&] { markdown::Document d = markdown::parse(text); }));
   row("parse for the view", median_ms([&] { markdown::Parsed p = markdown::parse_for_view(text); }));
   std::vector<Reload> reloads;
   for (int run = 0; run < runs; ++run) reloads.push_back(reload(text));

@@ -165,6 +165,7 @@ BlockSketch sketch_of(const Document& doc, const BlockPart& part) {
   const Span blocks = blocks_of(doc, part);
   for (Index i = blocks.begin; i < blocks.end; ++i) {
     const Block& b = doc.blocks[i];
+    for (Index r = b.runs_begin; r < b.runs_end && !s.images; ++r) s.images = doc.runs[r].kind == RunKind::image;
     if (b.kind == BlockKind::heading) {
       ++s.heading_blocks;
     } else if (b.kind == BlockKind::code_block) {
@@ -209,6 +210,17 @@ LayoutPlan plan_layout(const Document& doc) {
     if (plan.text_starts[k - 1] == no_index) plan.text_starts[k - 1] = next;
     next = plan.text_starts[k - 1];
   }
+  // The runs of one block follow each other, its first run first.
+  for (std::size_t k = 0; k < n;) {
+    std::size_t end = k + 1;
+    while (end < n && !plan.parts[end].first) ++end;
+    if (plan.parts[k].kind == BlockPart::table_rows) {
+      bool images = false;
+      for (std::size_t j = k; j < end; ++j) images |= plan.sketches[j].images;
+      for (std::size_t j = k; j < end; ++j) plan.sketches[j].images = images;
+    }
+    k = end;
+  }
   return plan;
 }
 
@@ -218,7 +230,7 @@ LazyLayout::~LazyLayout() {
   if (retiring_.joinable()) retiring_.join();
 }
 
-void LazyLayout::reset(const Document& doc, LayoutPlan plan) {
+void LazyLayout::reset(const Document& doc, LayoutPlan plan, Document before) {
   doc_ = &doc;
   if (retiring_.joinable()) retiring_.join();
   std::vector<Unit> old_units = std::exchange(units_, std::vector<Unit>(plan.parts.size()));
@@ -232,10 +244,12 @@ void LazyLayout::reset(const Document& doc, LayoutPlan plan) {
   if (old_units.empty()) return;
   // Started last: its frees contend with this thread's first touches of
   // new memory.
-  retiring_ = std::thread([units = std::move(old_units), gone = std::move(old_plan)]() mutable {
-    std::vector<Unit>().swap(units);
-    const LayoutPlan freed = std::move(gone);
-  });
+  retiring_ = std::thread(
+      [units = std::move(old_units), gone = std::move(old_plan), document = std::move(before)]() mutable {
+        std::vector<Unit>().swap(units);
+        const LayoutPlan freed_plan = std::move(gone);
+        const Document freed_document = std::move(document);
+      });
 }
 
 void LazyLayout::invalidate(float width, const LayoutStyle& style, bool keep_heights) {
@@ -249,15 +263,21 @@ void LazyLayout::invalidate(float width, const LayoutStyle& style, bool keep_hei
   width_ = width;
   style_ = &style;
   gap_ = block_gap(style);
+  pending_ = 0;
   for (std::size_t k = 0; k < units_.size(); ++k) {
     Unit& u = units_[k];
+    // Only an image's size changed: a unit that shows none stays as it is.
+    if (keep_heights && !plan_.sketches[k].images) {
+      pending_ += u.laid ? 0 : 1;
+      continue;
+    }
     if (!keep_heights || !u.laid) u.height = estimated_height(plan_.sketches[k], width, style);
     // The old layout stays until the block is laid out again: freeing a
     // hundred thousand of them here would cost this frame tens of ms.
     u.laid = false;
     u.current = false;
+    ++pending_;
   }
-  pending_ = units_.size();
   changed_from_ = 0;
   update_offsets();
 }

@@ -29,6 +29,9 @@ struct BlockSketch {
   float code_lines = 0.0f;
   float code_blocks = 0.0f;
   float code_edges = 0.0f;  // tops and bottoms of code boxes, each padded
+  // Shows an image, whose arrival may change the unit's layout; every run
+  // of a table that holds one anywhere, as its columns follow the image.
+  bool images = false;
 };
 
 BlockSketch sketch_of(const Document& doc, const BlockPart& part);
@@ -65,7 +68,8 @@ class LazyLayout {
   LazyLayout& operator=(const LazyLayout&) = delete;
 
   // A new document, planned by plan_layout: none of its units laid out.
-  void reset(const Document& doc, LayoutPlan plan);
+  // The document shown before, when given, is freed with its units.
+  void reset(const Document& doc, LayoutPlan plan, Document before = {});
   // A new width or style: every unit goes back to its estimate, or keeps
   // the height it had when `keep_heights` (the same width and sizes, only
   // an image's size changed). `style` must outlive the layout's use of it.

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -840,11 +841,13 @@ std::size_t slice_end(std::string_view text, std::size_t from, std::size_t max, 
   return from + cut_point(text.substr(from), max);
 }
 
-// The tree of `text` within its budget, added to the document; false when
-// it did not fit.
-bool add_within_budget(Builder& builder, const Extensions& ext, std::string_view text,
-                       const std::vector<Reference>* references, const Cut* continuing = nullptr) {
-  TreeBudget budget(tree_budget_bytes(text.size(), references != nullptr ? slice_tree_base_bytes : tree_base_bytes));
+// The tree of `text` within its budget, added to the document: the part of
+// the budget it took, or nothing when it did not fit.
+std::optional<double> add_within_budget(Builder& builder, const Extensions& ext, std::string_view text,
+                                        const std::vector<Reference>* references, const Cut* continuing = nullptr) {
+  const std::size_t limit =
+      tree_budget_bytes(text.size(), references != nullptr ? slice_tree_base_bytes : tree_base_bytes);
+  TreeBudget budget(limit);
   ParseJob job{&ext, text, references};
   cmark_node* root = budget.run(parse_tree, &job);
   if (root == nullptr) {
@@ -854,11 +857,12 @@ bool add_within_budget(Builder& builder, const Extensions& ext, std::string_view
     cmark_parser* parser = new_parser(cmark_get_default_mem_allocator(), ext);
     cmark_manage_extensions_special_characters(parser, false);
     cmark_parser_free(parser);
-    return false;
+    return std::nullopt;
   }
+  const double taken = static_cast<double>(budget.live_bytes()) / static_cast<double>(limit);
   builder.add(root, continuing != nullptr, continuing != nullptr && continuing->loose_join);
   cmark_node_free(root);
-  return true;
+  return taken;
 }
 
 void add_in_slices(Builder& builder, const Extensions& ext, std::string_view text, const ParseLimits& limits) {
@@ -868,11 +872,10 @@ void add_in_slices(Builder& builder, const Extensions& ext, std::string_view tex
   };
   // Slices that did not fit are halved; the halves wait here, the next one
   // last. Text of one kind tends to go on alike: a size that had to be
-  // halved is where later slices start, grown again after a run of slices
-  // that fit.
+  // halved is where later slices start, grown again after a slice whose
+  // tree took well under half its budget.
   std::vector<Slice> pending;
   std::size_t slice_bytes = limits.slice_bytes;
-  int fitted_in_a_row = 0;
   std::size_t at = 0;
   std::string continued;  // a table's header rows and the slice after them
   while (!pending.empty() || at < text.size()) {
@@ -892,14 +895,13 @@ void add_in_slices(Builder& builder, const Extensions& ext, std::string_view tex
     }
     const Cut* continuing = cut != nullptr && cut->continues ? cut : nullptr;
     const std::size_t size = slice.end - slice.begin;
-    if (!clearly_over_budget(source) && add_within_budget(builder, ext, source, &outline.references, continuing)) {
-      if (++fitted_in_a_row == 16 && slice_bytes < limits.slice_bytes) {
-        slice_bytes = std::min(slice_bytes * 2, limits.slice_bytes);
-        fitted_in_a_row = 0;
-      }
+    const std::optional<double> taken =
+        clearly_over_budget(source) ? std::nullopt
+                                    : add_within_budget(builder, ext, source, &outline.references, continuing);
+    if (taken) {
+      if (*taken < 0.4) slice_bytes = std::min(slice_bytes * 2, limits.slice_bytes);
       continue;
     }
-    fitted_in_a_row = 0;
     slice_bytes = std::max(std::min(slice_bytes, size / 2), min_slice_bytes);
     const Cut* inside = cut_between(outline.cuts, slice.begin, slice.end - 1);
     if (size <= min_slice_bytes && inside == nullptr) {
@@ -907,7 +909,12 @@ void add_in_slices(Builder& builder, const Extensions& ext, std::string_view tex
       continue;
     }
     const std::size_t half = split_point(text, slice.begin, slice.end, outline.cuts);
-    pending.push_back(Slice{half, slice.end});
+    // The last slice cut so far: what follows its first half is cut again
+    // at the smaller size.
+    if (pending.empty())
+      at = half;
+    else
+      pending.push_back(Slice{half, slice.end});
     pending.push_back(Slice{slice.begin, half});
   }
 }

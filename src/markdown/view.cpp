@@ -3,6 +3,7 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <utility>
 #include <cfloat>
 #include <chrono>
 #include <cmath>
@@ -42,7 +43,9 @@ std::string_view View::destination_of(const ViewCache& cache, Index link) {
 
 void View::adopt(ui::Context& ctx, ViewCache& cache, Parsed parsed, std::uint64_t revision) {
   const std::string selected(cache.doc_.slice(cache.selection()));
-  cache.doc_ = std::move(parsed.document);
+  // Freed with the old layout, off this thread: a 10 MB document's model
+  // takes milliseconds to free.
+  cache.doc_before_ = std::exchange(cache.doc_, std::move(parsed.document));
   cache.plan_ = std::move(parsed.plan);
   keep_selection(cache, selected);
   cache.revision_ = revision;
@@ -120,7 +123,7 @@ void View::lay_out_anew(ui::Context& ctx, ViewCache& cache, float width, bool ne
   cache.laid_style_.image_box = [&cache, zoom](Index link, float available) {
     return image_box(cache.images_->get(destination_of(cache, link)), available, cache.laid_style_, zoom);
   };
-  if (new_text) layout.reset(cache.doc_, std::move(cache.plan_));
+  if (new_text) layout.reset(cache.doc_, std::move(cache.plan_), std::move(cache.doc_before_));
   layout.invalidate(width, cache.laid_style_, same_sizes);
   if (cache.doc_.text.size() <= cache.pacing_.whole_max_bytes) {
     layout.lay_out_through(FLT_MAX);

@@ -52,7 +52,7 @@ struct LayoutPacing {
   std::chrono::microseconds slice_budget{4000};
   // Laid-out units past this many bytes let go of their ops outside the
   // few screens around the view (see LazyLayout::trim).
-  std::size_t laid_budget_bytes = std::size_t{24} << 20;
+  std::size_t laid_budget_bytes = std::size_t{8} << 20;
 };
 
 // How far find has got, for the find bar.
@@ -113,8 +113,10 @@ class ViewCache {
   // The revision doc_ was parsed from; none until the first document.
   std::optional<std::uint64_t> revision_;
   Document doc_;
-  // The new document's plan, until its first layout takes it.
+  // The new document's plan, and the document before it, until its first
+  // layout takes them.
   LayoutPlan plan_;
+  Document doc_before_;
   // A large text being parsed; its document replaces doc_ whole when done.
   std::unique_ptr<BackgroundParse> parsing_;
   struct HandedOver {

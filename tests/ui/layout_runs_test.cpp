@@ -219,6 +219,53 @@ TEST_F(LayoutRuns, RunsDrawWhatTheWholeBlockDraws) {
   }
 }
 
+// An image that gets its size lays out again only the units that show an
+// image (every run of a table holding one, whose columns follow it), and
+// the document ends as a layout made with that size from the start.
+TEST_F(LayoutRuns, AnImageGettingItsSizeLaysOutAgainOnlyTheUnitsThatShowOne) {
+  std::string readme = "# In\u00EDcio\n\n";
+  for (int i = 0; i < 40; ++i) {
+    readme += "Par\u00E1grafo " + std::to_string(i) + ".\n\n";
+    if (i == 20) readme += "antes ![a](a.png) depois\n\n";
+  }
+  readme += "| n |\n|---|\n";
+  for (int r = 0; r < 3000; ++r) readme += "| " + std::to_string(r) + " |\n";
+  readme += "| ![b](b.png) |\n\nfim\n";
+  const markdown::Document parsed = markdown::parse(readme);
+  const markdown::LayoutPlan plan = markdown::plan_layout(parsed);
+  std::size_t with_images = 0, table_runs = 0;
+  for (std::size_t k = 0; k < plan.parts.size(); ++k) {
+    with_images += plan.sketches[k].images ? 1 : 0;
+    table_runs += plan.parts[k].kind == markdown::BlockPart::table_rows ? 1 : 0;
+  }
+  ASSERT_GT(table_runs, 8u);
+  EXPECT_EQ(with_images, table_runs + 1);
+
+  open("# vazio\n");
+  h.frame([&] {
+    float side_px = 10.0f;
+    markdown::LayoutStyle style = markdown::layout_style(h.gui());
+    style.image_box = [&](Index, float) { return ImVec2(side_px, side_px); };
+    markdown::LazyLayout arrived;
+    arrived.reset(parsed, plan);
+    arrived.invalidate(700.0f, style, false);
+    arrived.lay_out_through(FLT_MAX);
+    side_px = 60.0f;
+    const std::size_t before = arrived.laid_count();
+    arrived.invalidate(700.0f, style, true);
+    arrived.lay_out_through(FLT_MAX);
+    EXPECT_EQ(arrived.laid_count() - before, with_images);
+
+    markdown::LazyLayout fresh;
+    fresh.reset(parsed, plan);
+    fresh.invalidate(700.0f, style, false);
+    fresh.lay_out_through(FLT_MAX);
+    ASSERT_EQ(arrived.size(), fresh.size());
+    EXPECT_FLOAT_EQ(arrived.height(), fresh.height());
+    for (std::size_t k = 0; k < fresh.size(); ++k) EXPECT_FLOAT_EQ(arrived.offsets()[k], fresh.offsets()[k]) << k;
+  });
+}
+
 TEST_F(LayoutRuns, ResizeLaysOutOnlyTheRunsNearTheViewAndKeepsTheTopLine) {
   const Shape shapes[] = {
       {"code block", code_readme(40'000)},
