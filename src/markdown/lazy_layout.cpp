@@ -256,10 +256,13 @@ void LazyLayout::invalidate(float width, const LayoutStyle& style, bool keep_hei
   // A table's columns outlast a new width, not new faces or sizes, nor an
   // image in a cell changing size.
   if (!grids_.empty() && !style.lays_out_like(grid_style_)) grids_.clear();
+  // A measure part way through goes on, unless the rows it has measured
+  // hold an image.
   std::erase_if(grids_, [&](const auto& grid) {
-    return !grid.second.done || (grid.second.grid.holds_images && (keep_heights || width != width_));
+    return grid.second.grid.holds_images && (keep_heights || width != width_);
   });
-  grids_measuring_ = 0;
+  grids_measuring_ = static_cast<std::size_t>(
+      std::ranges::count_if(grids_, [](const auto& grid) { return !grid.second.done; }));
   width_ = width;
   style_ = &style;
   gap_ = block_gap(style);

@@ -7,12 +7,16 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <chrono>
 #include <limits>
 #include <map>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "markdown/lazy_layout.h"
+#include "markdown/parse.h"
+#include "markdown/view.h"
 #include "support/app_fixture.h"
 
 namespace {
@@ -166,6 +170,41 @@ TEST_F(WideTable, FindBringsTheRowOfACellBeyondTheEdgeToTheMiddle) {
     const float middle = (window->InnerRect.Min.y + window->InnerRect.Max.y) / 2;
     EXPECT_NEAR((first_cell.min.y + first_cell.max.y) / 2, middle, 20.0f);
   }
+}
+
+// An image elsewhere changing size while a huge table's columns are part
+// way measured lays out again only what shows images; the measure goes on
+// and the table's runs end with the columns of the whole table.
+TEST_F(WideTable, AMeasurePartWayThroughOutlastsAnImageChangingSize) {
+  const markdown::Document doc = markdown::parse(wide_table(120, 1400));
+  h.frame([&] {
+    const markdown::LayoutStyle style = markdown::layout_style(h.gui());
+    markdown::LazyLayout layout;
+    layout.reset(doc, markdown::plan_layout(doc));
+    layout.invalidate(900.0f, style, false);
+    // Every run laid out, with the columns of the first slice of rows.
+    layout.lay_out_band(0.0f, 1e7f);
+    std::size_t first = layout.size();
+    for (std::size_t k = 0; k < layout.size() && first == layout.size(); ++k)
+      if (layout.part(k).kind == markdown::BlockPart::table_rows) first = k;
+    ASSERT_LT(first, layout.size());
+    ASSERT_GT(layout.pending(), 0u);
+    layout.invalidate(900.0f, style, true);
+    for (int i = 0; i < 100'000 && layout.pending() > 0; ++i)
+      layout.lay_out_more(first, std::chrono::steady_clock::now());
+    ASSERT_EQ(layout.pending(), 0u);
+
+    markdown::StringArena arena;
+    const markdown::LaidBlock whole = markdown::lay_out_block(doc, layout.part(first).top, 900.0f, style, arena);
+    const markdown::LaidBlock& run = layout.block(first);
+    ASSERT_LE(run.ops.size(), whole.ops.size());
+    for (std::size_t i = 0; i < run.ops.size(); ++i) {
+      SCOPED_TRACE(std::string(whole.ops[i].text));
+      ASSERT_EQ(std::string(run.ops[i].text), std::string(whole.ops[i].text));
+      EXPECT_FLOAT_EQ(run.ops[i].min.x, whole.ops[i].min.x);
+      EXPECT_FLOAT_EQ(run.ops[i].max.x, whole.ops[i].max.x);
+    }
+  });
 }
 
 }  // namespace
