@@ -2,7 +2,12 @@
 // frame on real frames of the app (headless): the frame of the change and
 // the longest frame after it until every block is laid out, with the whole
 // document laid out at once and with lazy layout, against a frame that only
-// scrolls, all in the same run. Figures, not pass/fail.
+// scrolls, all in the same run; and that scroll frame against one of the
+// document's own first 6 KB alone. Times are the GUI thread's CPU time, which
+// other work on a busy machine disturbs less than the clock. Figures, not
+// pass/fail.
+#include <time.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -23,13 +28,48 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+constexpr std::size_t first_page_bytes = 6 * 1024;
+
+double thread_cpu_ms() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
 
 double timed_frame(Headless& h, MdApp& app) {
-  const auto start = Clock::now();
+  const double start = thread_cpu_ms();
   h.frame(app);
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+  return thread_cpu_ms() - start;
 }
+
+struct Opened {
+  Headless h;
+  TempDir dir;
+  std::unique_ptr<MdApp> app;
+  double longest_opening_ms = 0.0;
+
+  // The reading starts in the frame after the first.
+  explicit Opened(const std::string& readme) : app(novo(h.creation(), dir.write("README.md", readme))) {
+    longest_opening_ms = timed_frame(h, *app);
+    while (app->a_ler() || app->cache_markdown.parsing() || !app->cache_markdown.layout_settled()) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      longest_opening_ms = std::max(longest_opening_ms, timed_frame(h, *app));
+    }
+  }
+
+  // A wheel notch per frame, half way down the first screens: the median.
+  double scroll_ms() {
+    h.mouse_move(ImVec2(500.0f, 300.0f));
+    std::vector<double> scroll;
+    for (int i = 0; i < 20; ++i) {
+      h.wheel(-1.0f);
+      scroll.push_back(timed_frame(h, *app));
+      h.frame(*app);
+    }
+    std::sort(scroll.begin(), scroll.end());
+    return scroll[scroll.size() / 2];
+  }
+};
 
 struct Run {
   double change_ms = 0.0;
@@ -45,29 +85,16 @@ void report(const char* what, const Run& r, double scroll_ms) {
 
 void bench(const char* name, const std::string& readme) {
   std::printf("%s (%.1f MB)\n", name, static_cast<double>(readme.size()) / 1e6);
-  TempDir dir;
-  const auto path = dir.write("README.md", readme);
-  Headless h;
-  std::unique_ptr<MdApp> app = novo(h.creation(), path);
-  double longest_opening_ms = 0.0;
-  while (app->leitura_em_fundo || app->cache_markdown.parsing() || !app->cache_markdown.layout_settled()) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    longest_opening_ms = std::max(longest_opening_ms, timed_frame(h, *app));
-  }
-  // Reference: a wheel notch per frame, half way down the first screens.
-  h.mouse_move(ImVec2(500.0f, 300.0f));
-  std::vector<double> scroll;
-  for (int i = 0; i < 20; ++i) {
-    h.wheel(-1.0f);
-    scroll.push_back(timed_frame(h, *app));
-    h.frame(*app);
-  }
-  std::sort(scroll.begin(), scroll.end());
-  const double scroll_ms = scroll[scroll.size() / 2];
-  std::printf("    scroll frame, median %.3f ms (reference)\n", scroll_ms);
+  const double page_ms = Opened(scale::first_part(readme, first_page_bytes)).scroll_ms();
+  Opened opened(readme);
+  Headless& h = opened.h;
+  std::unique_ptr<MdApp>& app = opened.app;
+  const double scroll_ms = opened.scroll_ms();
+  std::printf("    scroll frame, median %.3f ms (reference), %.2f x its first 6 KB alone (%.3f ms)\n", scroll_ms,
+              scroll_ms / page_ms, page_ms);
   std::printf("    opening: longest frame %.2f ms (%.1f x scroll); %zu bytes shown in %zu units of layout\n",
-              longest_opening_ms, longest_opening_ms / scroll_ms, app->cache_markdown.document().text.size(),
-              app->cache_markdown.laid_document().layout->size());
+              opened.longest_opening_ms, opened.longest_opening_ms / scroll_ms,
+              app->cache_markdown.document().text.size(), app->cache_markdown.laid_document().layout->size());
 
   bool narrow = false;
   int zoom_sign = 1;
@@ -110,6 +137,7 @@ int main(int argc, char** argv) {
       {"one code block", [] { return scale::one_code_block(8'200'000); }},
       {"160,000-item task list", [] { return scale::task_list(160'000); }},
       {"100,000-row table", [] { return scale::wide_table(2, 100'000); }},
+      {"10,000-column table", [] { return scale::wide_table(10'000, 10); }},
   };
   for (const auto& [name, make] : documents)
     if (std::string_view(name).starts_with(only)) bench(name, make());

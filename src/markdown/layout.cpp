@@ -4,6 +4,7 @@
 #include <array>
 #include <cctype>
 #include <cfloat>
+#include <limits>
 
 #include "markdown/alerts.h"
 #include "markdown/bidi.h"
@@ -395,8 +396,8 @@ class BlockLayouter {
         walk(blocks);
         break;
       case BlockPart::table_rows: {
-        const TableGrid measured = grid ? TableGrid{} : markdown::measure_table(doc_, part.top, width_, style_);
-        lay_out_table(part.top, part.range, part.before, part.first, part.last, grid ? grid : &measured);
+        const TableGrid measured = grid ? TableGrid{} : measure_table(part.top);
+        lay_out_table(part.top, part.range, part.before, part.first, part.last, grid ? *grid : measured);
         break;
       }
     }
@@ -725,7 +726,7 @@ class BlockLayouter {
         return i;
       case BlockKind::table:
         gap_before();
-        lay_out_table(i, {i + 1, b.end}, 0, true, true, nullptr);
+        lay_out_table(i, {i + 1, b.end}, 0, true, true, measure_table(i));
         return b.end - 1;
     }
     return i;
@@ -924,28 +925,35 @@ class BlockLayouter {
   // Every cell measured and dropped at once, keeping no ops and, as the
   // arena is this layouter's own, no strings.
   TableGrid measure_table(Index table) {
-    const Block& t = doc_.blocks[table];
+    TableMeasure m = start_table_measure(doc_, table);
+    measure_cells(m, std::numeric_limits<std::size_t>::max());
+    return std::move(m.grid);
+  }
+
+  // About `cells` more cells of the table, whole rows at a time; the grid
+  // is brought up to date, with the rows not measured yet one line high.
+  void measure_cells(TableMeasure& m, std::size_t cells) {
+    const Block& t = doc_.blocks[m.table];
+    TableGrid& grid = m.grid;
     const float line_height = style_.body_pt * line_height_ratio;
-    TableGrid grid;
-    float rows_height = 0.0f, row_height = 0.0f;
-    std::size_t column = 0;
-    for (Index i = table + 1; i < t.end; ++i) {
-      const Block& b = doc_.blocks[i];
-      if (b.kind == BlockKind::table_row) {
-        rows_height += row_height;
-        row_height = line_height;
-        column = 0;
+    std::size_t measured = 0;
+    for (; m.next < t.end && measured < cells; m.next = doc_.blocks[m.next].end) {
+      grid.row_height.push_back(line_height);
+      std::size_t column = 0;
+      for (Index i = m.next + 1; i < doc_.blocks[m.next].end; i = doc_.blocks[i].end, ++column, ++measured) {
+        const Block& b = doc_.blocks[i];
+        for (Index r = b.runs_begin; r < b.runs_end; ++r) grid.holds_images |= doc_.runs[r].kind == RunKind::image;
+        const Cell cell = lay_out_cell(b);
+        arena_.clear();
+        grid.row_height.back() = std::max(grid.row_height.back(), cell.height);
+        if (grid.column_width.size() <= column) grid.column_width.resize(column + 1, 0.0f);
+        grid.column_width[column] = std::max(grid.column_width[column], cell.width);
       }
-      if (b.kind != BlockKind::table_cell) continue;
-      for (Index r = b.runs_begin; r < b.runs_end; ++r) grid.holds_images |= doc_.runs[r].kind == RunKind::image;
-      const Cell cell = lay_out_cell(b);
-      arena_.clear();
-      row_height = std::max(row_height, cell.height);
-      if (grid.column_width.size() <= column) grid.column_width.resize(column + 1, 0.0f);
-      grid.column_width[column] = std::max(grid.column_width[column], cell.width);
-      ++column;
     }
-    rows_height += row_height;
+    m.done = m.next >= t.end;
+    float rows_height = static_cast<float>(m.rows - grid.row_height.size()) * line_height;
+    for (float h : grid.row_height) rows_height += h;
+    grid.right = 0.0f;
     for (float w : grid.column_width) grid.right += w + table_cell_padding_pt;
     if (t.dropped_rows > 0) {
       const float note = measure(style_.regular, style_.body_pt, dropped_rows_note(t.dropped_rows));
@@ -953,93 +961,74 @@ class BlockLayouter {
       rows_height += line_height;
     }
     grid.height = rows_height + 2 * table_margin_pt;
-    return grid;
   }
 
  private:
-  // Each cell is laid out once on a single line; columns take the widest
-  // cell and rows the tallest; then the cells are moved into place. Nothing
-  // wraps: a table wider than the view is cut off at its right edge. A run
-  // of the rows [blocks) of a huge table takes its columns from `grid`, the
-  // whole table's; its first run draws the frame round all of them, its
-  // last the note of rows left out.
-  void lay_out_table(Index table, Span blocks, Index rows_before, bool first, bool last, const TableGrid* grid) {
+  // Columns take the widest cell and rows the tallest, from the grid of the
+  // whole table; then the rows [blocks) are laid out. Nothing wraps: a table
+  // wider than the view is cut off at its right edge, and the cells that
+  // start beyond it are not laid out at all, so a row thousands of cells
+  // wide costs what shows of it. A huge table's runs share one grid; its
+  // first run draws the frame round all of them, its last the note of rows
+  // left out.
+  void lay_out_table(Index table, Span blocks, Index rows_before, bool first, bool last, const TableGrid& grid) {
     const Block& t = doc_.blocks[table];
-    struct Row {
-      Index block = 0;
-      std::vector<Cell> cells;
-      float height = 0.0f;
-    };
     const float line_height = style_.body_pt * line_height_ratio;
-    std::vector<Row> rows;
-    std::vector<float> column_width;
-    for (Index i = blocks.begin; i < blocks.end; ++i) {
-      const Block& b = doc_.blocks[i];
-      if (b.kind == BlockKind::table_row) rows.push_back(Row{i, {}, line_height});
-      if (b.kind != BlockKind::table_cell || rows.empty()) continue;
-      Cell cell = lay_out_cell(b);
-      rows.back().height = std::max(rows.back().height, cell.height);
-      const std::size_t column = rows.back().cells.size();
-      if (column_width.size() <= column) column_width.resize(column + 1, 0.0f);
-      column_width[column] = std::max(column_width[column], cell.width);
-      rows.back().cells.push_back(std::move(cell));
-    }
-    if (grid) column_width = grid->column_width;
-
     const float top = y_;
     const float left = x() + table_margin_pt;
     float columns_right = left;
-    for (float w : column_width) columns_right += w + table_cell_padding_pt;
+    for (float w : grid.column_width) columns_right += w + table_cell_padding_pt;
     const float clip_right = x() + width();
     const std::size_t frame_op = out_.ops.size();
     if (first) {
       out_.ops.push_back(make_op(OpKind::rect_stroke));
       y_ += table_margin_pt;
     }
-    for (std::size_t r = 0; r < rows.size(); ++r) {
+    Index row = rows_before;
+    for (Index i = blocks.begin; i < blocks.end; i = doc_.blocks[i].end, ++row) {
       // A row and its cells start where the row is drawn.
-      const Index row_end = doc_.blocks[rows[r].block].end;
-      std::fill(out_.tops.begin() + (rows[r].block - blocks_begin_), out_.tops.begin() + (row_end - blocks_begin_),
-                y_);
-      if ((rows_before + r) % 2 == 1) {
-        Op stripe = make_op(OpKind::rect_fill, ImVec2(left, y_), ImVec2(columns_right, y_ + rows[r].height));
+      const Index row_end = doc_.blocks[i].end;
+      std::fill(out_.tops.begin() + (i - blocks_begin_), out_.tops.begin() + (row_end - blocks_begin_), y_);
+      const float row_height = row < grid.row_height.size() ? grid.row_height[row] : line_height;
+      if (row % 2 == 1) {
+        Op stripe = make_op(OpKind::rect_fill, ImVec2(left, y_), ImVec2(columns_right, y_ + row_height));
         stripe.role = ColorRole::faint_bg;
         stripe.clip_right = clip_right;
         out_.ops.push_back(stripe);
       }
       float cx = left;
-      for (std::size_t c = 0; c < rows[r].cells.size(); ++c) {
-        const Cell& cell = rows[r].cells[c];
+      std::size_t c = 0;
+      for (Index cell_block = i + 1; cell_block < row_end && c < grid.column_width.size();
+           cell_block = doc_.blocks[cell_block].end, ++c) {
+        if (cx + table_cell_padding_pt / 2 >= clip_right) break;
+        const Cell cell = lay_out_cell(doc_.blocks[cell_block]);
         const Align align =
             t.alignments.begin + c < t.alignments.end ? doc_.alignments[t.alignments.begin + c] : Align::none;
         float dx = cx + table_cell_padding_pt / 2;
-        if (align == Align::right || (align == Align::none && cell.rtl)) dx += column_width[c] - cell.width;
-        if (align == Align::center) dx += (column_width[c] - cell.width) / 2;
+        if (align == Align::right || (align == Align::none && cell.rtl)) dx += grid.column_width[c] - cell.width;
+        if (align == Align::center) dx += (grid.column_width[c] - cell.width) / 2;
         for (Op op : cell.ops) {
           op.min = ImVec2(op.min.x + dx, op.min.y + y_);
           op.max = ImVec2(op.max.x + dx, op.max.y + y_);
           op.clip_right = clip_right;
           out_.ops.push_back(op);
         }
-        cx += column_width[c] + table_cell_padding_pt;
+        cx += grid.column_width[c] + table_cell_padding_pt;
       }
-      y_ += rows[r].height;
+      y_ += row_height;
     }
-    float right = columns_right;
     if (last && t.dropped_rows > 0) {
       const std::string_view note = keep(dropped_rows_note(t.dropped_rows));
       const ImVec2 at(left + table_cell_padding_pt / 2, y_ + (line_height - style_.body_pt) / 2);
       add_text_op(note, style_.regular, style_.body_pt, at, ColorRole::weak);
       out_.ops.back().clip_right = clip_right;
-      right = std::max(right, out_.ops.back().max.x + table_cell_padding_pt / 2);
       y_ += line_height;
     }
     if (last) y_ += table_margin_pt;
     if (!first) return;
     Op& frame = out_.ops[frame_op];
     frame.min = ImVec2(x(), top);
-    if (grid) right = left + grid->right;
-    frame.max = ImVec2(std::min(right + table_margin_pt, clip_right), grid ? top + grid->height : y_);
+    frame.max = ImVec2(std::min(left + grid.right + table_margin_pt, clip_right), top + grid.height);
     frame.role = ColorRole::stroke;
     frame.thickness = style_.stroke_width_pt;
     frame.rounding = style_.noninteractive_rounding;
@@ -1114,9 +1103,18 @@ LaidBlock lay_out_part(const Document& doc, const BlockPart& part, float width, 
   return BlockLayouter(doc, width, style, arena).run(part, grid);
 }
 
-TableGrid measure_table(const Document& doc, Index table, float width, const LayoutStyle& style) {
+TableMeasure start_table_measure(const Document& doc, Index table) {
+  TableMeasure m;
+  m.table = table;
+  m.next = table + 1;
+  for (Index row = table + 1; row < doc.blocks[table].end; row = doc.blocks[row].end) ++m.rows;
+  return m;
+}
+
+void measure_table_cells(const Document& doc, float width, const LayoutStyle& style, TableMeasure& measure,
+                         std::size_t cells) {
   StringArena scratch;
-  return BlockLayouter(doc, width, style, scratch).measure_table(table);
+  BlockLayouter(doc, width, style, scratch).measure_cells(measure, cells);
 }
 
 LaidBlock lay_out_block(const Document& doc, Index top, float width, const LayoutStyle& style, StringArena& arena) {

@@ -169,13 +169,28 @@ Span blocks_of(const Document& doc, const BlockPart& part);
 // a cell holds an image, whose size may follow the width.
 struct TableGrid {
   std::vector<float> column_width;
+  std::vector<float> row_height;  // every row's, the header's first
   float right = 0.0f;   // the frame's inside right edge, from the first column's left
   float height = 0.0f;  // the whole table's, frame included
   bool holds_images = false;
 };
 
-// Measures every cell of `table` without keeping its ops.
-TableGrid measure_table(const Document& doc, Index table, float width, const LayoutStyle& style);
+// A table's grid measured a slice of cells at a time, so that no frame
+// measures all of a huge table: until `done`, the grid holds the rows
+// measured so far and counts the others one line high.
+struct TableMeasure {
+  Index table = 0;
+  Index next = 0;  // the first row not measured yet
+  std::size_t rows = 0;
+  TableGrid grid;
+  bool done = false;
+};
+
+TableMeasure start_table_measure(const Document& doc, Index table);
+// Measures about `cells` more cells, whole rows at a time, without keeping
+// their ops.
+void measure_table_cells(const Document& doc, float width, const LayoutStyle& style, TableMeasure& measure,
+                         std::size_t cells);
 
 // Lays out the top-level block `top` (a child of the document root) at the
 // given width.

@@ -1,6 +1,7 @@
 #include "markdown/lazy_layout.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <utility>
 
@@ -22,6 +23,10 @@ constexpr Index code_run_lines = 256;
 constexpr Index list_run_items = 128;
 constexpr Index table_run_rows = 128;
 constexpr Index split_min_runs = 8;
+// A huge table's runs hold about this many cells at most (a run of a very
+// wide table is fewer rows, down to one), and its columns are measured
+// this many cells at a time: about 2 ms.
+constexpr std::size_t table_slice_cells = 16384;
 
 bool holds_prose(BlockKind kind) {
   switch (kind) {
@@ -92,6 +97,13 @@ void split_code(const Document& doc, Index top, std::vector<BlockPart>& parts) {
   }
 }
 
+Index table_rows_per_run(const Document& doc, Index table) {
+  const Index header = table + 1;
+  if (header >= doc.blocks[table].end) return table_run_rows;
+  const Index columns = std::max<Index>(doc.blocks[header].end - header - 1, 1);
+  return static_cast<Index>(std::clamp<std::size_t>(table_slice_cells / columns, 1, table_run_rows));
+}
+
 // A list's items or a table's rows, in runs of `run_size` when there are
 // enough of them.
 void split_children(const Document& doc, Index top, BlockPart::Kind kind, Index run_size,
@@ -122,7 +134,7 @@ void split(const Document& doc, Index top, std::vector<BlockPart>& parts) {
     case BlockKind::list:
       return split_children(doc, top, BlockPart::list_items, list_run_items, parts);
     case BlockKind::table:
-      return split_children(doc, top, BlockPart::table_rows, table_run_rows, parts);
+      return split_children(doc, top, BlockPart::table_rows, table_rows_per_run(doc, top), parts);
     default:
       parts.push_back(BlockPart::whole_block(top));
   }
@@ -225,6 +237,7 @@ void LazyLayout::reset(const Document& doc, LayoutPlan plan, Document before) {
   LayoutPlan old_plan = std::exchange(plan_, std::move(plan));
   offsets_.assign(units_.size(), 0.0f);
   grids_.clear();
+  grids_measuring_ = 0;
   height_ = 0.0f;
   pending_ = 0;
   laid_bytes_ = 0;
@@ -243,9 +256,13 @@ void LazyLayout::invalidate(float width, const LayoutStyle& style, bool keep_hei
   // A table's columns outlast a new width, not new faces or sizes, nor an
   // image in a cell changing size.
   if (!grids_.empty() && !style.lays_out_like(grid_style_)) grids_.clear();
+  // A measure part way through goes on, unless the rows it has measured
+  // hold an image.
   std::erase_if(grids_, [&](const auto& grid) {
-    return grid.second.holds_images && (keep_heights || width != width_);
+    return grid.second.grid.holds_images && (keep_heights || width != width_);
   });
+  grids_measuring_ = static_cast<std::size_t>(
+      std::ranges::count_if(grids_, [](const auto& grid) { return !grid.second.done; }));
   width_ = width;
   style_ = &style;
   gap_ = block_gap(style);
@@ -276,21 +293,31 @@ std::size_t footprint(const LaidBlock& b) {
 
 }  // namespace
 
-void LazyLayout::lay_out(std::size_t k) {
+void LazyLayout::lay_out(std::size_t k, bool whole_grid) {
   Unit& u = units_[k];
-  if (u.current) return;
+  if (u.current && !(whole_grid && u.rough)) return;
   // Most blocks make no strings of their own: they lay out into the shared
   // scratch arena, and only a block that made some keeps one.
   StringArena& arena = u.arena ? *u.arena : scratch_;
   arena.clear();
   const TableGrid* grid = nullptr;
+  const bool was_rough = std::exchange(u.rough, false);
   if (plan_.parts[k].kind == BlockPart::table_rows) {
-    auto [at, measure] = grids_.try_emplace(plan_.parts[k].top);
-    if (measure) {
-      at->second = measure_table(*doc_, plan_.parts[k].top, width_, *style_);
+    // A table met for the first time has a first slice measured at once,
+    // so its runs start near their columns; the rest comes in later frames.
+    auto [at, fresh] = grids_.try_emplace(plan_.parts[k].top);
+    TableMeasure& m = at->second;
+    if (fresh) {
+      m = start_table_measure(*doc_, plan_.parts[k].top);
       grid_style_ = *style_;
+      ++grids_measuring_;
     }
-    grid = &at->second;
+    if (!m.done && (fresh || whole_grid)) {
+      measure_table_cells(*doc_, width_, *style_, m, whole_grid ? SIZE_MAX : table_slice_cells);
+      if (m.done) finish_grid(m.table);
+    }
+    grid = &m.grid;
+    u.rough = !m.done;
   }
   laid_bytes_ -= footprint(u.laid_block);
   u.laid_block = lay_out_part(*doc_, plan_.parts[k], width_, *style_, arena, grid);
@@ -299,12 +326,39 @@ void LazyLayout::lay_out(std::size_t k) {
     u.arena = std::make_unique<StringArena>(std::move(scratch_));
   u.current = true;
   ++laid_count_;
-  if (u.laid) return;  // laid out again after release(): the same height
+  // Laid out again after release(), its height is the same, unless its
+  // rows were counted before they were measured.
+  if (u.laid && !was_rough) return;
+  if (!u.laid) --pending_;
   u.laid = true;
-  --pending_;
   if (u.laid_block.height != u.height) {
     u.height = u.laid_block.height;
     changed_from_ = std::min(changed_from_, k + 1);
+  }
+}
+
+void LazyLayout::finish_grid(Index table) {
+  --grids_measuring_;
+  for (std::size_t k = 0; k < units_.size(); ++k) {
+    Unit& u = units_[k];
+    if (!u.rough || plan_.parts[k].top != table) continue;
+    u.rough = false;
+    u.current = false;
+    // Its rows may turn out taller than the one line they were counted.
+    if (u.laid) ++pending_;
+    u.laid = false;
+  }
+}
+
+void LazyLayout::measure_grids(std::chrono::steady_clock::time_point deadline) {
+  // At least one slice, however short the time.
+  bool first = true;
+  for (auto& [table, m] : grids_) {
+    while (!m.done && (first || std::chrono::steady_clock::now() < deadline)) {
+      measure_table_cells(*doc_, width_, *style_, m, table_slice_cells);
+      if (m.done) finish_grid(table);
+      first = false;
+    }
   }
 }
 
@@ -402,7 +456,7 @@ void LazyLayout::lay_out_band(float top, float bottom) {
 
 void LazyLayout::lay_out_through(float bottom) {
   for (std::size_t k = 0; k < units_.size() && offsets_[k] <= bottom; ++k) {
-    lay_out(k);
+    lay_out(k, bottom == FLT_MAX);
     next_offset(k);
   }
   update_offsets();
@@ -413,13 +467,17 @@ bool LazyLayout::lay_out_more(std::size_t from, std::chrono::steady_clock::time_
   from = std::min(from, n);
   std::size_t k = from;
   bool first = true;
+  if (grids_measuring_ > 0) {
+    measure_grids(deadline);
+    first = false;
+  }
   while (pending_ > 0 && (first || std::chrono::steady_clock::now() < deadline)) {
     while (units_[k].laid) k = k + 1 < n ? k + 1 : 0;
     lay_out(k);
     first = false;
   }
   update_offsets();
-  return pending_ > 0;
+  return pending() > 0;
 }
 
 }  // namespace markdown

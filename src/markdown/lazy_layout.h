@@ -106,12 +106,16 @@ class LazyLayout {
   // Lays out every unit that meets the band [top, bottom] of document y,
   // taking in more as laid-out units turn out shorter than their guess.
   void lay_out_band(float top, float bottom);
-  // Lays out the units from the first down to document y `bottom`.
+  // Lays out the units from the first down to document y `bottom`; with
+  // FLT_MAX all of them, each huge table's columns measured at once.
   void lay_out_through(float bottom);
-  // Lays out units still estimated, from `from` down and then from the
-  // top, at least one and more until `deadline`. False once none is left.
+  // Measures more of the huge tables whose columns are still estimated,
+  // then lays out units still estimated, from `from` down and then from
+  // the top, at least one and more until `deadline`. False once none is
+  // left.
   bool lay_out_more(std::size_t from, std::chrono::steady_clock::time_point deadline);
-  std::size_t pending() const { return pending_; }
+  // Units still estimated, and huge tables whose columns are.
+  std::size_t pending() const { return pending_ + grids_measuring_; }
   // Once the laid-out units hold more than `budget` bytes, lets go of the
   // ops of every unit outside document y [top, bottom]: a 10 MB document
   // laid out whole takes hundreds of MB. They keep their heights and are
@@ -132,8 +136,15 @@ class LazyLayout {
     float height = 0.0f;
     bool laid = false;
     bool current = false;
+    // Laid out with a table's columns estimated: laid out again when they
+    // are measured.
+    bool rough = false;
   };
-  void lay_out(std::size_t k);
+  void lay_out(std::size_t k, bool whole_grid = false);
+  // Measures more of table grids until `deadline`; the runs laid out with
+  // a grid that is then whole go back to be laid out again.
+  void measure_grids(std::chrono::steady_clock::time_point deadline);
+  void finish_grid(Index table);
   void release(std::size_t k);
   // The gap between unit k and the one before: none inside a block.
   float gap_before(std::size_t k) const { return plan_.parts[k].first ? gap_ : 0.0f; }
@@ -157,7 +168,8 @@ class LazyLayout {
   StringArena scratch_;
   // The columns of each huge table laid out so far, by its top block, and
   // the style they were measured with.
-  std::unordered_map<Index, TableGrid> grids_;
+  std::unordered_map<Index, TableMeasure> grids_;
+  std::size_t grids_measuring_ = 0;
   LayoutStyle grid_style_;
   std::vector<float> offsets_;
   float height_ = 0.0f;

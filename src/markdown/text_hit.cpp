@@ -262,7 +262,19 @@ std::optional<float> y_of(const LaidDocument& laid, Index position) {
     const std::optional<Span> span = shown_span(*laid.doc, op);
     if (span && position >= span->begin && position < span->end) return block_top + op.min.y;
   }
-  return block_top;
+  // Text no op shows (a table's cells beyond the right edge are not laid
+  // out): the top of the innermost block that holds it.
+  const Document& doc = *laid.doc;
+  const Span blocks = blocks_of(doc, laid.layout->part(k));
+  float top = block_top;
+  for (Index b = blocks.begin; b < blocks.end; ++b) {
+    const Block& held = doc.blocks[b];
+    if (held.runs_begin == held.runs_end || position < doc.runs[held.runs_begin].text.begin) continue;
+    if (position >= doc.runs[held.runs_end - 1].text.end) continue;
+    top = block_top + block.tops[b - blocks.begin];
+    break;
+  }
+  return top;
 }
 
 void range_rects(const LaidDocument& laid, Span range, float top, float bottom,

@@ -18,6 +18,13 @@ class AppFixture : public testing::Test {
   // README parsed in the background shows its document).
   void open(const std::string& readme, const std::string& name = "README.md");
   void frame() { h.frame(*app); }
+  // A key pressed in one frame and released in the next.
+  void press(ImGuiKey key, ImGuiKeyChord mods = 0) {
+    h.key_down(key, mods);
+    frame();
+    h.key_up(key);
+    frame();
+  }
 
   // The traced item of that kind whose text is `text`; fails the test when
   // there is none.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <imgui_internal.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -42,13 +43,27 @@ TEST_F(Tabela, AWideTableIsCutOffAndWhatFollowsStartsBelowIt) {
   const ui::TracedItem& depois = item("md_text", "depois da tabela");
   EXPECT_FLOAT_EQ(depois.min.x, 28.0f);
   EXPECT_GT(depois.min.y, item("md_text", "valor0").max.y);
-  // Columns beyond the right edge are laid out but not visible, and nothing
-  // scrolls sideways.
-  EXPECT_GT(item("md_text", "coluna39").min.x, 1024.0f);
   ImGuiWindow* janela = nullptr;
   for (ImGuiWindow* w : GImGui->Windows)
     if (std::string(w->Name).find("painel_documento") != std::string::npos) janela = w;
   ASSERT_NE(janela, nullptr);
+  // Columns are drawn from the left up to the one that starts before the
+  // right edge of the area; the next would start past it (a column is its
+  // widest cell, here the header, and 12 points of padding), and none
+  // beyond is drawn. Nothing scrolls sideways.
+  const float borda = janela->InnerClipRect.Max.x;
+  const std::vector<ui::TracedItem> textos = items("md_text");
+  const auto desenhada = [&](int c) {
+    return std::ranges::any_of(textos, [&](const ui::TracedItem& t) { return t.text == "coluna" + std::to_string(c); });
+  };
+  int desenhadas = 0;
+  while (desenhadas < 40 && desenhada(desenhadas)) ++desenhadas;
+  ASSERT_GT(desenhadas, 0);
+  ASSERT_LT(desenhadas, 40);
+  const ui::TracedItem& ultima = item("md_text", "coluna" + std::to_string(desenhadas - 1));
+  EXPECT_LT(ultima.min.x, borda);
+  EXPECT_GE(ultima.max.x + 12.0f, borda);
+  for (const ui::TracedItem& t : textos) EXPECT_LT(t.min.x, borda) << t.text;
   EXPECT_FLOAT_EQ(janela->ScrollMax.x, 0.0f);
 }
 
