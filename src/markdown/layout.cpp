@@ -922,11 +922,12 @@ class BlockLayouter {
   }
 
  public:
-  // Every cell measured and dropped at once, keeping no ops and, as the
-  // arena is this layouter's own, no strings.
-  TableGrid measure_table(Index table) {
+  // Every cell measured and dropped at once, keeping no ops and no strings:
+  // in a layouter of its own, as the strings and shaped text of what this
+  // one laid out before the table are still in its arena.
+  TableGrid measure_table(Index table) const {
     TableMeasure m = start_table_measure(doc_, table);
-    measure_cells(m, std::numeric_limits<std::size_t>::max());
+    measure_table_cells(doc_, width_, style_, m, std::numeric_limits<std::size_t>::max());
     return std::move(m.grid);
   }
 

@@ -32,6 +32,15 @@ TEST_F(Tabela, HeaderFirstStripesAlternateAndAlignmentsHold) {
   EXPECT_FLOAT_EQ(item("md_text", "a").min.x, item("md_text", "ccc").min.x);
 }
 
+// Measuring a table inside a block keeps the shaped text laid out before
+// it in the same block: the sanitizer build reads its glyphs as drawn.
+TEST_F(Tabela, ShapedTextBeforeATableInTheSameListKeepsItsGlyphs) {
+  open("- \u0645\u0631\u062D\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645\n\n  | a |\n  |--:|\n  | b |\n");
+  const ui::TracedItem& arabic = item("md_text", "\u0645\u0631\u062D\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645");
+  EXPECT_GT(arabic.max.x, arabic.min.x);
+  EXPECT_GT(item("md_text", "b").min.y, arabic.max.y);
+}
+
 TEST_F(Tabela, AWideTableIsCutOffAndWhatFollowsStartsBelowIt) {
   std::string linha = "|", separador = "|", dados = "|";
   for (int c = 0; c < 40; ++c) {
