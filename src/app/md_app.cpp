@@ -62,6 +62,7 @@ void MdApp::update(ui::Context& gui) {
   }
   if (gui.key_went_down(ImGuiKey_F5) || mudou_no_disco) recarregar();
   teclas_de_procura(gui, procura, cache_markdown);
+  cache_markdown.set_text_coming(leitura_em_fundo != nullptr);
 
   const ui::Visuals& visuais = gui.style().visuals;
   const ui::Color32 cor_fraca = visuais.weak_text_color();

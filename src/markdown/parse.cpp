@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern "C" {
@@ -29,6 +30,7 @@ extern "C" {
 
 #include "markdown/anchors.h"
 #include "markdown/definition_list.h"
+#include "markdown/handoff.h"
 #include "markdown/tree_budget.h"
 
 namespace markdown {
@@ -148,13 +150,14 @@ class Builder {
   // `continued`: the tree's first block goes on with the document's last
   // one, a table or list cut in two between rows or items (a table's part
   // comes with its header row again, which is left out). `loose_join`: a
-  // blank line came between the two parts of a list.
-  void add(cmark_node* root, bool continued = false, bool loose_join = false) {
+  // blank line came between the two parts of a list. `free_as_built`: each
+  // top-level block's nodes are freed once it is built, so the tree shrinks
+  // as the model grows; else the tree is left whole to its owner.
+  void add(cmark_node* root, bool continued, bool loose_join, bool free_as_built) {
     footnote_base_ = footnotes_;
-    // The document block stays open across trees. Each top-level block's
-    // nodes are freed once it is built, so the tree shrinks as the model
-    // grows. Footnote definitions come last and stay: references inside
-    // them read each other's nodes.
+    // The document block stays open across trees. Footnote definitions come
+    // last and are never freed here: references inside them read each
+    // other's nodes.
     cmark_node* top = cmark_node_first_child(root);
     if (top != nullptr && continues_last_top(top, continued)) {
       open_.push_back(last_top_);
@@ -166,13 +169,13 @@ class Builder {
       for (; child != nullptr; child = cmark_node_next(child)) add_subtree(child);
       close_block();
       cmark_node* next = cmark_node_next(top);
-      cmark_node_free(top);
+      if (free_as_built) cmark_node_free(top);
       top = next;
     }
     while (top != nullptr) {
       cmark_node* next = cmark_node_next(top);
       add_subtree(top);
-      if (cmark_node_get_type(top) != CMARK_NODE_FOOTNOTE_DEFINITION) cmark_node_free(top);
+      if (free_as_built && cmark_node_get_type(top) != CMARK_NODE_FOOTNOTE_DEFINITION) cmark_node_free(top);
       top = next;
     }
   }
@@ -841,15 +844,21 @@ std::size_t slice_end(std::string_view text, std::size_t from, std::size_t max, 
   return from + cut_point(text.substr(from), max);
 }
 
-// The tree of `text` within its budget, added to the document: the part of
-// the budget it took, or nothing when it did not fit.
-std::optional<double> add_within_budget(Builder& builder, const Extensions& ext, std::string_view text,
-                                        const std::vector<Reference>* references, const Cut* continuing = nullptr) {
+// A tree parsed within its budget, which owns it.
+struct Tree {
+  std::unique_ptr<TreeBudget> budget;
+  cmark_node* root = nullptr;
+  double taken = 0.0;  // the part of the budget it took
+};
+
+// The tree of `text`, or nothing when it did not fit its budget.
+std::optional<Tree> parse_within_budget(const Extensions& ext, std::string_view text,
+                                        const std::vector<Reference>* references) {
   const std::size_t limit =
       tree_budget_bytes(text.size(), references != nullptr ? slice_tree_base_bytes : tree_base_bytes);
-  TreeBudget budget(limit);
+  auto budget = std::make_unique<TreeBudget>(limit);
   ParseJob job{&ext, text, references};
-  cmark_node* root = budget.run(parse_tree, &job);
+  cmark_node* root = budget->run(parse_tree, &job);
   if (root == nullptr) {
     // Left in the middle of its inline pass, the parse did not take its
     // extensions' characters back out of cmark's global tables: the next
@@ -859,14 +868,87 @@ std::optional<double> add_within_budget(Builder& builder, const Extensions& ext,
     cmark_parser_free(parser);
     return std::nullopt;
   }
-  const double taken = static_cast<double>(budget.live_bytes()) / static_cast<double>(limit);
-  builder.add(root, continuing != nullptr, continuing != nullptr && continuing->loose_join);
-  cmark_node_free(root);
-  return taken;
+  const double taken = static_cast<double>(budget->live_bytes()) / static_cast<double>(limit);
+  return Tree{std::move(budget), root, taken};
 }
+
+// What a slice adds to the document: its tree, or, when no budget could
+// parse it, its text as written.
+struct SliceTree {
+  Tree tree;
+  const Cut* continuing = nullptr;
+  std::string_view plain;
+};
+
+// Adds the slices to the document in the order they were parsed. A long
+// text's slices are added on a thread of their own while the next ones are
+// parsed. A shorter text may be sliced because its trees are huge for its
+// size: it keeps to one tree at a time.
+class SliceAdder {
+ public:
+  SliceAdder(Builder& builder, bool beside) : builder_(builder) {
+    if (beside)
+      thread_ = std::jthread([this] {
+        while (std::optional<SliceTree> slice = slices_.take()) {
+          if (slice->tree.root == nullptr) {
+            builder_.add_plain(slice->plain);
+            continue;
+          }
+          slice->tree.budget->adopt();
+          add(slice->tree.root, slice->continuing, false);
+          const std::lock_guard lock(added_mutex_);
+          added_.push_back(std::move(slice->tree.budget));
+        }
+      });
+  }
+  ~SliceAdder() { finish(); }
+  SliceAdder(const SliceAdder&) = delete;
+  SliceAdder& operator=(const SliceAdder&) = delete;
+
+  void add(SliceTree slice) {
+    if (thread_.joinable()) {
+      free_added();
+      slices_.put(std::move(slice));
+    } else if (slice.tree.root != nullptr) {
+      add(slice.tree.root, slice.continuing, true);
+    } else {
+      builder_.add_plain(slice.plain);
+    }
+  }
+
+  void finish() {
+    slices_.close();
+    if (thread_.joinable()) thread_.join();
+    free_added();
+  }
+
+ private:
+  void add(cmark_node* root, const Cut* continuing, bool free_as_built) {
+    builder_.add(root, continuing != nullptr, continuing != nullptr && continuing->loose_join, free_as_built);
+  }
+
+  // A tree is freed on the thread that parsed it. Freed on the other, each
+  // of its blocks would take the lock of the parsing thread's heap, which
+  // the parse takes for every block it allocates: most of the time the two
+  // threads would wait for each other.
+  void free_added() {
+    std::vector<std::unique_ptr<TreeBudget>> added;
+    {
+      const std::lock_guard lock(added_mutex_);
+      added.swap(added_);
+    }
+  }
+
+  Builder& builder_;
+  Handoff<SliceTree> slices_;
+  std::mutex added_mutex_;
+  std::vector<std::unique_ptr<TreeBudget>> added_;  // their trees added, to be freed
+  std::jthread thread_;
+};
 
 void add_in_slices(Builder& builder, const Extensions& ext, std::string_view text, const ParseLimits& limits) {
   const Outline outline = outline_of(ext, text);
+  SliceAdder adder(builder, text.size() > limits.whole_text_bytes);
   struct Slice {
     std::size_t begin, end;
   };
@@ -893,19 +975,18 @@ void add_in_slices(Builder& builder, const Extensions& ext, std::string_view tex
       continued.append(source);
       source = continued;
     }
-    const Cut* continuing = cut != nullptr && cut->continues ? cut : nullptr;
     const std::size_t size = slice.end - slice.begin;
-    const std::optional<double> taken =
-        clearly_over_budget(source) ? std::nullopt
-                                    : add_within_budget(builder, ext, source, &outline.references, continuing);
-    if (taken) {
-      if (*taken < 0.4) slice_bytes = std::min(slice_bytes * 2, limits.slice_bytes);
+    std::optional<Tree> tree =
+        clearly_over_budget(source) ? std::nullopt : parse_within_budget(ext, source, &outline.references);
+    if (tree) {
+      if (tree->taken < 0.4) slice_bytes = std::min(slice_bytes * 2, limits.slice_bytes);
+      adder.add(SliceTree{std::move(*tree), cut != nullptr && cut->continues ? cut : nullptr, {}});
       continue;
     }
     slice_bytes = std::max(std::min(slice_bytes, size / 2), min_slice_bytes);
     const Cut* inside = cut_between(outline.cuts, slice.begin, slice.end - 1);
     if (size <= min_slice_bytes && inside == nullptr) {
-      builder.add_plain(text.substr(slice.begin, size));
+      adder.add(SliceTree{{}, nullptr, text.substr(slice.begin, size)});
       continue;
     }
     const std::size_t half = split_point(text, slice.begin, slice.end, outline.cuts);
@@ -917,6 +998,7 @@ void add_in_slices(Builder& builder, const Extensions& ext, std::string_view tex
       pending.push_back(Slice{half, slice.end});
     pending.push_back(Slice{slice.begin, half});
   }
+  adder.finish();
 }
 
 }  // namespace
@@ -931,7 +1013,9 @@ Document parse(std::string_view markdown, const ParseLimits& limits) {
   Builder builder(doc);
   if (markdown.size() > limits.whole_text_bytes || clearly_over_budget(markdown)) {
     add_in_slices(builder, ext, markdown, limits);
-  } else if (!add_within_budget(builder, ext, markdown, nullptr)) {
+  } else if (std::optional<Tree> tree = parse_within_budget(ext, markdown, nullptr)) {
+    builder.add(tree->root, false, false, true);
+  } else {
     // The abandoned tree's pages would stay with the heap while the
     // slices build the model beside them.
     ::malloc_trim(0);

@@ -63,6 +63,8 @@ TreeBudget::~TreeBudget() {
   if (current == this) current = nullptr;
 }
 
+void TreeBudget::adopt() { current = this; }
+
 void TreeBudget::over() { std::longjmp(*static_cast<std::jmp_buf*>(jump_), 1); }
 
 bool TreeBudget::exceeds(std::size_t more_bytes) const {

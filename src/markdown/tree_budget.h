@@ -29,6 +29,10 @@ class TreeBudget {
 
   std::size_t live_bytes() const { return live_; }
 
+  // Makes this the budget the calling thread's walks and frees of the tree
+  // go through: a tree parsed on one thread may be converted on another.
+  void adopt();
+
   struct Header;  // before each block: see tree_budget.cpp
 
  private:

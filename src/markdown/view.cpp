@@ -178,7 +178,7 @@ void View::lay_out_view(ui::Context& ctx, ViewCache& cache, const Placement& at)
 
 void View::settle(ui::Context& ctx, ViewCache& cache, const Placement& at) {
   LazyLayout& layout = cache.layout_;
-  if (layout.pending() == 0) return;
+  if (layout.pending() == 0 || cache.text_coming_ || cache.parsing_) return;
   // A scroll to a place is on its way (a jump, find): blocks above that
   // place must keep their heights until it lands.
   ImGuiWindow* window = ImGui::GetCurrentWindow();

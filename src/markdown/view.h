@@ -82,6 +82,10 @@ class ViewCache {
   // GUI thread: the view shows it the next time it is shown that revision,
   // without parsing the text again. Shown any other revision, it drops it.
   void hand_over(Parsed parsed, std::uint64_t revision);
+  // Set while the caller reads and parses a new text to hand over: the
+  // document shown is about to go, so its blocks far from the view are not
+  // laid out meanwhile, and the parse has both cores.
+  void set_text_coming(bool coming) { text_coming_ = coming; }
   // True while an image of the document is still being read or decoded.
   bool images_loading() const;
   // The document as laid out, for finding positions on it (which lays out
@@ -124,6 +128,7 @@ class ViewCache {
     Parsed parsed;
   };
   std::optional<HandedOver> handed_over_;
+  bool text_coming_ = false;
   // Counts parses: a change tells a new text from a new width or style.
   std::uint64_t doc_generation_ = 0;
   float width_ = -1.0f;

@@ -237,6 +237,32 @@ TEST_F(LargeDocument, ALargeReloadSwapsTheDocumentInAtTheScrollOffsetItHad) {
   EXPECT_FLOAT_EQ(first_visible_line_y(area->InnerRect.Min.y), top_line);
 }
 
+// The document shown goes once the new one is ready: its blocks far from
+// the view wait, so the parse has both cores.
+TEST_F(LargeDocument, WhileAReloadIsReadFarBlocksAreNotLaidOut) {
+  start(readme_of("alfa", large_bytes));
+  frames_until_parsed([] {});
+  // Every block laid out a frame at a time from here.
+  app->cache_markdown.set_layout_pacing({.whole_max_bytes = 0, .slice_budget = std::chrono::microseconds(0)});
+  h.resize(ImVec2(900.0f, 680.0f));
+  frame();
+  ASSERT_FALSE(app->cache_markdown.layout_settled());
+  std::size_t laid = app->cache_markdown.blocks_laid_out();
+  frame();
+  ASSERT_GT(app->cache_markdown.blocks_laid_out(), laid) << "far blocks come a frame at a time";
+  laid = app->cache_markdown.blocks_laid_out();
+  dir.write("README.md", readme_of("beta", large_bytes));
+  h.key_down(ImGuiKey_F5);
+  frame();
+  ASSERT_TRUE(app->leitura_em_fundo);
+  EXPECT_EQ(app->cache_markdown.blocks_laid_out(), laid);
+  frames_until_parsed([] {});
+  EXPECT_TRUE(shows("beta"));
+  app->cache_markdown.set_layout_pacing({});
+  for (int i = 0; i < 2000 && !app->cache_markdown.layout_settled(); ++i) frame();
+  EXPECT_TRUE(app->cache_markdown.layout_settled()) << "the new document is laid out whole in later frames";
+}
+
 TEST_F(LargeDocument, OnlyReloadsOfReadmesFromTheThresholdOnWaitForAThread) {
   for (const std::size_t bytes : {leitura_em_fundo_min_bytes - 1, leitura_em_fundo_min_bytes}) {
     open("# antes\n");
