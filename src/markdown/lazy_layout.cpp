@@ -241,6 +241,7 @@ void LazyLayout::reset(const Document& doc, LayoutPlan plan, Document before) {
   height_ = 0.0f;
   pending_ = 0;
   laid_bytes_ = 0;
+  trimmed_to_bytes_ = 0;
   if (old_units.empty()) return;
   // Started last: its frees contend with this thread's first touches of
   // new memory.
@@ -371,11 +372,12 @@ void LazyLayout::release(std::size_t k) {
 }
 
 void LazyLayout::trim(float top, float bottom, std::size_t budget) {
-  if (laid_bytes_ <= budget || units_.empty()) return;
+  if (laid_bytes_ <= std::max(budget, trimmed_to_bytes_) || units_.empty()) return;
   const std::size_t first = box_holder(block_at(top));
   const std::size_t last = block_at(bottom);
   for (std::size_t k = 0; k < units_.size(); ++k)
     if ((k < first || k > last) && footprint(units_[k].laid_block) > 0) release(k);
+  trimmed_to_bytes_ = laid_bytes_;
 }
 
 void LazyLayout::next_offset(std::size_t k) {

@@ -178,6 +178,9 @@ class LazyLayout {
   std::size_t laid_count_ = 0;
   // What the units' laid_blocks hold, stale ones included.
   std::size_t laid_bytes_ = 0;
+  // What they held after the last trim: when the units around the view
+  // alone pass the budget, the next trim waits until more is laid out.
+  std::size_t trimmed_to_bytes_ = 0;
 };
 
 }  // namespace markdown
