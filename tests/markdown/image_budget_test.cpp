@@ -137,7 +137,9 @@ TEST_F(ImageBudgetTest, ImagesDrawnInTheLastFrameAreKeptPastTheBudget) {
 }
 
 // A reader that holds the reads of "hold…" paths until released and
-// records the order in which paths are read.
+// records the order in which paths are read. Released, it holds each read
+// until the `together` after the holds have all begun: a thread that took
+// its job first but was slow to reach the reader still reads first.
 class GatedReader {
  public:
   ui::FileBytes operator()(const std::string& path) {
@@ -145,6 +147,7 @@ class GatedReader {
     order_.push_back(path);
     changed_.notify_all();
     if (path.starts_with("hold")) changed_.wait(lock, [this] { return open_; });
+    else changed_.wait_for(lock, std::chrono::seconds(30), [this] { return order_.size() >= together_; });
     ui::FileBytes file;
     file.bytes = encode_png(2, 2, gradient_rgba(2, 2));
     return file;
@@ -153,9 +156,10 @@ class GatedReader {
     std::unique_lock lock(mutex_);
     return changed_.wait_for(lock, std::chrono::seconds(30), [&] { return order_.size() >= count; });
   }
-  void open() {
+  void open(std::size_t together) {
     std::lock_guard lock(mutex_);
     open_ = true;
+    together_ = order_.size() + together;
     changed_.notify_all();
   }
   std::vector<std::string> order() {
@@ -168,6 +172,7 @@ class GatedReader {
   std::condition_variable changed_;
   std::vector<std::string> order_;
   bool open_ = false;
+  std::size_t together_ = 0;
 };
 
 TEST_F(ImageBudgetTest, ImagesOnScreenAreLoadedBeforeThoseOffScreen) {
@@ -182,7 +187,7 @@ TEST_F(ImageBudgetTest, ImagesOnScreenAreLoadedBeforeThoseOffScreen) {
   std::vector<std::string> off_screen;
   for (int i = 0; i < 6; ++i) off_screen.push_back("off" + std::to_string(i) + ".png");
   frame(loader, {"shown.png"}, off_screen);
-  reader->open();
+  reader->open(markdown::image_worker_count);
   ASSERT_TRUE(frames_until(loader, {"shown.png"}, [&] { return !loader.loading(); }, off_screen));
   // The threads freed at once each take the next job, the image on screen
   // first; which of them reaches the reader first is up to the scheduler.
