@@ -4,7 +4,7 @@
 // and rendering the same text to HTML in the same run; and the frames the
 // GUI thread draws meanwhile (headless: layout and drawing, no GL).
 // Figures, not pass/fail.
-// Run: build-rel/bench/reload_pipeline_bench
+// Run: build-rel/bench/reload_pipeline_bench [part of a shape's name]
 #include <cmark-gfm-core-extensions.h>
 #include <cmark-gfm.h>
 
@@ -118,14 +118,11 @@ Reload reload(const std::string& text) {
   return r;
 }
 
-}  // namespace
-
-int main() {
-  const std::string text = scale::readmes(11'000'000);
+void report(const std::string& name, const std::string& text) {
   TempDir dir;
   const auto path = dir.write("README.md", text);
   const double cmark_ms = median_ms([&] { bare_cmark(text); });
-  std::printf("11 MB of READMEs (%.2f MB), medians of %d\n", static_cast<double>(text.size()) / (1 << 20), runs);
+  std::printf("%s (%.2f MB), medians of %d\n", name.c_str(), static_cast<double>(text.size()) / (1 << 20), runs);
   std::printf("  bare cmark-gfm parse + HTML   %8.1f ms  (the reference)\n", cmark_ms);
   const auto row = [&](const char* what, double ms) {
     std::printf("  %-28s  %8.1f ms  %5.2f x bare cmark-gfm\n", what, ms, ms / cmark_ms);
@@ -147,5 +144,15 @@ int main() {
               median_of(&Reload::longest_ms), median_of(&Reload::swap_ms));
   std::printf("  the same, GUI-thread CPU      %8.1f ms  (the frame that swaps it in: %.1f ms)\n",
               median_of(&Reload::longest_cpu_ms), median_of(&Reload::swap_cpu_ms));
+}
+
+}  // namespace
+
+// Each large shape of the scale benchmark, or those whose name holds the
+// argument.
+int main(int argc, char** argv) {
+  for (const scale::Document& d : scale::documents())
+    if (d.text.size() >= (std::size_t{1} << 20) && (argc < 2 || d.name.find(argv[1]) != std::string::npos))
+      report(d.name, d.text);
   return 0;
 }

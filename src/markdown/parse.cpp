@@ -3,6 +3,7 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -204,16 +205,37 @@ class Builder {
     styles_.clear();
   }
 
+  // `added`: the part of the whole text added so far. Once it is enough to
+  // go by, the model's vectors are given at once the room the whole text
+  // needs at the rate so far. Grown by doubling, the old copy beside the
+  // new one at the last growth, or the new one beside its trimmed copy, is
+  // up to three times what the model holds. Room given too generously
+  // costs address space only: pages are touched as they are filled.
+  void expect_share(double added) {
+    if (added < 1.0 / 16 || added >= 1.0) return;
+    const auto grow = [added](auto& v) {
+      const auto want = static_cast<std::size_t>(static_cast<double>(v.size()) / added * 1.05);
+      if (want > v.capacity()) v.reserve(std::min(want, 8 * v.capacity()));
+    };
+    grow(doc_.text);
+    grow(doc_.blocks);
+    grow(doc_.runs);
+    grow(doc_.links);
+  }
+
   void finish() {
     close_block();
     name_anchors();
-    // Grown by doubling, the model's vectors would keep up to half again
-    // their size unused for as long as the document is shown.
-    doc_.text.shrink_to_fit();
-    doc_.blocks.shrink_to_fit();
-    doc_.runs.shrink_to_fit();
-    doc_.links.shrink_to_fit();
-    doc_.alignments.shrink_to_fit();
+    // Room left unused would stay for as long as the document is shown;
+    // a little is not worth a copy.
+    const auto trim = [](auto& v) {
+      if (v.capacity() - v.size() > v.size() / 8) v.shrink_to_fit();
+    };
+    trim(doc_.text);
+    trim(doc_.blocks);
+    trim(doc_.runs);
+    trim(doc_.links);
+    trim(doc_.alignments);
   }
 
  private:
@@ -611,12 +633,16 @@ std::size_t tree_budget_bytes(std::size_t input_bytes, std::size_t base_bytes = 
 // 150-230. When even a generous guess from their count is twice the budget,
 // the whole parse is not tried: it would only be abandoned.
 bool clearly_over_budget(std::string_view text) {
-  constexpr std::string_view markup = "*_[]!<`\\&~|\n";
+  static constexpr auto markup = [] {
+    std::array<bool, 256> is{};
+    for (const unsigned char c : std::string_view("*_[]!<`\\&~|\n")) is[c] = true;
+    return is;
+  }();
   constexpr std::size_t tree_bytes_per_markup_run = 300;
   constexpr std::size_t tree_bytes_per_byte = 4;
   std::size_t runs = 0;
   for (std::size_t i = 0; i < text.size(); ++i)
-    if (markup.find(text[i]) != std::string_view::npos && (i == 0 || text[i - 1] != text[i])) ++runs;
+    if (markup[static_cast<unsigned char>(text[i])] && (i == 0 || text[i - 1] != text[i])) ++runs;
   return runs * tree_bytes_per_markup_run + text.size() * tree_bytes_per_byte > 2 * tree_budget_bytes(text.size());
 }
 
@@ -878,6 +904,7 @@ struct SliceTree {
   Tree tree;
   const Cut* continuing = nullptr;
   std::string_view plain;
+  double added = 0.0;  // the part of the text added with it
 };
 
 // Adds the slices to the document in the order they were parsed. A long
@@ -890,12 +917,9 @@ class SliceAdder {
     if (beside)
       thread_ = std::jthread([this] {
         while (std::optional<SliceTree> slice = slices_.take()) {
-          if (slice->tree.root == nullptr) {
-            builder_.add_plain(slice->plain);
-            continue;
-          }
-          slice->tree.budget->adopt();
-          add(slice->tree.root, slice->continuing, false);
+          if (slice->tree.root != nullptr) slice->tree.budget->adopt();
+          add_now(*slice, false);
+          if (slice->tree.root == nullptr) continue;
           const std::lock_guard lock(added_mutex_);
           added_.push_back(std::move(slice->tree.budget));
         }
@@ -909,10 +933,8 @@ class SliceAdder {
     if (thread_.joinable()) {
       free_added();
       slices_.put(std::move(slice));
-    } else if (slice.tree.root != nullptr) {
-      add(slice.tree.root, slice.continuing, true);
     } else {
-      builder_.add_plain(slice.plain);
+      add_now(slice, true);
     }
   }
 
@@ -923,8 +945,14 @@ class SliceAdder {
   }
 
  private:
-  void add(cmark_node* root, const Cut* continuing, bool free_as_built) {
-    builder_.add(root, continuing != nullptr, continuing != nullptr && continuing->loose_join, free_as_built);
+  void add_now(const SliceTree& slice, bool free_as_built) {
+    const Cut* continuing = slice.continuing;
+    if (slice.tree.root != nullptr)
+      builder_.add(slice.tree.root, continuing != nullptr, continuing != nullptr && continuing->loose_join,
+                   free_as_built);
+    else
+      builder_.add_plain(slice.plain);
+    builder_.expect_share(slice.added);
   }
 
   // A tree is freed on the thread that parsed it. Freed on the other, each
@@ -960,6 +988,7 @@ void add_in_slices(Builder& builder, const Extensions& ext, std::string_view tex
   std::size_t slice_bytes = limits.slice_bytes;
   std::size_t at = 0;
   std::string continued;  // a table's header rows and the slice after them
+  const auto share = [&](std::size_t end) { return static_cast<double>(end) / static_cast<double>(text.size()); };
   while (!pending.empty() || at < text.size()) {
     if (pending.empty()) {
       const std::size_t end = slice_end(text, at, slice_bytes, outline.cuts, limits.cut_anywhere);
@@ -980,13 +1009,13 @@ void add_in_slices(Builder& builder, const Extensions& ext, std::string_view tex
         clearly_over_budget(source) ? std::nullopt : parse_within_budget(ext, source, &outline.references);
     if (tree) {
       if (tree->taken < 0.4) slice_bytes = std::min(slice_bytes * 2, limits.slice_bytes);
-      adder.add(SliceTree{std::move(*tree), cut != nullptr && cut->continues ? cut : nullptr, {}});
+      adder.add(SliceTree{std::move(*tree), cut != nullptr && cut->continues ? cut : nullptr, {}, share(slice.end)});
       continue;
     }
     slice_bytes = std::max(std::min(slice_bytes, size / 2), min_slice_bytes);
     const Cut* inside = cut_between(outline.cuts, slice.begin, slice.end - 1);
     if (size <= min_slice_bytes && inside == nullptr) {
-      adder.add(SliceTree{{}, nullptr, text.substr(slice.begin, size)});
+      adder.add(SliceTree{{}, nullptr, text.substr(slice.begin, size), share(slice.end)});
       continue;
     }
     const std::size_t half = split_point(text, slice.begin, slice.end, outline.cuts);
