@@ -1,5 +1,7 @@
 #include "markdown/lazy_layout.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
@@ -248,8 +250,14 @@ void LazyLayout::reset(const Document& doc, LayoutPlan plan, Document before) {
   retiring_ = std::thread(
       [units = std::move(old_units), gone = std::move(old_plan), document = std::move(before)]() mutable {
         std::vector<Unit>().swap(units);
-        const LayoutPlan freed_plan = std::move(gone);
-        const Document freed_document = std::move(document);
+        {
+          const LayoutPlan freed_plan = std::move(gone);
+          const Document freed_document = std::move(document);
+        }
+        // Their pages go back to the system: kept in the heap, they would be
+        // scattered among the new document's, and a reload after this one
+        // would parse beside them.
+        ::malloc_trim(0);
       });
 }
 
