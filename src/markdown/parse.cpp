@@ -215,7 +215,9 @@ class Builder {
     if (added < 1.0 / 16 || added >= 1.0) return;
     const auto grow = [added](auto& v) {
       const auto want = static_cast<std::size_t>(static_cast<double>(v.size()) / added * 1.05);
-      if (want > v.capacity()) v.reserve(std::min(want, 8 * v.capacity()));
+      // At least half again: an estimate that creeps up must not copy the
+      // vector at every slice.
+      if (want > v.capacity()) v.reserve(std::clamp(want, v.capacity() + v.capacity() / 2, 8 * v.capacity()));
     };
     grow(doc_.text);
     grow(doc_.blocks);
