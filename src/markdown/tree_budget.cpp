@@ -1,37 +1,63 @@
 #include "markdown/tree_budget.h"
 
+#include <sanitizer/asan_interface.h>
+
+#include <algorithm>
 #include <csetjmp>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <limits>
 
 #include <malloc.h>
 
 namespace markdown {
 
-// Before every block handed out: the list of live blocks, so an abandoned
-// parse frees them all. A node is some 150 bytes and a tree may hold
-// millions, so the header stays at malloc's alignment: the size is malloc's
-// own, and the budget is the thread's current one (see run()).
+// Before every block handed out, at malloc's alignment. A freed small
+// block waits on its size's list through its tag, so the block itself can
+// be marked unusable for AddressSanitizer.
+struct TreeBudget::Tag {
+  std::uint32_t size_class;  // 0 for a large block
+  std::uint32_t unused;
+  Tag* next_free;
+};
+
+// Before the tag of a large block: the list of live large blocks.
 struct TreeBudget::Header {
   Header* prev;
   Header* next;
 };
 
+struct TreeBudget::Chunk {
+  Chunk* next;
+  std::size_t unused;
+};
+
 namespace {
 
-// Padded so that what follows keeps malloc's alignment.
-constexpr std::size_t header_bytes = (sizeof(TreeBudget::Header) + alignof(std::max_align_t) - 1) /
-                                     alignof(std::max_align_t) * alignof(std::max_align_t);
+static_assert(sizeof(TreeBudget::Tag) % alignof(std::max_align_t) == 0);
+static_assert(sizeof(TreeBudget::Header) % alignof(std::max_align_t) == 0);
+static_assert(sizeof(TreeBudget::Chunk) % alignof(std::max_align_t) == 0);
 
-// What cmark can use of a block.
-std::size_t payload_bytes(TreeBudget::Header* h) { return ::malloc_usable_size(h) - header_bytes; }
+constexpr std::size_t granule_bytes = 16;
+constexpr std::size_t chunk_bytes = std::size_t{64} << 10;
+constexpr std::size_t tag_bytes = sizeof(TreeBudget::Tag);
+constexpr std::size_t header_bytes = sizeof(TreeBudget::Header);
 
-// What the budget counts of a block: all the memory it takes, our header
-// and malloc's size word included. A tree is millions of small blocks, so
-// counting only their payload would let it take half as much again.
+std::size_t payload_of_class(std::size_t size_class) { return size_class * granule_bytes; }
+
+TreeBudget::Tag* tag_of(void* p) { return reinterpret_cast<TreeBudget::Tag*>(static_cast<char*>(p) - tag_bytes); }
+void* payload_after(TreeBudget::Tag* tag) { return reinterpret_cast<char*>(tag) + tag_bytes; }
+TreeBudget::Header* header_of(TreeBudget::Tag* tag) {
+  return reinterpret_cast<TreeBudget::Header*>(reinterpret_cast<char*>(tag) - header_bytes);
+}
+
+// What the system gives a large block: all the memory it takes, our header
+// and malloc's size word included.
 std::size_t cost_bytes(TreeBudget::Header* h) { return ::malloc_usable_size(h) + sizeof(std::size_t); }
+std::size_t large_payload_bytes(TreeBudget::Header* h) { return ::malloc_usable_size(h) - header_bytes - tag_bytes; }
 
 // cmark's allocator interface carries no context: the budget of the parse
 // in progress is found here.
@@ -59,7 +85,7 @@ cmark_mem budgeted_mem{TreeBudgetAllocator::calloc, TreeBudgetAllocator::realloc
 TreeBudget::TreeBudget(std::size_t limit_bytes) : limit_(limit_bytes) {}
 
 TreeBudget::~TreeBudget() {
-  while (first_ != nullptr) release(reinterpret_cast<char*>(first_) + header_bytes);
+  free_all();
   if (current == this) current = nullptr;
 }
 
@@ -67,52 +93,135 @@ void TreeBudget::adopt() { current = this; }
 
 void TreeBudget::over() { std::longjmp(*static_cast<std::jmp_buf*>(jump_), 1); }
 
-bool TreeBudget::exceeds(std::size_t more_bytes) const {
+void TreeBudget::take(std::size_t bytes) {
   // Outside a run (walking or freeing the tree) nothing is refused. malloc
-  // rounds sizes up, so what is live may already be past the limit.
-  return jump_ != nullptr && (live_ >= limit_ || more_bytes > limit_ - live_);
+  // rounds sizes up, so what is taken may already be past the limit.
+  if (jump_ != nullptr && (taken_ >= limit_ || bytes > limit_ - taken_)) over();
+  taken_ += bytes;
+}
+
+void TreeBudget::free_all() {
+  while (large_ != nullptr) {
+    Header* next = large_->next;
+    std::free(large_);
+    large_ = next;
+  }
+  while (chunks_ != nullptr) {
+    Chunk* next = chunks_->next;
+    ASAN_UNPOISON_MEMORY_REGION(chunks_, chunk_bytes);
+    std::free(chunks_);
+    chunks_ = next;
+  }
+  next_ = end_ = nullptr;
+  std::fill(std::begin(free_), std::end(free_), nullptr);
+  live_ = taken_ = 0;
 }
 
 void* TreeBudget::allocate(std::size_t bytes) {
-  if (exceeds(bytes)) over();
-  auto* h = static_cast<Header*>(std::malloc(header_bytes + bytes));
-  if (h == nullptr) {
-    if (jump_ != nullptr) over();  // out of memory: the same as out of budget
-    std::abort();                  // as cmark's own allocator does
+  const std::size_t size_class = (bytes + granule_bytes - 1) / granule_bytes;
+  return size_class <= size_classes ? allocate_small(size_class == 0 ? 1 : size_class) : allocate_large(bytes);
+}
+
+void* TreeBudget::allocate_small(std::size_t size_class) {
+  const std::size_t payload = payload_of_class(size_class);
+  Tag* tag = free_[size_class];
+  if (tag != nullptr) {
+    free_[size_class] = tag->next_free;
+  } else {
+    if (static_cast<std::size_t>(end_ - next_) < tag_bytes + payload) {
+      take(chunk_bytes);
+      auto* chunk = static_cast<Chunk*>(std::malloc(chunk_bytes));
+      if (chunk == nullptr) {
+        if (jump_ != nullptr) over();  // out of memory: the same as out of budget
+        std::abort();                  // as cmark's own allocator does
+      }
+      chunk->next = chunks_;
+      chunks_ = chunk;
+      next_ = reinterpret_cast<char*>(chunk) + sizeof(Chunk);
+      end_ = reinterpret_cast<char*>(chunk) + chunk_bytes;
+      ASAN_POISON_MEMORY_REGION(next_, static_cast<std::size_t>(end_ - next_));
+    }
+    tag = reinterpret_cast<Tag*>(next_);
+    next_ += tag_bytes + payload;
+    ASAN_UNPOISON_MEMORY_REGION(tag, tag_bytes);
+    tag->size_class = static_cast<std::uint32_t>(size_class);
   }
+  tag->next_free = nullptr;
+  void* p = payload_after(tag);
+  ASAN_UNPOISON_MEMORY_REGION(p, payload);
+  live_ += payload;
+  return p;
+}
+
+void* TreeBudget::allocate_large(std::size_t bytes) {
+  if (bytes > std::numeric_limits<std::size_t>::max() - header_bytes - tag_bytes) over();
+  // Counted before it is made, from what was asked; corrected after.
+  take(header_bytes + tag_bytes + bytes);
+  auto* h = static_cast<Header*>(std::malloc(header_bytes + tag_bytes + bytes));
+  if (h == nullptr) {
+    taken_ -= header_bytes + tag_bytes + bytes;
+    if (jump_ != nullptr) over();
+    std::abort();
+  }
+  taken_ = taken_ - (header_bytes + tag_bytes + bytes) + cost_bytes(h);
   h->prev = nullptr;
-  h->next = first_;
-  if (first_ != nullptr) first_->prev = h;
-  first_ = h;
-  live_ += cost_bytes(h);
-  return reinterpret_cast<char*>(h) + header_bytes;
+  h->next = large_;
+  if (large_ != nullptr) large_->prev = h;
+  large_ = h;
+  auto* tag = reinterpret_cast<Tag*>(reinterpret_cast<char*>(h) + header_bytes);
+  tag->size_class = 0;
+  tag->next_free = nullptr;
+  live_ += large_payload_bytes(h);
+  return payload_after(tag);
 }
 
 void* TreeBudget::reallocate(void* p, std::size_t bytes) {
   if (p == nullptr) return allocate(bytes);
-  auto* h = reinterpret_cast<Header*>(static_cast<char*>(p) - header_bytes);
-  const std::size_t had = payload_bytes(h);
+  Tag* tag = tag_of(p);
+  if (tag->size_class != 0) {
+    const std::size_t had = payload_of_class(tag->size_class);
+    if (bytes <= had) return p;
+    void* moved = allocate(bytes);
+    std::memcpy(moved, p, had);
+    release(p);
+    return moved;
+  }
+  Header* h = header_of(tag);
+  const std::size_t had = large_payload_bytes(h);
   const std::size_t had_cost = cost_bytes(h);
-  if (bytes > had && exceeds(bytes - had)) over();
-  auto* moved = static_cast<Header*>(std::realloc(h, header_bytes + bytes));
+  if (bytes > had) take(bytes - had);
+  auto* moved = static_cast<Header*>(std::realloc(h, header_bytes + tag_bytes + bytes));
   if (moved == nullptr) {
+    if (bytes > had) taken_ -= bytes - had;
     if (jump_ != nullptr) over();  // the old block is still listed, so it is still freed
     std::abort();
   }
+  if (bytes > had) taken_ -= bytes - had;
   if (moved->prev != nullptr) moved->prev->next = moved;
-  else first_ = moved;
+  else large_ = moved;
   if (moved->next != nullptr) moved->next->prev = moved;
-  live_ = live_ - had_cost + cost_bytes(moved);
-  return reinterpret_cast<char*>(moved) + header_bytes;
+  taken_ = taken_ - had_cost + cost_bytes(moved);
+  live_ = live_ - had + large_payload_bytes(moved);
+  return payload_after(reinterpret_cast<Tag*>(reinterpret_cast<char*>(moved) + header_bytes));
 }
 
 void TreeBudget::release(void* p) {
   if (p == nullptr) return;
-  auto* h = reinterpret_cast<Header*>(static_cast<char*>(p) - header_bytes);
+  Tag* tag = tag_of(p);
+  if (tag->size_class != 0) {
+    const std::size_t payload = payload_of_class(tag->size_class);
+    tag->next_free = free_[tag->size_class];
+    free_[tag->size_class] = tag;
+    ASAN_POISON_MEMORY_REGION(p, payload);
+    live_ -= payload;
+    return;
+  }
+  Header* h = header_of(tag);
   if (h->prev != nullptr) h->prev->next = h->next;
-  else first_ = h->next;
+  else large_ = h->next;
   if (h->next != nullptr) h->next->prev = h->prev;
-  live_ -= cost_bytes(h);
+  live_ -= large_payload_bytes(h);
+  taken_ -= cost_bytes(h);
   std::free(h);
 }
 
@@ -121,7 +230,7 @@ cmark_node* TreeBudget::run(cmark_node* (*parse)(cmark_mem* mem, void* arg), voi
   jump_ = &jump;
   if (setjmp(jump) != 0) {
     // Abandoned half-way: nothing of it is usable, all of it is freed.
-    while (first_ != nullptr) release(reinterpret_cast<char*>(first_) + header_bytes);
+    free_all();
     jump_ = nullptr;
     return nullptr;
   }

@@ -3,6 +3,12 @@
 // of unmatched "*a_" or "<!--") grows a tree of up to ~230 bytes per input
 // byte. Every allocation of a budgeted parse is counted; one that would pass
 // the budget abandons the parse, and all it had allocated is freed.
+//
+// The budget is also the tree's allocator. A tree is millions of small
+// blocks, made and freed by one parse and freed all together at the end:
+// small blocks are cut from chunks of 64 KB and kept on a list of their
+// size when freed, and every chunk goes back at once with the budget.
+// Through malloc, a fifth of a parse's time went to malloc and free.
 #pragma once
 
 #include <cstddef>
@@ -16,7 +22,7 @@ namespace markdown {
 class TreeBudget {
  public:
   explicit TreeBudget(std::size_t limit_bytes);
-  ~TreeBudget();  // frees whatever is still allocated: call after the tree is freed, or instead
+  ~TreeBudget();  // frees all its tree's memory
   TreeBudget(const TreeBudget&) = delete;
   TreeBudget& operator=(const TreeBudget&) = delete;
 
@@ -27,27 +33,42 @@ class TreeBudget {
   // budgeted parse at a time (cmark's parser is not thread-safe anyway).
   cmark_node* run(cmark_node* (*parse)(cmark_mem* mem, void* arg), void* arg);
 
+  // What the blocks handed out and not freed hold.
   std::size_t live_bytes() const { return live_; }
+  // What was taken from the system for them, which the budget bounds:
+  // freed blocks stay with the budget, for later blocks of their size.
+  std::size_t taken_bytes() const { return taken_; }
 
   // Makes this the budget the calling thread's walks and frees of the tree
   // go through: a tree parsed on one thread may be converted on another.
   void adopt();
 
-  struct Header;  // before each block: see tree_budget.cpp
+  struct Tag;     // before each block
+  struct Header;  // before the tag of a large block
+  struct Chunk;   // where small blocks are cut from
 
  private:
   friend struct TreeBudgetAllocator;
+  static constexpr std::size_t size_classes = 32;  // small blocks of 16, 32, ... 512 bytes
 
   void* allocate(std::size_t bytes);
+  void* allocate_small(std::size_t size_class);
+  void* allocate_large(std::size_t bytes);
   void* reallocate(void* p, std::size_t bytes);
   void release(void* p);
-  bool exceeds(std::size_t more_bytes) const;
+  void take(std::size_t bytes);  // from the system, or abandons the run
+  void free_all();
   [[noreturn]] void over();
 
   std::size_t limit_;
   std::size_t live_ = 0;
-  Header* first_ = nullptr;  // every live allocation, so an abandoned parse leaks nothing
-  void* jump_ = nullptr;     // the std::jmp_buf of the run in progress
+  std::size_t taken_ = 0;
+  Chunk* chunks_ = nullptr;
+  char* next_ = nullptr;  // free room in the newest chunk
+  char* end_ = nullptr;
+  Tag* free_[size_classes + 1] = {};  // freed small blocks by size class
+  Header* large_ = nullptr;           // every live large block, so an abandoned parse leaks nothing
+  void* jump_ = nullptr;              // the std::jmp_buf of the run in progress
 };
 
 }  // namespace markdown
