@@ -60,5 +60,22 @@ TEST(TreeBudget, RoundingPastTheLimitStillRefusesWhatFollows) {
   }
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+// The budget hands out memory of its own: a block freed to it must still be
+// caught when read, as one freed to malloc would be.
+cmark_node* allocate_and_free(cmark_mem* mem, void*) {
+  void* block = mem->calloc(1, 100);
+  mem->free(block);
+  return static_cast<cmark_node*>(block);
+}
+
+TEST(TreeBudgetDeathTest, AFreedBlockIsCaughtWhenRead) {
+  TreeBudget budget(std::size_t{1} << 20);
+  auto* freed = reinterpret_cast<volatile char*>(budget.run(allocate_and_free, nullptr));
+  ASSERT_NE(freed, nullptr);
+  EXPECT_DEATH((void)freed[10], "use-after-poison");
+}
+#endif
+
 }  // namespace
 }  // namespace markdown
