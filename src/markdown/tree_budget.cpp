@@ -118,8 +118,8 @@ void TreeBudget::free_all() {
 }
 
 void* TreeBudget::allocate(std::size_t bytes) {
-  const std::size_t size_class = (bytes + granule_bytes - 1) / granule_bytes;
-  return size_class <= size_classes ? allocate_small(size_class == 0 ? 1 : size_class) : allocate_large(bytes);
+  if (bytes > payload_of_class(size_classes)) return allocate_large(bytes);
+  return allocate_small(std::max<std::size_t>((bytes + granule_bytes - 1) / granule_bytes, 1));
 }
 
 void* TreeBudget::allocate_small(std::size_t size_class) {
