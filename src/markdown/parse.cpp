@@ -728,8 +728,17 @@ cmark_node* outline_blocks(cmark_mem* mem, void* arg) {
   cmark_parser* parser = new_parser(mem, *job.extensions);
   cmark_node* const root = parser->root;
   std::size_t references_taken = 0;
-  const cmark_node* last = nullptr;
-  const cmark_node* last_inner = nullptr;
+  // The last top-level block, and its last child, as the line before left
+  // them. A node is known by its address and its first line: a block that
+  // vanished (a paragraph of reference definitions) may leave its address
+  // to the next one.
+  struct Seen {
+    const cmark_node* node = nullptr;
+    int line = 0;
+    bool is(const cmark_node* n) const { return n == node && (n == nullptr || n->start_line == line); }
+  };
+  const auto seen = [](const cmark_node* n) { return Seen{n, n != nullptr ? n->start_line : 0}; };
+  Seen last, last_inner;
   cmark_node_type last_type = CMARK_NODE_NONE;
   std::size_t header_begin = 0, header_end = 0;
   std::size_t line_start = 0;
@@ -745,7 +754,8 @@ cmark_node* outline_blocks(cmark_mem* mem, void* arg) {
     // cmark drops a byte order mark at the start of a text: a slice must
     // not start with one that stands anywhere else.
     const bool bom = text.substr(at).starts_with("\xEF\xBB\xBF");
-    if (block != last) {
+    const bool new_block = !last.is(block);
+    if (new_block) {
       // The first block's start is never a place to end a slice, but says
       // what kind of block the text starts with.
       if (!bom && block != nullptr && block->start_line == line &&
@@ -768,7 +778,7 @@ cmark_node* outline_blocks(cmark_mem* mem, void* arg) {
         header_end = end;
       }
     } else if (!bom && (type == CMARK_NODE_LIST || (type == CMARK_NODE_TABLE && header_end > 0 && header_end <= at)) &&
-               block->last_child != last_inner && block->last_child != nullptr &&
+               !last_inner.is(block->last_child) && block->last_child != nullptr &&
                block->last_child->start_line == line) {
       const cmark_node* before = block->last_child->prev;
       cuts.push_back(Cut{offset, static_cast<std::uint32_t>(header_begin), static_cast<std::uint32_t>(header_end), true,
@@ -780,10 +790,10 @@ cmark_node* outline_blocks(cmark_mem* mem, void* arg) {
     while (block != nullptr && !cuts.empty() && !cuts.back().continues &&
            cuts.back().line > static_cast<std::uint32_t>(block->start_line))
       cuts.pop_back();
-    if (block != last) header_begin = header_end = 0;  // a header is known only for the table it heads
-    last = block;
+    if (new_block) header_begin = header_end = 0;  // a header is known only for the table it heads
+    last = seen(block);
     last_type = type;
-    last_inner = block != nullptr ? block->last_child : nullptr;
+    last_inner = seen(block != nullptr ? block->last_child : nullptr);
     drop_closed_blocks(root);
     if (type == CMARK_NODE_LIST || type == CMARK_NODE_BLOCK_QUOTE || type == CMARK_NODE_TABLE) drop_closed_blocks(block);
     take_new_references(parser, references_taken, job.outline->references);

@@ -254,6 +254,9 @@ TEST(Limits, SlicingAtEveryCutChangesNothing) {
            // a paragraph of reference definitions vanishes, and the term
            // before it takes the definition after it
            std::string_view("termo\n\n[ref]: /url\n\n: definição\n"),
+           // the vanished paragraph's node is reused for the list after it,
+           // which is a new list, not an item of the one before
+           std::string_view("- a\n\n[foo]: /url\n- b\n"),
        }) {
     SCOPED_TRACE(md);
     EXPECT_EQ(to_html(parse(md, every_cut)), to_html(parse(md)));
