@@ -62,11 +62,13 @@ const Keywords& keywords(Language lang) {
 // One forward pass. Every branch consumes at least one byte, and no look-ahead
 // that fails to consume is longer than a few bytes or repeatable over the same
 // bytes, which keeps the whole pass linear on any input.
+// Each token goes to `sink` once whole: the last one made may still grow.
+template <class Sink>
 class Lexer {
  public:
-  Lexer(std::string_view s, Language lang) : s_(s), n_(s.size()), lang_(lang) {}
+  Lexer(std::string_view s, Language lang, Sink& sink) : s_(s), n_(s.size()), lang_(lang), sink_(sink) {}
 
-  std::vector<Token> run() {
+  void run() {
     const bool slashes = lang_ == Language::c_family || lang_ == Language::rust;
     const bool hashes = lang_ == Language::python || lang_ == Language::toml;
     bool line_start = true;
@@ -106,9 +108,9 @@ class Lexer {
         if (lang_ == Language::toml && c == ']' && toml_depth_ > 0) --toml_depth_;
         emit(is_punct(c) ? TokenKind::punctuation : TokenKind::plain, b, b + 1);
       }
-      i = out_.back().end;
+      i = last_.end;
     }
-    return std::move(out_);
+    if (last_.end > last_.begin) sink_(last_);
   }
 
  private:
@@ -125,10 +127,11 @@ class Lexer {
     if (b >= e) return;
     // Runs of the same uncoloured kind become one token: fewer draw calls.
     const bool merges = kind == TokenKind::punctuation || kind == TokenKind::plain || kind == TokenKind::whitespace;
-    if (merges && !out_.empty() && out_.back().end == b && out_.back().kind == kind) {
-      out_.back().end = static_cast<std::uint32_t>(e);
+    if (merges && last_.end > last_.begin && last_.end == b && last_.kind == kind) {
+      last_.end = static_cast<std::uint32_t>(e);
     } else {
-      out_.push_back({kind, static_cast<std::uint32_t>(b), static_cast<std::uint32_t>(e)});
+      if (last_.end > last_.begin) sink_(last_);
+      last_ = {kind, static_cast<std::uint32_t>(b), static_cast<std::uint32_t>(e)};
     }
   }
 
@@ -356,7 +359,8 @@ class Lexer {
   size_t n_;
   Language lang_;
   size_t toml_depth_ = 0;  // open value arrays: a '[' inside one starts no table
-  std::vector<Token> out_;
+  Sink& sink_;
+  Token last_;  // empty until the first
 };
 
 }  // namespace
@@ -383,7 +387,18 @@ std::vector<Token> highlight(std::string_view code, Language lang) {
   if (lang == Language::none || lang == Language::other) {
     return {Token{TokenKind::plain, 0, static_cast<std::uint32_t>(code.size())}};
   }
-  return Lexer(code, lang).run();
+  std::vector<Token> tokens;
+  const auto keep = [&tokens](const Token& t) { tokens.push_back(t); };
+  Lexer(code, lang, keep).run();
+  return tokens;
+}
+
+void highlight_each(std::string_view code, Language lang, const std::function<void(const Token&)>& each) {
+  if (lang == Language::none || lang == Language::other) {
+    for (const Token& t : highlight(code, lang)) each(t);
+    return;
+  }
+  Lexer(code, lang, each).run();
 }
 
 Rgba CodeTheme::color_of(TokenKind kind) const {

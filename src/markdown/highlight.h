@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -46,6 +47,9 @@ Language language_of(std::string_view info_string);
 // single plain token; empty code gives no tokens. Code longer than 4 GiB
 // cannot be addressed by the offsets and is not supported.
 std::vector<Token> highlight(std::string_view code, Language lang);
+// The same tokens, handed to `each` in order as they are made: a huge
+// block's tokens are never all held at once.
+void highlight_each(std::string_view code, Language lang, const std::function<void(const Token&)>& each);
 
 struct Rgba {
   std::uint8_t r = 0, g = 0, b = 0, a = 255;

@@ -51,28 +51,33 @@ float line_breaks(std::string_view text) { return static_cast<float>(std::count(
 
 // Line starts, about every code_run_lines lines, where colouring the code
 // from there on gives the tokens colouring it whole gives: between tokens
-// or inside white space, and outside a TOML array.
+// or inside white space, and outside a TOML array. The tokens are looked at
+// as they are made: a huge block's are never all held at once.
 std::vector<std::size_t> code_seams(std::string_view code, Language lang) {
-  // Code without colours restarts cleanly at any line.
-  const bool coloured = lang != Language::none && lang != Language::other;
-  const std::vector<Token> tokens = coloured ? highlight(code, lang) : std::vector<Token>{};
   std::vector<std::size_t> seams;
-  std::size_t t = 0;
-  int toml_depth = 0;
   Index lines = 0;
-  for (std::size_t nl = code.find('\n'); nl != std::string_view::npos; nl = code.find('\n', nl + 1)) {
-    if (++lines < code_run_lines) continue;
-    const std::size_t at = nl + 1;
-    for (; t < tokens.size() && tokens[t].end <= at; ++t) {
-      if (lang != Language::toml || tokens[t].kind != TokenKind::punctuation) continue;
-      if (code[tokens[t].begin] == '[') ++toml_depth;
-      if (code[tokens[t].begin] == ']' && toml_depth > 0) --toml_depth;
+  int toml_depth = 0;
+  std::size_t nl = code.find('\n');
+  // The line starts up to `before`, given whether each is between tokens.
+  const auto line_starts = [&](std::size_t before, const auto& between) {
+    for (; nl != std::string_view::npos && nl + 1 < before; nl = code.find('\n', nl + 1)) {
+      if (++lines < code_run_lines) continue;
+      if (!between(nl + 1) || toml_depth > 0) continue;
+      seams.push_back(nl + 1);
+      lines = 0;
     }
-    const bool between = t == tokens.size() || tokens[t].begin == at || tokens[t].kind == TokenKind::whitespace;
-    if (!between || toml_depth > 0) continue;
-    seams.push_back(at);
-    lines = 0;
+  };
+  // Code without colours restarts cleanly at any line.
+  if (lang != Language::none && lang != Language::other) {
+    highlight_each(code, lang, [&](const Token& t) {
+      line_starts(t.end, [&](std::size_t at) { return at == t.begin || t.kind == TokenKind::whitespace; });
+      if (lang == Language::toml && t.kind == TokenKind::punctuation) {
+        if (code[t.begin] == '[') ++toml_depth;
+        if (code[t.begin] == ']' && toml_depth > 0) --toml_depth;
+      }
+    });
   }
+  line_starts(code.size() + 1, [](std::size_t) { return true; });
   return seams;
 }
 
