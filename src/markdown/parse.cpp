@@ -906,7 +906,7 @@ std::optional<Tree> parse_within_budget(const Extensions& ext, std::string_view 
     cmark_parser_free(parser);
     return std::nullopt;
   }
-  const double taken = static_cast<double>(budget->taken_bytes()) / static_cast<double>(limit);
+  const double taken = static_cast<double>(budget->live_bytes()) / static_cast<double>(limit);
   return Tree{std::move(budget), root, taken};
 }
 

@@ -93,10 +93,21 @@ void TreeBudget::adopt() { current = this; }
 
 void TreeBudget::over() { std::longjmp(*static_cast<std::jmp_buf*>(jump_), 1); }
 
-void TreeBudget::take(std::size_t bytes) {
+bool TreeBudget::fits(std::size_t bytes, std::size_t held, std::size_t limit) const {
   // Outside a run (walking or freeing the tree) nothing is refused. malloc
-  // rounds sizes up, so what is taken may already be past the limit.
-  if (jump_ != nullptr && (taken_ >= limit_ || bytes > limit_ - taken_)) over();
+  // rounds sizes up, so what is held may already be past the limit.
+  return jump_ == nullptr || (held < limit && bytes <= limit - held);
+}
+
+void TreeBudget::charge(std::size_t bytes) {
+  if (!fits(bytes, live_, limit_)) over();
+  live_ += bytes;
+}
+
+void TreeBudget::take(std::size_t bytes) {
+  // A freed block serves only later blocks of its size: the chunks may hold
+  // more than is live, though never more than twice the budget.
+  if (!fits(bytes, taken_, 2 * limit_)) over();
   taken_ += bytes;
 }
 
@@ -124,6 +135,7 @@ void* TreeBudget::allocate(std::size_t bytes) {
 
 void* TreeBudget::allocate_small(std::size_t size_class) {
   const std::size_t payload = payload_of_class(size_class);
+  charge(tag_bytes + payload);
   Tag* tag = free_[size_class];
   if (tag != nullptr) {
     free_[size_class] = tag->next_free;
@@ -149,21 +161,22 @@ void* TreeBudget::allocate_small(std::size_t size_class) {
   tag->next_free = nullptr;
   void* p = payload_after(tag);
   ASAN_UNPOISON_MEMORY_REGION(p, payload);
-  live_ += payload;
   return p;
 }
 
 void* TreeBudget::allocate_large(std::size_t bytes) {
   if (bytes > std::numeric_limits<std::size_t>::max() - header_bytes - tag_bytes) over();
   // Counted before it is made, from what was asked; corrected after.
-  take(header_bytes + tag_bytes + bytes);
-  auto* h = static_cast<Header*>(std::malloc(header_bytes + tag_bytes + bytes));
+  const std::size_t asked = header_bytes + tag_bytes + bytes;
+  charge(asked);
+  take(asked);
+  auto* h = static_cast<Header*>(std::malloc(asked));
   if (h == nullptr) {
-    taken_ -= header_bytes + tag_bytes + bytes;
     if (jump_ != nullptr) over();
     std::abort();
   }
-  taken_ = taken_ - (header_bytes + tag_bytes + bytes) + cost_bytes(h);
+  live_ = live_ - asked + cost_bytes(h);
+  taken_ = taken_ - asked + cost_bytes(h);
   h->prev = nullptr;
   h->next = large_;
   if (large_ != nullptr) large_->prev = h;
@@ -171,7 +184,6 @@ void* TreeBudget::allocate_large(std::size_t bytes) {
   auto* tag = reinterpret_cast<Tag*>(reinterpret_cast<char*>(h) + header_bytes);
   tag->size_class = 0;
   tag->next_free = nullptr;
-  live_ += large_payload_bytes(h);
   return payload_after(tag);
 }
 
@@ -189,19 +201,19 @@ void* TreeBudget::reallocate(void* p, std::size_t bytes) {
   Header* h = header_of(tag);
   const std::size_t had = large_payload_bytes(h);
   const std::size_t had_cost = cost_bytes(h);
-  if (bytes > had) take(bytes - had);
+  const std::size_t more = bytes > had ? bytes - had : 0;
+  charge(more);
+  take(more);
   auto* moved = static_cast<Header*>(std::realloc(h, header_bytes + tag_bytes + bytes));
   if (moved == nullptr) {
-    if (bytes > had) taken_ -= bytes - had;
     if (jump_ != nullptr) over();  // the old block is still listed, so it is still freed
     std::abort();
   }
-  if (bytes > had) taken_ -= bytes - had;
   if (moved->prev != nullptr) moved->prev->next = moved;
   else large_ = moved;
   if (moved->next != nullptr) moved->next->prev = moved;
-  taken_ = taken_ - had_cost + cost_bytes(moved);
-  live_ = live_ - had + large_payload_bytes(moved);
+  live_ = live_ - more - had_cost + cost_bytes(moved);
+  taken_ = taken_ - more - had_cost + cost_bytes(moved);
   return payload_after(reinterpret_cast<Tag*>(reinterpret_cast<char*>(moved) + header_bytes));
 }
 
@@ -213,14 +225,14 @@ void TreeBudget::release(void* p) {
     tag->next_free = free_[tag->size_class];
     free_[tag->size_class] = tag;
     ASAN_POISON_MEMORY_REGION(p, payload);
-    live_ -= payload;
+    live_ -= tag_bytes + payload;
     return;
   }
   Header* h = header_of(tag);
   if (h->prev != nullptr) h->prev->next = h->next;
   else large_ = h->next;
   if (h->next != nullptr) h->next->prev = h->prev;
-  live_ -= large_payload_bytes(h);
+  live_ -= cost_bytes(h);
   taken_ -= cost_bytes(h);
   std::free(h);
 }

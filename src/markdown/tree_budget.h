@@ -33,11 +33,9 @@ class TreeBudget {
   // budgeted parse at a time (cmark's parser is not thread-safe anyway).
   cmark_node* run(cmark_node* (*parse)(cmark_mem* mem, void* arg), void* arg);
 
-  // What the blocks handed out and not freed hold.
+  // What the blocks handed out and not freed take, with what marks them:
+  // the budget bounds it.
   std::size_t live_bytes() const { return live_; }
-  // What was taken from the system for them, which the budget bounds:
-  // freed blocks stay with the budget, for later blocks of their size.
-  std::size_t taken_bytes() const { return taken_; }
 
   // Makes this the budget the calling thread's walks and frees of the tree
   // go through: a tree parsed on one thread may be converted on another.
@@ -56,13 +54,15 @@ class TreeBudget {
   void* allocate_large(std::size_t bytes);
   void* reallocate(void* p, std::size_t bytes);
   void release(void* p);
-  void take(std::size_t bytes);  // from the system, or abandons the run
+  bool fits(std::size_t bytes, std::size_t held, std::size_t limit) const;
+  void charge(std::size_t bytes);  // to live blocks, or abandons the run
+  void take(std::size_t bytes);    // from the system, or abandons the run
   void free_all();
   [[noreturn]] void over();
 
   std::size_t limit_;
   std::size_t live_ = 0;
-  std::size_t taken_ = 0;
+  std::size_t taken_ = 0;  // chunks and large blocks
   Chunk* chunks_ = nullptr;
   char* next_ = nullptr;  // free room in the newest chunk
   char* end_ = nullptr;

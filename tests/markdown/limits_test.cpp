@@ -215,6 +215,29 @@ TEST(Limits, ATableOrListTooBigToParseWholeStaysOneBlock) {
   }
 }
 
+// A table too wide for its header and a row to fit a small slice's budget
+// is still cut only between rows: no row is cut in two, or left as a
+// paragraph of pipes.
+TEST(Limits, RowsOfAVeryWideTableStayRows) {
+  constexpr int columns = 10000, rows = 10;
+  std::string md = "# Tabela\n\n|";
+  for (int c = 0; c < columns; ++c) md += " c" + std::to_string(c) + " |";
+  md += "\n|" + repeat("---|", columns) + "\n";
+  for (int r = 0; r < rows; ++r) md += "|" + repeat(" v |", columns) + "\n";
+  const Document doc = parse(md);
+  ASSERT_TRUE(testing::well_formed(doc));
+  const Index table = testing::find(doc, BlockKind::table);
+  ASSERT_NE(table, no_index);
+  EXPECT_EQ(testing::find(doc, BlockKind::paragraph), no_index) << "a row became a paragraph";
+  int row_count = 0;
+  for (Index b = table + 1; b < doc.blocks[table].end; ++b) {
+    if (doc.blocks[b].parent != table) continue;
+    ++row_count;
+    EXPECT_EQ(doc.blocks[b].end - b - 1, static_cast<Index>(columns)) << "row " << row_count;
+  }
+  EXPECT_EQ(row_count, rows + 1);
+}
+
 // A block longer than a slice with nowhere to cut inside it is one slice,
 // parsed whole when its tree fits, as a code block's does.
 TEST(Limits, ACodeBlockLongerThanAnySliceStaysWhole) {
