@@ -151,14 +151,11 @@ class Builder {
   // `continued`: the tree's first block goes on with the document's last
   // one, a table or list cut in two between rows or items (a table's part
   // comes with its header row again, which is left out). `loose_join`: a
-  // blank line came between the two parts of a list. `free_as_built`: each
-  // top-level block's nodes are freed once it is built, so the tree shrinks
-  // as the model grows; else the tree is left whole to its owner.
-  void add(cmark_node* root, bool continued, bool loose_join, bool free_as_built) {
+  // blank line came between the two parts of a list. The tree is left
+  // whole: its budget frees it all at once.
+  void add(cmark_node* root, bool continued = false, bool loose_join = false) {
     footnote_base_ = footnotes_;
-    // The document block stays open across trees. Footnote definitions come
-    // last and are never freed here: references inside them read each
-    // other's nodes.
+    // The document block stays open across trees.
     cmark_node* top = cmark_node_first_child(root);
     if (top != nullptr && continues_last_top(top, continued)) {
       open_.push_back(last_top_);
@@ -169,16 +166,9 @@ class Builder {
       if (cmark_node_get_type(top) == CMARK_NODE_TABLE && child != nullptr) child = cmark_node_next(child);
       for (; child != nullptr; child = cmark_node_next(child)) add_subtree(child);
       close_block();
-      cmark_node* next = cmark_node_next(top);
-      if (free_as_built) cmark_node_free(top);
-      top = next;
+      top = cmark_node_next(top);
     }
-    while (top != nullptr) {
-      cmark_node* next = cmark_node_next(top);
-      add_subtree(top);
-      if (free_as_built && cmark_node_get_type(top) != CMARK_NODE_FOOTNOTE_DEFINITION) cmark_node_free(top);
-      top = next;
-    }
+    for (; top != nullptr; top = cmark_node_next(top)) add_subtree(top);
   }
 
   void add_subtree(cmark_node* top) {
@@ -930,10 +920,7 @@ class SliceAdder {
       thread_ = std::jthread([this] {
         while (std::optional<SliceTree> slice = slices_.take()) {
           if (slice->tree.root != nullptr) slice->tree.budget->adopt();
-          add_now(*slice, false);
-          if (slice->tree.root == nullptr) continue;
-          const std::lock_guard lock(added_mutex_);
-          added_.push_back(std::move(slice->tree.budget));
+          add_now(*slice);
         }
       });
   }
@@ -942,47 +929,28 @@ class SliceAdder {
   SliceAdder& operator=(const SliceAdder&) = delete;
 
   void add(SliceTree slice) {
-    if (thread_.joinable()) {
-      free_added();
-      slices_.put(std::move(slice));
-    } else {
-      add_now(slice, true);
-    }
+    if (thread_.joinable()) slices_.put(std::move(slice));
+    else add_now(slice);
   }
 
   void finish() {
     slices_.close();
     if (thread_.joinable()) thread_.join();
-    free_added();
   }
 
  private:
-  void add_now(const SliceTree& slice, bool free_as_built) {
+  // The tree goes with the slice: its budget frees its chunks at once.
+  void add_now(const SliceTree& slice) {
     const Cut* continuing = slice.continuing;
     if (slice.tree.root != nullptr)
-      builder_.add(slice.tree.root, continuing != nullptr, continuing != nullptr && continuing->loose_join,
-                   free_as_built);
+      builder_.add(slice.tree.root, continuing != nullptr, continuing != nullptr && continuing->loose_join);
     else
       builder_.add_plain(slice.plain);
     builder_.expect_share(slice.added);
   }
 
-  // A tree is freed on the thread that parsed it. Freed on the other, each
-  // of its blocks would take the lock of the parsing thread's heap, which
-  // the parse takes for every block it allocates: most of the time the two
-  // threads would wait for each other.
-  void free_added() {
-    std::vector<std::unique_ptr<TreeBudget>> added;
-    {
-      const std::lock_guard lock(added_mutex_);
-      added.swap(added_);
-    }
-  }
-
   Builder& builder_;
   Handoff<SliceTree> slices_;
-  std::mutex added_mutex_;
-  std::vector<std::unique_ptr<TreeBudget>> added_;  // their trees added, to be freed
   std::jthread thread_;
 };
 
@@ -1055,7 +1023,7 @@ Document parse(std::string_view markdown, const ParseLimits& limits) {
   if (markdown.size() > limits.whole_text_bytes || clearly_over_budget(markdown)) {
     add_in_slices(builder, ext, markdown, limits);
   } else if (std::optional<Tree> tree = parse_within_budget(ext, markdown, nullptr)) {
-    builder.add(tree->root, false, false, true);
+    builder.add(tree->root);
   } else {
     // The abandoned tree's pages would stay with the heap while the
     // slices build the model beside them.
