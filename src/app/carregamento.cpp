@@ -56,6 +56,5 @@ std::string carregar_arquivo(const std::filesystem::path& caminho) {
   // A file that is not UTF-8 as a whole is refused whole: no lossy repair.
   if (!ui::utf8::valid(leitura.bytes))
     return documento_de_erro(caminho, "stream did not contain valid UTF-8");
-  leitura.bytes.shrink_to_fit();
   return std::move(leitura.bytes);
 }

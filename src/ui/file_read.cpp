@@ -61,7 +61,9 @@ FileBytes read_file_capped(const std::string& path, std::size_t max_bytes) {
   try {
     // The size is only a hint (files under /proc say 0; a file may grow
     // while it is read), so the cap is enforced on what is actually read.
-    std::string bytes(static_cast<std::size_t>(info.st_size), '\0');
+    // One byte more than the size, so the read that finds the end needs no
+    // room of its own: the text is then never copied to grow or to shrink.
+    std::string bytes(static_cast<std::size_t>(info.st_size) + 1, '\0');
     std::size_t used = 0;
     for (;;) {
       if (used == bytes.size()) {
@@ -78,6 +80,9 @@ FileBytes read_file_capped(const std::string& path, std::size_t max_bytes) {
     }
     if (used > max_bytes) return failure(FileError::too_large);
     bytes.resize(used);
+    // A file that grew while it was read (or said 0, as under /proc) leaves
+    // room behind; one copy gives it back.
+    if (bytes.capacity() - used > used / 8 + 1) bytes.shrink_to_fit();
     FileBytes result;
     result.bytes = std::move(bytes);
     return result;
