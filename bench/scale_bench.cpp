@@ -59,16 +59,21 @@ double now_ms() {
 }
 
 struct Swap {
-  double at_ms;   // CLOCK_MONOTONIC when the frame was presented
-  double cpu_ms;  // GUI-thread CPU time spent on it since the previous frame
+  double at_ms;   // CLOCK_MONOTONIC when the frame was presented, or ended
+  double cpu_ms;  // GUI-thread CPU time spent on it since the previous one
 };
 
-std::vector<Swap> read_swaps(const std::filesystem::path& log) {
+// The presented frames ('p') or every frame ('w'), drawn or left out for
+// showing nothing new: a frame's CPU is counted from the frame before it of
+// the same kind.
+std::vector<Swap> read_swaps(const std::filesystem::path& log, char kind) {
   std::ifstream in(log);
   std::vector<Swap> swaps;
+  char k = 0;
   long long at = 0, cpu = 0;
   double previous_cpu = 0.0;
-  while (in >> at >> cpu) {
+  while (in >> k >> at >> cpu) {
+    if (k != kind) continue;
     const double cpu_ms = static_cast<double>(cpu) / 1e6;
     swaps.push_back({static_cast<double>(at) / 1e6, cpu_ms - previous_cpu});
     previous_cpu = cpu_ms;
@@ -131,7 +136,8 @@ class Timed {
   e2e::WindowId window() const { return *window_; }
   e2e::Program& program() { return *program_; }
   std::filesystem::path log() const { return folder_.path() / "swaps"; }
-  std::vector<Swap> swaps() const { return read_swaps(log()); }
+  std::vector<Swap> swaps() const { return read_swaps(log(), 'p'); }
+  std::vector<Swap> frames() const { return read_swaps(log(), 'w'); }
   double first_frame_ms() const {
     const auto s = swaps();
     return s.empty() ? 0.0 : s.front().at_ms - started_ms_;
@@ -167,10 +173,10 @@ class Timed {
     return shown;
   }
 
-  // Frames from the index `from` on: their CPU times.
+  // Frames from the index `from` of frames() on: their CPU times.
   std::vector<double> frame_cpu_since(std::size_t from) const {
     std::vector<double> cpu;
-    const auto s = swaps();
+    const auto s = frames();
     for (std::size_t i = from; i < s.size(); ++i) cpu.push_back(s[i].cpu_ms);
     return cpu;
   }
@@ -211,7 +217,7 @@ void scroll(e2e::XServer& server, Timed& run, Figures& f) {
   const int x = 500, y = 300;
   server.move_pointer(run.window(), x, y);
   run.settled_at_ms();
-  const std::size_t from = run.swaps().size();
+  const std::size_t from = run.frames().size();
   for (int i = 0; i < wheel_clicks; ++i) {
     server.mouse_button(run.window(), x, y, true, 5);
     server.mouse_button(run.window(), x, y, false, 5);
@@ -227,7 +233,7 @@ void scroll(e2e::XServer& server, Timed& run, Figures& f) {
 void reload(e2e::XServer& server, Timed& run, const std::string& text, Figures& f) {
   run.write_readme("# Revis\u00E3o\n\n" + text);
   server.focus(run.window());
-  const std::size_t from = run.swaps().size();
+  const std::size_t from = run.frames().size();
   const double pressed = now_ms();
   server.press_key(run.window(), "F5");
   f.reload_ms = run.settled_at_ms() - pressed;
@@ -235,7 +241,7 @@ void reload(e2e::XServer& server, Timed& run, const std::string& text, Figures& 
 }
 
 void resize(e2e::XServer& server, Timed& run, Figures& f) {
-  const std::size_t from = run.swaps().size();
+  const std::size_t from = run.frames().size();
   server.resize(run.window(), {800, 560});
   run.settled_at_ms();
   server.resize(run.window(), {1024, 680});

@@ -12,6 +12,7 @@
 
 #include "shell/file_watch.h"
 #include "shell/open_link.h"
+#include "shell/presented_frame.h"
 #include "shell/primary_selection.h"
 #include "ui/context.h"
 
@@ -46,6 +47,7 @@ struct Loop {
   double busy_until_s = 0.0;
 
   bool pointer_inside = false;
+  PresentedFrame on_screen;
 
   void touched() { busy_until_s = glfwGetTime() + settle_s; }
 };
@@ -115,8 +117,16 @@ void install_callbacks(GLFWwindow* window) {
     // be one it read itself, in pixels.
     if (entered) post_pointer_position(w, loop.scale);
   });
-  glfwSetWindowRefreshCallback(window, [](GLFWwindow* w) { loop_of(w).touched(); });
-  glfwSetFramebufferSizeCallback(window, [](GLFWwindow* w, int, int) { loop_of(w).touched(); });
+  glfwSetWindowRefreshCallback(window, [](GLFWwindow* w) {
+    Loop& loop = loop_of(w);
+    loop.on_screen.forget();
+    loop.touched();
+  });
+  glfwSetFramebufferSizeCallback(window, [](GLFWwindow* w, int, int) {
+    Loop& loop = loop_of(w);
+    loop.on_screen.forget();
+    loop.touched();
+  });
   glfwSetWindowContentScaleCallback(window, [](GLFWwindow* w, float x, float) {
     Loop& loop = loop_of(w);
     loop.scale = x > 0.0f ? x : 1.0f;
@@ -128,7 +138,7 @@ void install_callbacks(GLFWwindow* window) {
   glfwSetMonitorCallback(ImGui_ImplGlfw_MonitorCallback);
 }
 
-void draw_frame(GLFWwindow* window, ui::Context& gui, App& app, const Loop& loop) {
+void draw_frame(GLFWwindow* window, ui::Context& gui, App& app, Loop& loop) {
   const float scale = loop.scale;
   ImGui_ImplOpenGL3_NewFrame();
   ImGui_ImplGlfw_NewFrame();
@@ -146,6 +156,7 @@ void draw_frame(GLFWwindow* window, ui::Context& gui, App& app, const Loop& loop
 
   gui.frame([&] { app.update(gui); });
 
+  if (!loop.on_screen.changed(*ImGui::GetDrawData())) return;
   glViewport(0, 0, fb_w, fb_h);
   glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
   glClear(GL_COLOR_BUFFER_BIT);
@@ -153,8 +164,7 @@ void draw_frame(GLFWwindow* window, ui::Context& gui, App& app, const Loop& loop
   glfwSwapBuffers(window);
 }
 
-void set_icon(GLFWwindow* window, const IconSource& source) {
-  const std::shared_ptr<const IconData> icon = source ? source() : nullptr;
+void set_icon(GLFWwindow* window, const std::shared_ptr<const IconData>& icon) {
   if (!icon) return;
   GLFWimage image{static_cast<int>(icon->width), static_cast<int>(icon->height),
                   const_cast<unsigned char*>(icon->rgba.data())};
@@ -162,7 +172,7 @@ void set_icon(GLFWwindow* window, const IconSource& source) {
 }
 
 std::optional<RunError> run_window(GLFWwindow* window, ui::Context& gui, const WindowOptions& options,
-                                   const AppCreator& create) {
+                                   const std::shared_ptr<const IconData>& icon, const AppCreator& create) {
   Loop loop;
   loop.min_inner_size = options.min_inner_size;
   float scale_y = 1.0f;
@@ -191,7 +201,7 @@ std::optional<RunError> run_window(GLFWwindow* window, ui::Context& gui, const W
       draw_frame(window, gui, *app, loop);
       // Before the loop first waits: whoever sees the window answer has
       // seen its icon too.
-      if (std::exchange(first_frame, false)) set_icon(window, options.icon);
+      if (std::exchange(first_frame, false)) set_icon(window, icon);
       if (now < loop.busy_until_s)
         glfwWaitEventsTimeout(settle_frame_s);
       else
@@ -210,13 +220,17 @@ std::optional<RunError> run_window(GLFWwindow* window, ui::Context& gui, const W
 std::optional<RunError> run(const std::string& app_name, WindowOptions options, const AppCreator& create) {
   glfwSetErrorCallback(on_glfw_error);
   if (!glfwInit()) return glfw_failure("cannot initialise GLFW");
-  // The GUI context finds and loads its fonts while the display server and
-  // OpenGL make the window: neither needs the other, and both take long.
-  // Not before glfwInit: once a process has a second thread, stdio locks
-  // every getc, and Xlib reads its compose table one character at a time,
-  // which then takes longer than the fonts.
+  // The GUI context finds and loads its fonts, and the icon is decoded,
+  // while the display server and OpenGL make the window: none needs the
+  // others, and each takes long. Not before glfwInit: once a process has a
+  // second thread, stdio locks every getc, and Xlib reads its compose table
+  // one character at a time, which then takes longer than the fonts.
   std::unique_ptr<ui::Context> gui;
-  std::jthread fonts([&gui] { gui = std::make_unique<ui::Context>(); });
+  std::shared_ptr<const IconData> icon;
+  std::jthread beside([&gui, &icon, &source = options.icon] {
+    gui = std::make_unique<ui::Context>();
+    if (source) icon = source();
+  });
 
   glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
   glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
@@ -241,8 +255,8 @@ std::optional<RunError> run(const std::string& app_name, WindowOptions options, 
   glfwMakeContextCurrent(window);
   glfwSwapInterval(1);
 
-  fonts.join();
-  std::optional<RunError> result = run_window(window, *gui, options, create);
+  beside.join();
+  std::optional<RunError> result = run_window(window, *gui, options, icon, create);
   gui.reset();  // its fonts and textures go before the window's context
   glfwDestroyWindow(window);
   glfwTerminate();

@@ -18,9 +18,10 @@ struct IconData {
   std::uint32_t height = 0;
 };
 
-// Makes the icon when the shell sets it, after the first frame is on the
-// screen: a large icon costs its decoding and its upload to the display
-// server, which the window need not wait for. Nothing: the desktop's default.
+// Makes the icon, on a thread of its own while the window is being made;
+// the shell sets it once the first frame is on the screen, for a large
+// icon's upload to the display server is long and the window need not wait
+// for it. Nothing: the desktop's default.
 using IconSource = std::function<std::shared_ptr<const IconData>()>;
 
 struct SizePt {

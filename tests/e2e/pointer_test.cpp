@@ -43,6 +43,9 @@ TEST(Links, OpenOnAClickOnlyWhereDrawnAndLeaveNoZombie) {
   // A drag that starts on the link opens nothing, even back on it.
   ASSERT_TRUE(server.mouse_button(*window, 600, kRowY, true));
   ASSERT_TRUE(server.move_pointer(*window, 600, 200));
+  // Taken before the way back, as a hand is slower than a machine: moves
+  // that reach the viewer between two frames count as their last one.
+  ASSERT_TRUE(server.ping(*window));
   ASSERT_TRUE(server.move_pointer(*window, 600, kRowY + 4));
   ASSERT_TRUE(server.mouse_button(*window, 600, kRowY + 4, false));
   ASSERT_TRUE(server.ping(*window));
