@@ -4,8 +4,8 @@
 // the user sees is read from the screen. Prints, per document:
 // - first frame after exec, and as a ratio to a bare GLFW window's;
 // - when the document itself is on screen (it may come after the first frame);
-// - scroll (wheel clicks): median GUI-thread CPU per frame, and as a ratio
-//   to the same document's first 6 KB alone;
+// - scroll (wheel clicks): median GUI-thread CPU per frame drawn, and as a
+//   ratio to the same document's first 6 KB alone;
 // - reload of the changed file with F5: time to the frame that shows the new
 //   text, as a ratio to bare cmark-gfm parsing and rendering it to HTML in
 //   this process, and the longest frame meanwhile;
@@ -59,8 +59,9 @@ double now_ms() {
 }
 
 struct Swap {
-  double at_ms;   // CLOCK_MONOTONIC when the frame was presented, or ended
-  double cpu_ms;  // GUI-thread CPU time spent on it since the previous one
+  double at_ms;        // CLOCK_MONOTONIC when the frame was presented, or ended
+  double cpu_ms;       // GUI-thread CPU time spent on it since the previous one
+  bool drawn = false;  // of a frame's end: the frame was presented
 };
 
 // The presented frames ('p') or every frame ('w'), drawn or left out for
@@ -72,11 +73,14 @@ std::vector<Swap> read_swaps(const std::filesystem::path& log, char kind) {
   char k = 0;
   long long at = 0, cpu = 0;
   double previous_cpu = 0.0;
+  bool presented = false;
   while (in >> k >> at >> cpu) {
+    presented |= k == 'p';
     if (k != kind) continue;
     const double cpu_ms = static_cast<double>(cpu) / 1e6;
-    swaps.push_back({static_cast<double>(at) / 1e6, cpu_ms - previous_cpu});
+    swaps.push_back({static_cast<double>(at) / 1e6, cpu_ms - previous_cpu, presented});
     previous_cpu = cpu_ms;
+    presented = false;
   }
   return swaps;
 }
@@ -173,11 +177,13 @@ class Timed {
     return shown;
   }
 
-  // Frames from the index `from` of frames() on: their CPU times.
-  std::vector<double> frame_cpu_since(std::size_t from) const {
+  // Frames from the index `from` of frames() on: their CPU times; only
+  // those drawn, or every one.
+  std::vector<double> frame_cpu_since(std::size_t from, bool drawn_only) const {
     std::vector<double> cpu;
     const auto s = frames();
-    for (std::size_t i = from; i < s.size(); ++i) cpu.push_back(s[i].cpu_ms);
+    for (std::size_t i = from; i < s.size(); ++i)
+      if (s[i].drawn || !drawn_only) cpu.push_back(s[i].cpu_ms);
     return cpu;
   }
 
@@ -224,7 +230,9 @@ void scroll(e2e::XServer& server, Timed& run, Figures& f) {
     std::this_thread::sleep_for(30ms);
   }
   run.settled_at_ms();
-  const auto cpu = run.frame_cpu_since(from);
+  // Frames that moved nothing (the wheel past the end, the pause after it)
+  // are not drawn, and cost a fraction of one that scrolls.
+  const auto cpu = run.frame_cpu_since(from, true);
   f.scroll_median_ms = median(cpu);
   f.scroll_longest_ms = max_of(cpu);
 }
@@ -237,7 +245,7 @@ void reload(e2e::XServer& server, Timed& run, const std::string& text, Figures& 
   const double pressed = now_ms();
   server.press_key(run.window(), "F5");
   f.reload_ms = run.settled_at_ms() - pressed;
-  f.reload_longest_ms = max_of(run.frame_cpu_since(from));
+  f.reload_longest_ms = max_of(run.frame_cpu_since(from, false));
 }
 
 void resize(e2e::XServer& server, Timed& run, Figures& f) {
@@ -246,7 +254,7 @@ void resize(e2e::XServer& server, Timed& run, Figures& f) {
   run.settled_at_ms();
   server.resize(run.window(), {1024, 680});
   run.settled_at_ms();
-  f.resize_longest_ms = max_of(run.frame_cpu_since(from));
+  f.resize_longest_ms = max_of(run.frame_cpu_since(from, false));
 }
 
 // The whole course on one document: start, reload, scroll, resize.
