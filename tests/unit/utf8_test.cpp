@@ -36,7 +36,12 @@ INSTANTIATE_TEST_SUITE_P(
         Caso{"encoded_surrogate", "\xED\xA0\x80", false, fffd + fffd + fffd},
         Caso{"above_10ffff", "\xF4\x90\x80\x80", false, fffd + fffd + fffd + fffd},
         Caso{"truncated_last_sequence", "ab\xE2\x82", false, "ab" + fffd},
-        Caso{"truncated_then_ascii", "\xF0\x9F\x8C!", false, fffd + "!"}),
+        Caso{"truncated_then_ascii", "\xF0\x9F\x8C!", false, fffd + "!"},
+        // Past eight ASCII bytes, read a word at a time: a sequence across
+        // a word's edge, and faults after a run of words.
+        Caso{"across_a_word_edge", "abcdefg\u20AC0123456789", true, "abcdefg\u20AC0123456789"},
+        Caso{"fault_inside_a_word", "0123456789\x80" "abcdefghijk", false, "0123456789" + fffd + "abcdefghijk"},
+        Caso{"truncated_after_words", "0123456789abcdef\xE2\x82", false, "0123456789abcdef" + fffd}),
     [](const testing::TestParamInfo<Caso>& p) { return std::string(p.param.nome); });
 
 }  // namespace
