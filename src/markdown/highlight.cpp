@@ -1,6 +1,7 @@
 #include "markdown/highlight.h"
 
 #include <algorithm>
+#include <bitset>
 #include <initializer_list>
 #include <string>
 
@@ -21,11 +22,25 @@ bool is_punct(unsigned char c) { return c > 0x20 && c < 0x7F && !is_alnum(c) && 
 
 class Keywords {
  public:
-  Keywords(std::initializer_list<std::string_view> words) : words_(words) { std::sort(words_.begin(), words_.end()); }
-  bool has(std::string_view w) const { return std::binary_search(words_.begin(), words_.end(), w); }
+  Keywords(std::initializer_list<std::string_view> words) : words_(words) {
+    std::sort(words_.begin(), words_.end());
+    for (const std::string_view w : words_) heads_.set(head(w));
+  }
+  // Most names share no first letter and length with any keyword: they are
+  // told apart without a search.
+  bool has(std::string_view w) const {
+    return !w.empty() && w.size() < max_length && heads_.test(head(w)) &&
+           std::binary_search(words_.begin(), words_.end(), w);
+  }
 
  private:
+  static constexpr std::size_t max_length = 32;
+  static std::size_t head(std::string_view w) {
+    return std::min(w.size(), max_length - 1) * 256 + static_cast<unsigned char>(w[0]);
+  }
+
   std::vector<std::string_view> words_;
+  std::bitset<max_length * 256> heads_;
 };
 
 const Keywords& keywords(Language lang) {
@@ -393,12 +408,33 @@ std::vector<Token> highlight(std::string_view code, Language lang) {
   return tokens;
 }
 
-void highlight_each(std::string_view code, Language lang, const std::function<void(const Token&)>& each) {
-  if (lang == Language::none || lang == Language::other) {
-    for (const Token& t : highlight(code, lang)) each(t);
-    return;
+std::vector<std::size_t> restart_lines(std::string_view code, Language lang, std::size_t every_lines) {
+  std::vector<std::size_t> starts;
+  std::size_t lines = 0;
+  int toml_depth = 0;
+  std::size_t nl = code.find('\n');
+  // The line starts up to `before`, given whether each is between tokens.
+  const auto line_starts = [&](std::size_t before, const auto& between) {
+    for (; nl != std::string_view::npos && nl + 1 < before; nl = code.find('\n', nl + 1)) {
+      if (++lines < every_lines) continue;
+      if (!between(nl + 1) || toml_depth > 0) continue;
+      starts.push_back(nl + 1);
+      lines = 0;
+    }
+  };
+  // Code without colours restarts cleanly at any line.
+  if (lang != Language::none && lang != Language::other) {
+    const auto each = [&](const Token& t) {
+      line_starts(t.end, [&](std::size_t at) { return at == t.begin || t.kind == TokenKind::whitespace; });
+      if (lang == Language::toml && t.kind == TokenKind::punctuation) {
+        if (code[t.begin] == '[') ++toml_depth;
+        if (code[t.begin] == ']' && toml_depth > 0) --toml_depth;
+      }
+    };
+    Lexer(code, lang, each).run();
   }
-  Lexer(code, lang, each).run();
+  line_starts(code.size() + 1, [](std::size_t) { return true; });
+  return starts;
 }
 
 Rgba CodeTheme::color_of(TokenKind kind) const {

@@ -5,8 +5,8 @@
 // draw them run after run without ever losing or repeating a byte.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -47,9 +47,11 @@ Language language_of(std::string_view info_string);
 // single plain token; empty code gives no tokens. Code longer than 4 GiB
 // cannot be addressed by the offsets and is not supported.
 std::vector<Token> highlight(std::string_view code, Language lang);
-// The same tokens, handed to `each` in order as they are made: a huge
-// block's tokens are never all held at once.
-void highlight_each(std::string_view code, Language lang, const std::function<void(const Token&)>& each);
+// Line starts, about every `every_lines` lines, where colouring the code
+// from there on gives the tokens colouring it whole gives: between tokens
+// or inside white space, and outside a TOML array. The tokens are looked at
+// as they are made: a huge block's are never all held at once.
+std::vector<std::size_t> restart_lines(std::string_view code, Language lang, std::size_t every_lines);
 
 struct Rgba {
   std::uint8_t r = 0, g = 0, b = 0, a = 255;

@@ -49,38 +49,6 @@ std::string_view code_of(const Document& doc, const Block& b) {
 
 float line_breaks(std::string_view text) { return static_cast<float>(std::count(text.begin(), text.end(), '\n')); }
 
-// Line starts, about every code_run_lines lines, where colouring the code
-// from there on gives the tokens colouring it whole gives: between tokens
-// or inside white space, and outside a TOML array. The tokens are looked at
-// as they are made: a huge block's are never all held at once.
-std::vector<std::size_t> code_seams(std::string_view code, Language lang) {
-  std::vector<std::size_t> seams;
-  Index lines = 0;
-  int toml_depth = 0;
-  std::size_t nl = code.find('\n');
-  // The line starts up to `before`, given whether each is between tokens.
-  const auto line_starts = [&](std::size_t before, const auto& between) {
-    for (; nl != std::string_view::npos && nl + 1 < before; nl = code.find('\n', nl + 1)) {
-      if (++lines < code_run_lines) continue;
-      if (!between(nl + 1) || toml_depth > 0) continue;
-      seams.push_back(nl + 1);
-      lines = 0;
-    }
-  };
-  // Code without colours restarts cleanly at any line.
-  if (lang != Language::none && lang != Language::other) {
-    highlight_each(code, lang, [&](const Token& t) {
-      line_starts(t.end, [&](std::size_t at) { return at == t.begin || t.kind == TokenKind::whitespace; });
-      if (lang == Language::toml && t.kind == TokenKind::punctuation) {
-        if (code[t.begin] == '[') ++toml_depth;
-        if (code[t.begin] == ']' && toml_depth > 0) --toml_depth;
-      }
-    });
-  }
-  line_starts(code.size() + 1, [](std::size_t) { return true; });
-  return seams;
-}
-
 void split_code(const Document& doc, Index top, std::vector<BlockPart>& parts) {
   const Block& b = doc.blocks[top];
   const std::string_view code = code_of(doc, b);
@@ -89,7 +57,7 @@ void split_code(const Document& doc, Index top, std::vector<BlockPart>& parts) {
     return;
   }
   const auto total = static_cast<Index>(line_breaks(code)) + 1;
-  std::vector<std::size_t> ends = code_seams(code, language_of(doc.slice(b.info)));
+  std::vector<std::size_t> ends = restart_lines(code, language_of(doc.slice(b.info)), code_run_lines);
   ends.push_back(code.size());
   std::size_t begin = 0;
   for (const std::size_t end : ends) {
