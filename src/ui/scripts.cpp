@@ -85,7 +85,10 @@ ScriptSamples script_samples(std::string_view utf8) {
   std::size_t pos = 0;
   while (pos < utf8.size()) {
     // Every script here lies above U+0530: two bytes or more, led by 0xD4
-    // or higher; plain ASCII and Latin text is skipped byte by byte.
+    // or higher; plain ASCII is skipped a word at a time, Latin text byte
+    // by byte.
+    pos = utf8::skip_ascii_words(utf8, pos);
+    if (pos == utf8.size()) break;
     if (static_cast<unsigned char>(utf8[pos]) < 0xD4) {
       ++pos;
       continue;

@@ -1,8 +1,5 @@
 #include "ui/utf8.h"
 
-#include <cstdint>
-#include <cstring>
-
 namespace ui::utf8 {
 namespace {
 
@@ -60,16 +57,8 @@ char32_t decode(std::string_view text, std::size_t& pos) {
 bool valid(std::string_view text) {
   std::size_t pos = 0;
   while (pos < text.size()) {
-    // Fast path over ASCII runs, eight bytes at a time; a 10 MB README is
-    // mostly ASCII.
-    std::uint64_t word = 0;
-    if (pos + sizeof word <= text.size()) {
-      std::memcpy(&word, text.data() + pos, sizeof word);
-      if ((word & 0x8080808080808080u) == 0) {
-        pos += sizeof word;
-        continue;
-      }
-    }
+    pos = skip_ascii_words(text, pos);
+    if (pos == text.size()) break;
     if (static_cast<unsigned char>(text[pos]) < 0x80) {
       ++pos;
       continue;

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -26,14 +28,28 @@ std::string lossy(std::string_view bytes);
 
 void append(std::string& out, char32_t code_point);
 
+// `pos`, or past it the start of the first eight bytes that are not all
+// ASCII, or of the last fewer than eight: a README is mostly ASCII, and
+// scans skip it a word at a time.
+inline std::size_t skip_ascii_words(std::string_view text, std::size_t pos) {
+  std::uint64_t word = 0;
+  for (; pos + sizeof word <= text.size(); pos += sizeof word) {
+    std::memcpy(&word, text.data() + pos, sizeof word);
+    if (word & 0x8080808080808080u) break;
+  }
+  return pos;
+}
+
 // Whether any code point whose first byte is at least `min_lead` satisfies
 // `pred`. Bytes below it (ASCII, and the blocks a caller knows hold nothing
 // of interest) are skipped without decoding, so plain text costs a compare
-// per byte.
+// per byte, or less.
 template <class Pred>
 bool any_from_lead(std::string_view text, unsigned char min_lead, Pred pred) {
   std::size_t pos = 0;
   while (pos < text.size()) {
+    pos = skip_ascii_words(text, pos);
+    if (pos == text.size()) break;
     if (static_cast<unsigned char>(text[pos]) < min_lead) {
       ++pos;
       continue;

@@ -44,4 +44,16 @@ INSTANTIATE_TEST_SUITE_P(
         Caso{"truncated_after_words", "0123456789abcdef\xE2\x82", false, "0123456789abcdef" + fffd}),
     [](const testing::TestParamInfo<Caso>& p) { return std::string(p.param.nome); });
 
+// Scans skip ASCII a word at a time: a code point of interest is found at
+// every offset from a word's edge, and ASCII alone holds none.
+TEST(Utf8AnyFromLead, FindsACodePointAtEveryOffsetAfterAscii) {
+  const auto ideograph = [](char32_t c) { return c == U'\u4E2D'; };
+  for (std::size_t before = 0; before < 20; ++before) {
+    const std::string ascii(before, 'a');
+    EXPECT_TRUE(ui::utf8::any_from_lead(ascii + "\u4E2D" + "bcdefghij", 0xE1, ideograph)) << before;
+    EXPECT_TRUE(ui::utf8::any_from_lead(ascii + "\u00E9\u4E2D", 0xE1, ideograph)) << before;
+    EXPECT_FALSE(ui::utf8::any_from_lead(ascii + "\u00E9xyz0123456789", 0xE1, ideograph)) << before;
+  }
+}
+
 }  // namespace
