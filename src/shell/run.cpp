@@ -246,8 +246,8 @@ std::optional<RunError> run(const std::string& app_name, WindowOptions options, 
   };
   // The context comes from EGL where it can: Mesa's GLX checks each of its
   // hundreds of configurations against all the others while GLFW picks one,
-  // and a window with an EGL context shows its first frame some 25 ms
-  // sooner. GLX where EGL cannot make the window.
+  // and a window with an EGL context shows its first frame sooner. GLX where
+  // EGL cannot make the window.
   glfwWindowHint(GLFW_CONTEXT_CREATION_API, GLFW_EGL_CONTEXT_API);
   GLFWwindow* window = create_window();
   if (!window) {
