@@ -24,7 +24,9 @@ Estatisticas contar_estatisticas(std::string_view texto) {
   bool dentro_de_palavra = false;
   std::size_t pos = 0;
   while (pos < texto.size()) {
-    const char32_t c = ui::utf8::decode(texto, pos);
+    // ASCII, most of a README, without a call to the decoder.
+    const auto byte = static_cast<unsigned char>(texto[pos]);
+    const char32_t c = byte < 0x80 ? (++pos, char32_t{byte}) : ui::utf8::decode(texto, pos);
     ++e.caracteres;
     if (c == U'\n') ++e.linhas;
     const bool espaco = espaco_branco(c);
