@@ -82,17 +82,10 @@ bool holds_emoji_sequence(std::string_view utf8) {
 
 ScriptSamples script_samples(std::string_view utf8) {
   ScriptSamples samples;
-  std::size_t pos = 0;
-  while (pos < utf8.size()) {
-    // Every script here lies above U+0530: two bytes or more, led by 0xD4
-    // or higher; plain ASCII is skipped a word at a time, Latin text byte
-    // by byte.
-    pos = utf8::skip_ascii_words(utf8, pos);
-    if (pos == utf8.size()) break;
-    if (static_cast<unsigned char>(utf8[pos]) < 0xD4) {
-      ++pos;
-      continue;
-    }
+  // Every script here lies above U+0530: two bytes or more, led by 0xD4
+  // or higher.
+  for (std::size_t pos = utf8::next_from_lead(utf8, 0, 0xD4); pos < utf8.size();
+       pos = utf8::next_from_lead(utf8, pos, 0xD4)) {
     const char32_t c = utf8::decode(utf8, pos);
     const Script s = script_of(c);
     if (s == Script::common) continue;

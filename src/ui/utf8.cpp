@@ -55,14 +55,7 @@ char32_t decode(std::string_view text, std::size_t& pos) {
 }
 
 bool valid(std::string_view text) {
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    pos = skip_ascii_words(text, pos);
-    if (pos == text.size()) break;
-    if (static_cast<unsigned char>(text[pos]) < 0x80) {
-      ++pos;
-      continue;
-    }
+  for (std::size_t pos = next_from_lead(text, 0, 0x80); pos < text.size(); pos = next_from_lead(text, pos, 0x80)) {
     bool ok = false;
     decode_checked(text, pos, ok);
     if (!ok) return false;

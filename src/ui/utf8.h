@@ -28,34 +28,30 @@ std::string lossy(std::string_view bytes);
 
 void append(std::string& out, char32_t code_point);
 
-// `pos`, or past it the start of the first eight bytes that are not all
-// ASCII, or of the last fewer than eight: a README is mostly ASCII, and
-// scans skip it a word at a time.
-inline std::size_t skip_ascii_words(std::string_view text, std::size_t pos) {
-  std::uint64_t word = 0;
-  for (; pos + sizeof word <= text.size(); pos += sizeof word) {
-    std::memcpy(&word, text.data() + pos, sizeof word);
-    if (word & 0x8080808080808080u) break;
+// The first place from `pos` on whose byte is at least `min_lead` (0x80 or
+// more), or the end. A README is mostly ASCII: it is skipped eight bytes at
+// a time, other bytes below `min_lead` one by one.
+inline std::size_t next_from_lead(std::string_view text, std::size_t pos, unsigned char min_lead) {
+  while (pos < text.size()) {
+    std::uint64_t word = 0;
+    for (; pos + sizeof word <= text.size(); pos += sizeof word) {
+      std::memcpy(&word, text.data() + pos, sizeof word);
+      if (word & 0x8080808080808080u) break;
+    }
+    if (pos < text.size() && static_cast<unsigned char>(text[pos]) >= min_lead) return pos;
+    ++pos;
   }
-  return pos;
+  return text.size();
 }
 
 // Whether any code point whose first byte is at least `min_lead` satisfies
 // `pred`. Bytes below it (ASCII, and the blocks a caller knows hold nothing
-// of interest) are skipped without decoding, so plain text costs a compare
-// per byte, or less.
+// of interest) are skipped without decoding.
 template <class Pred>
 bool any_from_lead(std::string_view text, unsigned char min_lead, Pred pred) {
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    pos = skip_ascii_words(text, pos);
-    if (pos == text.size()) break;
-    if (static_cast<unsigned char>(text[pos]) < min_lead) {
-      ++pos;
-      continue;
-    }
+  for (std::size_t pos = next_from_lead(text, 0, min_lead); pos < text.size();
+       pos = next_from_lead(text, pos, min_lead))
     if (pred(decode(text, pos))) return true;
-  }
   return false;
 }
 
