@@ -3,7 +3,9 @@
 // every frame's present time and GUI-thread CPU time (swap_log.cpp). What
 // the user sees is read from the screen. Prints, per document:
 // - first frame after exec, and as a ratio to a bare GLFW window's;
-// - when the document itself is on screen (it may come after the first frame);
+// - when the document itself is on screen (it may come after the first frame),
+//   and for a large one as a ratio to bare cmark-gfm parsing it from exec in
+//   a process of its own, in turns;
 // - scroll (wheel clicks): median GUI-thread CPU per frame drawn, and as a
 //   ratio to the same document's first 6 KB alone;
 // - reload of the changed file with F5: time to the frame that shows the new
@@ -46,6 +48,8 @@ using namespace std::chrono_literals;
 constexpr std::size_t first_page_bytes = 6 * 1024;
 constexpr int start_runs = 5;  // first frames are short and noisy: a median
 constexpr int wheel_clicks = 24;
+// From this size on, the document's arrival is timed against cmark-gfm's.
+constexpr std::size_t big_document_bytes = std::size_t{1} << 20;
 // The bottom bar changes on a reload before the document does: the
 // document area is the window without its lowest rows.
 constexpr int bar_rows_px = 60;
@@ -291,6 +295,33 @@ double median_first_frame(e2e::XServer& server, const std::filesystem::path& bin
   return median_first_frames(server, {binary}, text).front();
 }
 
+// From exec to the document on screen, the median of runs in turns with
+// bare cmark-gfm parsing the same file from exec, in a process of its own.
+struct Shown {
+  double viewer_ms = 0.0;
+  double cmark_ms = 0.0;
+};
+
+Shown median_shown(e2e::XServer& server, const std::string& text) {
+  TempDir folder;
+  const auto readme = folder.path() / "README.md";
+  std::ofstream(readme, std::ios::binary) << text;
+  std::vector<double> viewer, cmark;
+  for (int run = 0; run <= start_runs; ++run) {
+    {
+      Timed timed(server, viewer_binary(), &text);
+      if (!timed.ok()) continue;
+      const double shown = timed.settled_at_ms() - timed.started_ms();
+      if (run > 0) viewer.push_back(shown);  // the first run warms the caches
+    }
+    const double start = now_ms();
+    e2e::Program bare(BARE_CMARK, {readme.string()}, folder.path(), server.environment());
+    const auto exit = bare.wait_exit();
+    if (run > 0 && exit && exit->status == 0) cmark.push_back(std::stod(exit->stderr_text) / 1e6 - start);
+  }
+  return {median(viewer), median(cmark)};
+}
+
 double first_page_scroll_ms(e2e::XServer& server, const std::string& text) {
   const std::string page = scale::first_part(text, first_page_bytes);
   Figures f;
@@ -334,7 +365,14 @@ TEST(Scale, Documents) {
     if (before)
       std::printf("  before: first     %8.1f ms  %5.2f x bare window  this build %5.2f x before (%.1f ms)\n",
                   firsts[2], firsts[2] / turn_bare_ms, firsts[0] / firsts[2], firsts[0]);
-    std::printf("  document shown    %8.1f ms after exec\n", f.shown_ms);
+    if (doc.text.size() >= big_document_bytes) {
+      const Shown shown = median_shown(server, doc.text);
+      std::printf("  document shown    %8.1f ms after exec  %5.2f x bare cmark-gfm's parse from exec (%.1f ms, "
+                  "the same turns)\n",
+                  shown.viewer_ms, shown.viewer_ms / shown.cmark_ms, shown.cmark_ms);
+    } else {
+      std::printf("  document shown    %8.1f ms after exec\n", f.shown_ms);
+    }
     std::printf("  scroll frame CPU  %8.2f ms median (longest %.1f)  %5.2f x its first 6 KB (%.2f ms)\n",
                 f.scroll_median_ms, f.scroll_longest_ms, page_ms > 0 ? f.scroll_median_ms / page_ms : 0.0, page_ms);
     const double cmark_ms = bare_cmark_ms("# Revis\u00E3o\n\n" + doc.text);

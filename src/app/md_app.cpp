@@ -39,6 +39,10 @@ void MdApp::recarregar() {
   adotar(std::move(leitura));
 }
 
+void MdApp::frame_shown() {
+  if (primeira_leitura_adiada) recarregar();
+}
+
 // A reload asked for meanwhile reads the file again once this reading is
 // shown, in the same frame.
 void MdApp::adotar_leitura_pronta() {
@@ -54,12 +58,6 @@ void MdApp::update(ui::Context& gui) {
   // so a change never waits behind a key.
   const bool mudou_no_disco = vigia && vigia->changed();
   adotar_leitura_pronta();
-  if (primeira_leitura_adiada) {
-    if (gui.frames_done() > 0)
-      recarregar();
-    else
-      gui.request_frame();  // the frame that starts it comes at once
-  }
   if (gui.key_went_down(ImGuiKey_F5) || mudou_no_disco) recarregar();
   teclas_de_procura(gui, procura, cache_markdown);
   cache_markdown.set_text_coming(leitura_em_fundo != nullptr);

@@ -38,6 +38,8 @@ class MdApp : public shell::App {
   std::function<void()> acordar;
 
   void update(ui::Context& gui) override;
+  // Starts the reading of a large README that waited for the first frame.
+  void frame_shown() override;
 
   // Reads caminho again: the text first, then its counts; the view parses
   // the text anew because the revision changed. A large README is read on

@@ -34,6 +34,9 @@ class App {
   virtual ~App() = default;
   // Builds the whole window anew; called once per frame on the GUI thread.
   virtual void update(ui::Context& gui) = 0;
+  // Called after each frame, once it is on screen and before any event is
+  // handled: work that would have slowed the frame may start.
+  virtual void frame_shown() {}
 };
 
 // Called exactly once, after the window and its drawing context exist and

@@ -199,6 +199,9 @@ std::optional<RunError> run_window(GLFWwindow* window, ui::Context& gui, const W
     while (!glfwWindowShouldClose(window)) {
       const double now = glfwGetTime();
       draw_frame(window, gui, *app, loop);
+      // Before the icon, whose pixels take a while to reach the display
+      // server.
+      app->frame_shown();
       // Before the loop first waits: whoever sees the window answer has
       // seen its icon too.
       if (std::exchange(first_frame, false)) set_icon(window, icon);

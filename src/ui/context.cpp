@@ -138,7 +138,6 @@ void Context::frame(const std::function<void()>& build, const std::function<void
     if (rendered) rendered();
     if (!layout_changed_ && generation == style_generation()) break;
   }
-  ++frames_done_;
 }
 
 // Dear ImGui's own widgets (scroll bars, check boxes, tooltips, tables)

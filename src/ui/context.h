@@ -99,9 +99,6 @@ class Context {
   // screen. The input is consumed by the first pass only. `rendered` runs
   // after each pass's draw data is made.
   void frame(const std::function<void()>& build, const std::function<void()>& rendered = {});
-  // Frames built so far and handed to the renderer; the one being built
-  // does not count, so from 1 on the window has shown a frame.
-  std::uint64_t frames_done() const { return frames_done_; }
   // A panel found its size differs from the one it was laid out with.
   void note_layout_changed() { layout_changed_ = true; }
 
@@ -135,7 +132,6 @@ class Context {
   Area free_area_;
   std::uint64_t style_generation_ = 0;  // even; the theme adds 0 or 1
   std::uint64_t fonts_generation_ = 0;
-  std::uint64_t frames_done_ = 0;
   bool layout_changed_ = false;
   bool cjk_wanted_ = false;
   ScriptSamples scripts_wanted_;

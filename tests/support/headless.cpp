@@ -22,6 +22,7 @@ void Headless::frame(const std::function<void()>& body) {
 
 void Headless::frame(shell::App& app) {
   frame([&] { app.update(gui_); });
+  app.frame_shown();
 }
 
 void Headless::settle_textures() {

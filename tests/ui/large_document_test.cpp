@@ -106,22 +106,21 @@ TEST_F(LargeDocument, ShowsAProgressSignThenTheDocumentInTheFramesItAsksFor) {
 }
 
 // The first frame has the machine to itself: the reading and its threads
-// start in the frame after it, which it asks for at once.
-TEST_F(LargeDocument, TheReadingStartsInTheFrameAfterTheFirst) {
-  std::atomic<int> requests = 0;
-  h.gui().set_frame_requester([&requests] { ++requests; });
-  start(readme_of("alfa", large_bytes));
+// start once it is on screen.
+TEST_F(LargeDocument, TheReadingStartsOnceTheFirstFrameIsShown) {
+  readme_path = dir.write("README.md", readme_of("alfa", large_bytes));
+  h.gui().trace().enable(true);
+  app = novo(h.creation(), readme_path);
+  h.frame([&] { app->update(h.gui()); });  // drawn, not yet on screen
   EXPECT_FALSE(app->leitura_em_fundo) << "no reading beside the first frame";
   EXPECT_TRUE(app->a_ler());
   EXPECT_TRUE(app->a_contar());
   EXPECT_TRUE(progress_shown());
-  EXPECT_GE(requests.load(), 1) << "the first frame asks for the next";
-  frame();
-  EXPECT_TRUE(app->leitura_em_fundo || !app->a_contar()) << "the second frame starts the reading";
+  app->frame_shown();
+  EXPECT_TRUE(app->leitura_em_fundo) << "the frame on screen starts the reading";
   frames_until_parsed([] {});
   EXPECT_FALSE(app->a_ler());
   EXPECT_TRUE(shows("alfa"));
-  h.gui().set_frame_requester({});
 }
 
 TEST_F(LargeDocument, WhileTheReadmeIsReadTheBarShowsItsPathAndANoticeInPlaceOfTheCounts) {

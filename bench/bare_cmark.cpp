@@ -1,0 +1,30 @@
+// cmark-gfm alone on a README, as a process of its own: reads the file
+// named by its argument, parses it with the extensions the viewer turns on,
+// and writes to stderr the CLOCK_MONOTONIC time, in nanoseconds, at which
+// the tree is done. The scale benchmark times it from exec, as it times the
+// viewer showing the document.
+#include <cmark-gfm-core-extensions.h>
+#include <cmark-gfm.h>
+
+#include <time.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+int main(int argc, char** argv) {
+  if (argc < 2) return 2;
+  std::ifstream in(argv[1], std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  cmark_gfm_core_extensions_ensure_registered();
+  cmark_parser* parser = cmark_parser_new(CMARK_OPT_FOOTNOTES);
+  for (const char* name : {"table", "strikethrough", "tasklist"})
+    cmark_parser_attach_syntax_extension(parser, cmark_find_syntax_extension(name));
+  cmark_parser_feed(parser, text.data(), text.size());
+  const cmark_node* root = cmark_parser_finish(parser);
+  timespec done{};
+  clock_gettime(CLOCK_MONOTONIC, &done);
+  std::fprintf(stderr, "%lld\n", static_cast<long long>(done.tv_sec) * 1'000'000'000LL + done.tv_nsec);
+  return root != nullptr ? 0 : 1;
+}
