@@ -1,6 +1,7 @@
 #include "ui/file_read.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -38,6 +39,18 @@ FileBytes failure(FileError error, int system_error = 0, const char* kind = "") 
   return result;
 }
 
+// Each 4 KB page of a new buffer costs a fault when it is first written, and
+// under some virtual machines a fault costs tens of microseconds: an 11 MB
+// README took longer to land in memory than to read. The whole 2 MB pages
+// inside the buffer are asked for instead, where the kernel offers them;
+// where it does not, the pages stay small, as before.
+void prefer_huge_pages(void* begin, std::size_t bytes) {
+  constexpr std::uintptr_t huge_page = std::uintptr_t{2} << 20;
+  const auto from = (reinterpret_cast<std::uintptr_t>(begin) + huge_page - 1) & ~(huge_page - 1);
+  const auto to = (reinterpret_cast<std::uintptr_t>(begin) + bytes) & ~(huge_page - 1);
+  if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+}
+
 const char* kind_of(mode_t mode) {
   if (S_ISFIFO(mode)) return "FIFO";
   if (S_ISSOCK(mode)) return "socket";
@@ -63,7 +76,10 @@ FileBytes read_file_capped(const std::string& path, std::size_t max_bytes) {
     // while it is read), so the cap is enforced on what is actually read.
     // One byte more than the size, so the read that finds the end needs no
     // room of its own: the text is then never copied to grow or to shrink.
-    std::string bytes(static_cast<std::size_t>(info.st_size) + 1, '\0');
+    std::string bytes;
+    bytes.reserve(static_cast<std::size_t>(info.st_size) + 1);
+    prefer_huge_pages(bytes.data(), bytes.capacity());  // before anything writes it
+    bytes.resize(static_cast<std::size_t>(info.st_size) + 1);
     std::size_t used = 0;
     for (;;) {
       if (used == bytes.size()) {
