@@ -707,6 +707,24 @@ void drop_closed_blocks(cmark_node* container) {
     cmark_node_free(container->first_child);
 }
 
+// The lines of an open code or HTML block are of no use to the outline:
+// kept, a block of megabytes would be gathered, and copied as it grows,
+// only to be dropped. A fenced block keeps its first line, which becomes
+// its info string when it closes.
+void drop_code_lines(cmark_node* tip) {
+  if (tip == nullptr) return;
+  cmark_strbuf& lines = tip->content;
+  if (tip->type == CMARK_NODE_HTML_BLOCK || (tip->type == CMARK_NODE_CODE_BLOCK && !tip->as.code.fenced)) {
+    cmark_strbuf_clear(&lines);
+  } else if (tip->type == CMARK_NODE_CODE_BLOCK) {
+    bufsize_t end = 0;
+    while (end < lines.size && lines.ptr[end] != '\n' && lines.ptr[end] != '\r') ++end;
+    if (end < lines.size && lines.ptr[end] == '\r') ++end;
+    if (end < lines.size && lines.ptr[end] == '\n') ++end;
+    cmark_strbuf_truncate(&lines, end);
+  }
+}
+
 // Feeds the text a line at a time: a line that starts a new top-level
 // block, the one before it closed, or a new row or item of the top-level
 // table or list still open, is a place to cut. The tree is pruned as it
@@ -738,6 +756,7 @@ cmark_node* outline_blocks(cmark_mem* mem, void* arg) {
     const std::size_t end = line_end == std::string_view::npos ? text.size() : line_end + 1;
     const int line = parser->line_number + 1;
     cmark_parser_feed(parser, text.data() + at, end - at);
+    drop_code_lines(parser->current);
     cmark_node* block = root->last_child;
     const cmark_node_type type = block != nullptr ? static_cast<cmark_node_type>(block->type) : CMARK_NODE_NONE;
     const auto offset = static_cast<std::uint32_t>(at);

@@ -280,6 +280,14 @@ TEST(Limits, SlicingAtEveryCutChangesNothing) {
            // the vanished paragraph's node is reused for the list after it,
            // which is a new list, not an item of the one before
            std::string_view("- a\n\n[foo]: /url\n- b\n"),
+           // the lines of code and HTML blocks, which the first pass drops
+           // as it goes, hold no definitions; a fenced block keeps its info
+           std::string_view("```py title\r\n[a]: /x\r\n```\r\n\n[a]\n"),
+           std::string_view("```c\rx\r[a]: /x\r```\r[a]\r"),
+           std::string_view("> ```js\n> [a]: /x\n> ```\n\n- ~~~\n  b\n  ~~~\n[a]\n"),
+           std::string_view("    [a]: /x\n\n    y\n[a]\n"),
+           std::string_view("<div>\n[a]: /x\n</div>\n\n[a]\n"),
+           std::string_view("```rust\nfn main() {}\n[a]: /x\n"),
        }) {
     SCOPED_TRACE(md);
     EXPECT_EQ(to_html(parse(md, every_cut)), to_html(parse(md)));
