@@ -10,7 +10,8 @@
 //   ratio to the same document's first 6 KB alone;
 // - reload of the changed file with F5: time to the frame that shows the new
 //   text, as a ratio to bare cmark-gfm parsing and rendering it to HTML in
-//   this process, and the longest frame meanwhile;
+//   this process, and in a process of its own from exec, and the longest
+//   frame meanwhile;
 // - resize: the longest frame;
 // - peak RSS against the bound: the 3-line README's + 32 MB + 20 × the input.
 // Figures, not pass/fail.
@@ -295,8 +296,21 @@ double median_first_frame(e2e::XServer& server, const std::filesystem::path& bin
   return median_first_frames(server, {binary}, text).front();
 }
 
+// Bare cmark-gfm from exec, in a process of its own, on the file: reading
+// it and parsing it, and with `html` rendering it too; nothing if it failed.
+std::optional<double> bare_cmark_process_ms(const e2e::XServer& server, const std::filesystem::path& readme,
+                                            bool html) {
+  std::vector<std::string> args{readme.string()};
+  if (html) args.push_back("--html");
+  const double start = now_ms();
+  e2e::Program bare(BARE_CMARK, args, readme.parent_path(), server.environment());
+  const auto exit = bare.wait_exit();
+  if (!exit || exit->status != 0) return std::nullopt;
+  return std::stod(exit->stderr_text) / 1e6 - start;
+}
+
 // From exec to the document on screen, the median of runs in turns with
-// bare cmark-gfm parsing the same file from exec, in a process of its own.
+// bare cmark-gfm parsing the same file from exec.
 struct Shown {
   double viewer_ms = 0.0;
   double cmark_ms = 0.0;
@@ -314,12 +328,23 @@ Shown median_shown(e2e::XServer& server, const std::string& text) {
       const double shown = timed.settled_at_ms() - timed.started_ms();
       if (run > 0) viewer.push_back(shown);  // the first run warms the caches
     }
-    const double start = now_ms();
-    e2e::Program bare(BARE_CMARK, {readme.string()}, folder.path(), server.environment());
-    const auto exit = bare.wait_exit();
-    if (run > 0 && exit && exit->status == 0) cmark.push_back(std::stod(exit->stderr_text) / 1e6 - start);
+    const auto bare = bare_cmark_process_ms(server, readme, false);
+    if (run > 0 && bare) cmark.push_back(*bare);
   }
   return {median(viewer), median(cmark)};
+}
+
+// The median of a few runs of bare cmark-gfm reading, parsing and rendering
+// the text from exec: unlike the runs in this process, each starts with
+// memory the kernel has yet to hand over, as the viewer's reload does.
+double median_bare_cmark_process_ms(const e2e::XServer& server, const std::string& text) {
+  TempDir folder;
+  const auto readme = folder.path() / "README.md";
+  std::ofstream(readme, std::ios::binary) << text;
+  std::vector<double> ms;
+  for (int run = 0; run <= start_runs; ++run)
+    if (const auto bare = bare_cmark_process_ms(server, readme, true); bare && run > 0) ms.push_back(*bare);
+  return median(ms);
 }
 
 double first_page_scroll_ms(e2e::XServer& server, const std::string& text) {
@@ -375,10 +400,14 @@ TEST(Scale, Documents) {
     }
     std::printf("  scroll frame CPU  %8.2f ms median (longest %.1f)  %5.2f x its first 6 KB (%.2f ms)\n",
                 f.scroll_median_ms, f.scroll_longest_ms, page_ms > 0 ? f.scroll_median_ms / page_ms : 0.0, page_ms);
-    const double cmark_ms = bare_cmark_ms("# Revis\u00E3o\n\n" + doc.text);
+    const std::string changed = "# Revis\u00E3o\n\n" + doc.text;
+    const double cmark_ms = bare_cmark_ms(changed);
+    const double process_ms = median_bare_cmark_process_ms(server, changed);
     std::printf("  reload (F5)       %8.1f ms to the new text on screen  %5.2f x bare cmark-gfm (%.1f ms)"
                 "  longest frame %.1f ms\n",
                 f.reload_ms, f.reload_ms / cmark_ms, cmark_ms, f.reload_longest_ms);
+    std::printf("                    %5.2f x bare cmark-gfm reading, parsing and rendering it from exec (%.1f ms)\n",
+                f.reload_ms / process_ms, process_ms);
     std::printf("  resize            %8.1f ms longest frame\n", f.resize_longest_ms);
     std::printf("  peak RSS          %8.1f MB  bound %.1f MB  %5.2f x bound\n\n", f.peak_rss_mb, bound_mb,
                 f.peak_rss_mb / bound_mb);
