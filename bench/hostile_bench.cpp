@@ -2,7 +2,8 @@
 // headless frames, each case in a process of its own so its peak memory is
 // its own (the input is made by the parent, written to a file and read by
 // the child). Prints, per case: the input size, the first frame (parse, layout
-// and drawing, however many frames it takes), the slowest of the frames after it (scrolled to the middle
+// and drawing, however many frames it takes), the frame that first shows the
+// document alone, the slowest of the frames after it (scrolled to the middle
 // and the end), the peak RSS, and the bound it must stay within: the empty
 // document's peak + 32 MB + 20 × the input.
 // Run: build/bench/hostile_bench [case-name-substring]
@@ -118,7 +119,8 @@ std::vector<Case> cases() {
 
 struct Figures {
   double input_kb = 0;
-  double first_frame_ms = 0;
+  double first_frame_ms = 0;      // from the first frame to the one that shows the document
+  double document_frame_ms = 0;   // that frame alone
   double slowest_later_frame_ms = 0;
   int frames_until_images_settled = 0;
 };
@@ -145,10 +147,10 @@ Figures run_case(const std::filesystem::path& readme) {
   // A large text is parsed off the GUI thread: the first frame with the
   // document is the first after that parse.
   const auto start = Clock::now();
-  frame(0.0f);
+  f.document_frame_ms = frame(0.0f);
   while (cache.parsing()) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    frame(0.0f);
+    f.document_frame_ms = frame(0.0f);
   }
   f.first_frame_ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
   for (float at : {0.5f, 1.0f, 0.0f}) f.slowest_later_frame_ms = std::max(f.slowest_later_frame_ms, frame(at));
@@ -180,7 +182,8 @@ int run_one(const char* readme, const char* fd) {
 int main(int argc, char** argv) {
   if (argc == 4 && std::strcmp(argv[1], "--run") == 0) return run_one(argv[2], argv[3]);
   const char* only = argc > 1 ? argv[1] : nullptr;
-  std::printf("%-40s %10s %12s %12s %10s %10s %s\n", "case", "input KB", "first ms", "later ms", "peak MB", "bound MB", "");
+  std::printf("%-40s %10s %12s %12s %12s %10s %10s %s\n", "case", "input KB", "first ms", "its frame ms", "later ms",
+              "peak MB", "bound MB", "");
   double empty_mb = 0;
   for (const Case& c : cases()) {
     if (only && std::strcmp(c.name, "empty") != 0 && !std::strstr(c.name, only)) continue;
@@ -215,8 +218,8 @@ int main(int argc, char** argv) {
       std::printf("%-40s CRASHED (status %d)\n", c.name, status);
       continue;
     }
-    std::printf("%-40s %10.0f %12.1f %12.1f %10.0f %10.0f %s\n", c.name, f.input_kb, f.first_frame_ms,
-                f.slowest_later_frame_ms, peak_mb, bound_mb, peak_mb <= bound_mb ? "" : "OVER");
+    std::printf("%-40s %10.0f %12.1f %12.1f %12.1f %10.0f %10.0f %s\n", c.name, f.input_kb, f.first_frame_ms,
+                f.document_frame_ms, f.slowest_later_frame_ms, peak_mb, bound_mb, peak_mb <= bound_mb ? "" : "OVER");
     std::fflush(stdout);
   }
   return 0;

@@ -223,6 +223,7 @@ ImageLoader::File& ImageLoader::add_file(std::string_view destination) {
 }
 
 void ImageLoader::queue(File& file, bool decode, std::uint32_t max_width_px, bool on_screen) {
+  bool listed = false;  // put on a list the loading threads take from
   {
     std::lock_guard lock(shared_->mutex);
     Job* job = file.job.get();
@@ -234,6 +235,7 @@ void ImageLoader::queue(File& file, bool decode, std::uint32_t max_width_px, boo
       job->file = file.id;
       job->path = file.image.path;
       if (!on_screen) shared_->off_screen.push_back(file.job);
+      listed = !on_screen;
     }
     if (decode) {
       job->decode = true;
@@ -242,9 +244,13 @@ void ImageLoader::queue(File& file, bool decode, std::uint32_t max_width_px, boo
     if (on_screen) {
       job->drawn = frame_;
       if (!job->on_screen) shared_->on_screen.push_back(file.job);
+      listed = !job->on_screen;
       job->on_screen = true;
     }
   }
+  // A job already listed wakes nobody: a layout that asks again for each
+  // of 20,000 images would otherwise make as many calls into the kernel.
+  if (!listed) return;
   shared_->wake.notify_one();
   start_workers();
   if (workers_ == 0) {
