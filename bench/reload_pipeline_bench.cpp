@@ -5,8 +5,6 @@
 // GUI thread draws meanwhile (headless: layout and drawing, no GL).
 // Figures, not pass/fail.
 // Run: build-rel/bench/reload_pipeline_bench [part of a shape's name]
-#include <cmark-gfm-core-extensions.h>
-#include <cmark-gfm.h>
 
 #include <time.h>
 
@@ -24,6 +22,7 @@
 #include "app/md_app.h"
 #include "markdown/background_parse.h"
 #include "markdown/parse.h"
+#include "cmark_reference.h"
 #include "scale_documents.h"
 #include "support/headless.h"
 #include "support/temp_dir.h"
@@ -48,17 +47,7 @@ double median_ms(const std::function<void()>& step) {
   return ms[ms.size() / 2];
 }
 
-void bare_cmark(const std::string& text) {
-  cmark_gfm_core_extensions_ensure_registered();
-  cmark_parser* parser = cmark_parser_new(CMARK_OPT_FOOTNOTES);
-  for (const char* name : {"table", "strikethrough", "tasklist"})
-    cmark_parser_attach_syntax_extension(parser, cmark_find_syntax_extension(name));
-  cmark_parser_feed(parser, text.data(), text.size());
-  cmark_node* root = cmark_parser_finish(parser);
-  std::free(cmark_render_html(root, CMARK_OPT_FOOTNOTES, cmark_parser_get_syntax_extensions(parser)));
-  cmark_node_free(root);
-  cmark_parser_free(parser);
-}
+void bare_cmark(const std::string& text) { CmarkReference(text).render_html(); }
 
 struct Reload {
   double total_ms = 0.0;    // F5 to the frame that shows the new document

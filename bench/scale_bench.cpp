@@ -35,10 +35,9 @@
 #include <thread>
 #include <vector>
 
-#include <cmark-gfm-core-extensions.h>
-#include <cmark-gfm.h>
 
 #include "e2e/x11_harness.h"
+#include "cmark_reference.h"
 #include "scale_documents.h"
 #include "support/temp_dir.h"
 
@@ -105,19 +104,10 @@ std::filesystem::path viewer_binary() {
 // viewer turns on, parsing the text and rendering it to HTML. The median of
 // a few runs.
 double bare_cmark_ms(const std::string& text) {
-  cmark_gfm_core_extensions_ensure_registered();
   std::vector<double> ms;
   for (int run = 0; run < 3; ++run) {
     const auto start = std::chrono::steady_clock::now();
-    cmark_parser* parser = cmark_parser_new(CMARK_OPT_FOOTNOTES);
-    for (const char* name : {"table", "strikethrough", "tasklist"})
-      cmark_parser_attach_syntax_extension(parser, cmark_find_syntax_extension(name));
-    cmark_parser_feed(parser, text.data(), text.size());
-    cmark_node* root = cmark_parser_finish(parser);
-    char* html = cmark_render_html(root, CMARK_OPT_FOOTNOTES, cmark_parser_get_syntax_extensions(parser));
-    std::free(html);
-    cmark_node_free(root);
-    cmark_parser_free(parser);
+    CmarkReference(text).render_html();
     ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
   }
   return median(ms);
