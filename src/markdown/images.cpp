@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cctype>
 #include <cmath>
 #include <condition_variable>
@@ -66,7 +67,8 @@ struct ImageLoader::Job {
   bool decode = false;  // else only the size is read
   std::uint32_t max_width_px = 0;
   std::uint64_t drawn = 0;  // the last poll count it was drawn at, for the order of jobs on screen
-  bool on_screen = false;   // listed in Shared::on_screen
+  bool on_screen = false;   // on screen: listed, or to be listed, in Shared::on_screen
+  bool listed = false;      // handed to the threads; from then on changed under the lock only
   bool taken = false;       // by a thread, or dropped with its file
 };
 
@@ -143,13 +145,20 @@ struct ImageLoader::Shared {
 // The loader, on the GUI thread
 // ---------------------------------------------------------------------------
 
-ImageLoader::ImageLoader(const ui::Context& gui, FileReader read_file, std::size_t budget_bytes)
-    : gui_(gui), budget_bytes_(budget_bytes) {
+ImageLoader::ImageLoader(const ui::Context& gui, FileReader read_file, std::size_t budget_bytes,
+                         std::chrono::microseconds lookup_time)
+    : gui_(gui), budget_bytes_(budget_bytes), lookup_time_(lookup_time) {
   if (!read_file) read_file = [](const std::string& path) { return ui::read_file_capped(path, max_image_file_bytes); };
   shared_ = std::make_shared<Shared>(std::move(read_file), &gui);
+  ImGuiContextHook hook;
+  hook.Type = ImGuiContextHookType_EndFramePost;
+  hook.Callback = [](ImGuiContext*, ImGuiContextHook* self) { static_cast<ImageLoader*>(self->UserData)->list_new_jobs(); };
+  hook.UserData = this;
+  frame_end_hook_ = ImGui::AddContextHook(gui.imgui(), &hook);
 }
 
 ImageLoader::~ImageLoader() {
+  ImGui::RemoveContextHook(gui_.imgui(), frame_end_hook_);
   {
     std::lock_guard lock(shared_->mutex);
     shared_->gui = nullptr;
@@ -163,10 +172,16 @@ ImageLoader::~ImageLoader() {
   retire_textures(gui_.imgui(), std::move(retiring_));
 }
 
-const ImageEntry& ImageLoader::get(std::string_view destination) { return file_of(destination).image; }
+const ImageEntry& ImageLoader::get(std::size_t key, std::string_view destination) {
+  if (const File* file = asked(key)) return file->image;
+  return file_for(key, destination, false).image;
+}
 
-const ImageEntry& ImageLoader::draw(std::string_view destination, float width_px) {
-  File& file = file_of(destination);
+const ImageEntry& ImageLoader::draw(std::size_t key, std::string_view destination, float width_px) {
+  File* asked_for = asked(key);
+  if (!asked_for || asked_for == &waiting_) asked_for = &file_for(key, destination, true);
+  if (asked_for == &waiting_) return waiting_.image;
+  File& file = *asked_for;
   file.last_drawn = frame_;
   const auto wanted = static_cast<std::uint32_t>(std::clamp(std::ceil(width_px), 1.0f, static_cast<float>(ui::max_png_side_px)));
   switch (file.image.status) {
@@ -188,11 +203,44 @@ const ImageEntry& ImageLoader::draw(std::string_view destination, float width_px
   return file.image;
 }
 
-ImageLoader::File& ImageLoader::file_of(std::string_view destination) {
-  const auto known = destinations_.find(destination);
-  File& file = known != destinations_.end() ? files_.at(known->second) : add_file(destination);
+ImageLoader::File* ImageLoader::asked(std::size_t key) const { return key < by_key_.size() ? by_key_[key] : nullptr; }
+
+ImageLoader::File*& ImageLoader::slot(std::size_t key) {
+  if (key >= by_key_.size()) by_key_.resize(key + 1, nullptr);
+  return by_key_[key];
+}
+
+// Finding a file costs a call into the kernel: a paragraph of thousands of
+// images has most of them found over the next frames, those drawn first.
+ImageLoader::File& ImageLoader::file_for(std::size_t key, std::string_view destination, bool drawn) {
+  if (std::chrono::steady_clock::now() < lookups_until_) return find(key, destination);
+  File*& file = slot(key);
+  if (drawn)
+    deferred_.emplace_front(key, destination);
+  else if (file != &waiting_)
+    deferred_.emplace_back(key, destination);
+  file = &waiting_;
+  return waiting_;
+}
+
+ImageLoader::File& ImageLoader::find(std::size_t key, std::string_view destination) {
+  File& file = add_file(destination);
   file.generation = generation_;
+  slot(key) = &file;
   return file;
+}
+
+void ImageLoader::find_deferred() {
+  // At least one a frame, however little time the frame has.
+  bool found = false;
+  while (!deferred_.empty() && (!found || std::chrono::steady_clock::now() < lookups_until_)) {
+    const auto& [key, destination] = deferred_.front();
+    if (asked(key) == &waiting_) {
+      find(key, destination);
+      found = true;
+    }
+    deferred_.pop_front();
+  }
 }
 
 ImageLoader::File& ImageLoader::add_file(std::string_view destination) {
@@ -207,7 +255,6 @@ ImageLoader::File& ImageLoader::add_file(std::string_view destination) {
     identity = ::stat(resolved.path.c_str(), &info) == 0 ? identity_of(info) : "path " + resolved.path;
   }
   const auto [known, added] = ids_by_identity_.try_emplace(identity, next_file_id_);
-  destinations_.emplace(destination, known->second);
   File& file = files_[known->second];
   if (!added) return file;
   file.id = next_file_id_++;
@@ -223,42 +270,64 @@ ImageLoader::File& ImageLoader::add_file(std::string_view destination) {
 }
 
 void ImageLoader::queue(File& file, bool decode, std::uint32_t max_width_px, bool on_screen) {
-  bool listed = false;  // put on a list the loading threads take from
+  if (!file.job) {
+    file.job = std::make_shared<Job>();
+    file.job->file = file.id;
+    file.job->path = file.image.path;
+    unlisted_.push_back(file.job);
+  }
+  Job& job = *file.job;
+  // A job not listed yet is the GUI thread's alone.
+  std::unique_lock lock(shared_->mutex, std::defer_lock);
+  if (job.listed) lock.lock();
+  // A job that runs already is not changed; its result comes first.
+  if (job.taken) return;
+  if (decode) {
+    job.decode = true;
+    job.max_width_px = std::max(job.max_width_px, max_width_px);
+  }
+  if (on_screen) {
+    job.drawn = frame_;
+    if (job.listed && !job.on_screen) shared_->on_screen.push_back(file.job);
+    job.on_screen = true;
+  }
+}
+
+// The jobs of a frame go to the loading threads when it ends, under one
+// lock and one wake: a paragraph of 20,000 images made as many calls into
+// the kernel, and the threads' contention for the lock, in the middle of
+// its layout.
+void ImageLoader::list_new_jobs() {
+  // Nothing else may be coming to make the frame that finds them.
+  if (!deferred_.empty()) gui_.request_frame();
+  if (unlisted_.empty()) return;
   {
     std::lock_guard lock(shared_->mutex);
-    Job* job = file.job.get();
-    // A job that runs already is not changed; its result comes first.
-    if (job && job->taken) return;
-    if (!job) {
-      file.job = std::make_shared<Job>();
-      job = file.job.get();
-      job->file = file.id;
-      job->path = file.image.path;
-      if (!on_screen) shared_->off_screen.push_back(file.job);
-      listed = !on_screen;
-    }
-    if (decode) {
-      job->decode = true;
-      job->max_width_px = std::max(job->max_width_px, max_width_px);
-    }
-    if (on_screen) {
-      job->drawn = frame_;
-      if (!job->on_screen) shared_->on_screen.push_back(file.job);
-      listed = !job->on_screen;
-      job->on_screen = true;
+    for (const std::shared_ptr<Job>& job : unlisted_) {
+      if (job->taken) continue;  // dropped with its file
+      job->listed = true;
+      if (job->on_screen)
+        shared_->on_screen.push_back(job);
+      else
+        shared_->off_screen.push_back(job);
     }
   }
-  // A job already listed wakes nobody: a layout that asks again for each
-  // of 20,000 images would otherwise make as many calls into the kernel.
-  if (!listed) return;
-  shared_->wake.notify_one();
+  shared_->wake.notify_all();
   start_workers();
   if (workers_ == 0) {
-    file.job->taken = true;
-    file.job.reset();
-    file.image.status = ImageStatus::failed;
-    file.image.error = "não foi possível começar a leitura (no thread could be started)";
+    std::lock_guard lock(shared_->mutex);
+    for (const std::shared_ptr<Job>& job : unlisted_) {
+      const auto found = files_.find(job->file);
+      if (job->taken || found == files_.end()) continue;
+      job->taken = true;
+      File& file = found->second;
+      file.job.reset();
+      file.image.status = ImageStatus::failed;
+      file.image.error = "não foi possível começar a leitura (no thread could be started)";
+      layout_changed_ = true;
+    }
   }
+  unlisted_.clear();
 }
 
 void ImageLoader::start_workers() {
@@ -272,10 +341,14 @@ void ImageLoader::start_workers() {
 }
 
 void ImageLoader::poll() {
+  // A frame built again keeps what its first pass laid out with.
+  if (gui_.rebuilding()) return;
   ++frame_;
+  lookups_until_ = std::chrono::steady_clock::now() + lookup_time_;
   const CurrentImGui current(gui_.imgui());
   apply_finished();
   free_uploaded_pixels();
+  find_deferred();
   if (collect_) drop_unused_files();
   evict_past_budget();
   retire_textures(gui_.imgui(), std::move(retiring_));
@@ -376,13 +449,14 @@ void ImageLoader::release_texture(File& file) {
 bool ImageLoader::take_layout_change() { return std::exchange(layout_changed_, false); }
 
 void ImageLoader::new_document() {
-  destinations_.clear();
+  by_key_.clear();
+  deferred_.clear();
   ++generation_;
   collect_ = true;
 }
 
 bool ImageLoader::loading() const {
-  return std::any_of(files_.begin(), files_.end(), [](const auto& item) {
+  return !deferred_.empty() || std::any_of(files_.begin(), files_.end(), [](const auto& item) {
     return item.second.image.status == ImageStatus::loading || item.second.job != nullptr;
   });
 }

@@ -44,6 +44,9 @@ Op make_op(OpKind kind, ImVec2 min = ImVec2(), ImVec2 max = ImVec2()) {
   return op;
 }
 
+// The order ops are kept in, for finding those in view.
+bool starts_higher(const Op& a, const Op& b) { return a.min.y < b.min.y; }
+
 Op text_op(ImVec2 min, ImVec2 max, std::string_view text, ImFont* font, float size, ColorRole role) {
   Op op = make_op(OpKind::text, min, max);
   op.text = text;
@@ -245,6 +248,7 @@ class LineBuilder {
   }
 
   void flush(float min_size) {
+    const std::size_t line_begin = ops_.size();
     if (rtl_ || has_rtl_) reorder();
     float max_size = min_size;
     float image_height = 0.0f;
@@ -311,6 +315,10 @@ class LineBuilder {
         ops_.push_back(area);
       }
     }
+    // A line's images stand higher than its text: sorted here, in a
+    // small span, a paragraph's ops mostly need no sorting as a whole.
+    const auto line = ops_.begin() + static_cast<std::ptrdiff_t>(line_begin);
+    if (!std::is_sorted(line, ops_.end(), starts_higher)) std::stable_sort(line, ops_.end(), starts_higher);
     pieces_.clear();
     cursor_ = 0.0f;
     has_rtl_ = false;
@@ -380,6 +388,11 @@ class BlockLayouter {
     const Span blocks = blocks_of(doc_, part);
     blocks_begin_ = blocks.begin;
     out_.tops.resize(blocks.end - blocks.begin);
+    // About an op for each inline run: growing a paragraph of 20,000 images
+    // by doubling wrote twice its ops to fresh memory.
+    std::size_t runs = 0;
+    for (Index b = blocks.begin; b < blocks.end; ++b) runs += doc_.blocks[b].runs_end - doc_.blocks[b].runs_begin;
+    out_.ops.reserve(runs + blocks.end - blocks.begin);
     switch (part.kind) {
       case BlockPart::whole:
         walk(blocks);
@@ -402,14 +415,13 @@ class BlockLayouter {
       }
     }
     while (!stack_.empty()) close();
-    const auto by_top = [](const Op& a, const Op& b) { return a.min.y < b.min.y; };
     // Code comes out in order; sorting its many ops would cost more than
     // laying them out.
-    if (!std::is_sorted(out_.ops.begin(), out_.ops.end(), by_top))
-      std::stable_sort(out_.ops.begin(), out_.ops.end(), by_top);
-    // A laid-out part is kept while the document is shown, its ops grown
-    // by doubling.
-    out_.ops.shrink_to_fit();
+    if (!std::is_sorted(out_.ops.begin(), out_.ops.end(), starts_higher))
+      std::stable_sort(out_.ops.begin(), out_.ops.end(), starts_higher);
+    // A laid-out part is kept while the document is shown; its ops may
+    // have been grown by doubling.
+    if (out_.ops.capacity() - out_.ops.size() > out_.ops.size() / 8) out_.ops.shrink_to_fit();
     out_.reach.reserve(out_.ops.size());
     float reach = -FLT_MAX;
     for (const Op& op : out_.ops) {

@@ -17,8 +17,9 @@ namespace {
 constexpr std::string_view warning_sign = "\u26A0";
 
 // One image pixel per point, scaled down to the width when wider; the
-// spinner and the warning sign take a glyph's room until the size is known.
-ImVec2 image_box(const ImageEntry& image, float available, const LayoutStyle& style, float zoom) {
+// spinner and the warning sign (`warning_width` wide) take a glyph's room
+// until the size is known.
+ImVec2 image_box(const ImageEntry& image, float available, const LayoutStyle& style, float zoom, float warning_width) {
   switch (image.status) {
     case ImageStatus::ready:
     case ImageStatus::unloaded: {
@@ -30,7 +31,7 @@ ImVec2 image_box(const ImageEntry& image, float available, const LayoutStyle& st
       return ImVec2(style.body_pt, style.body_pt);
     case ImageStatus::failed:
       // The sign stands on the baseline like the text around it.
-      return ImVec2(ui::text_size(style.regular, style.body_pt, warning_sign).x, style.body_pt * text_ascent_ratio);
+      return ImVec2(warning_width, style.body_pt * text_ascent_ratio);
   }
   return ImVec2(style.body_pt, style.body_pt);
 }
@@ -120,8 +121,10 @@ void View::lay_out_anew(ui::Context& ctx, ViewCache& cache, float width, bool ne
   cache.laid_zoom_percent_ = cache.zoom_percent_;
   cache.laid_style_ = layout_style(ctx, cache.zoom_percent_);
   const float zoom = static_cast<float>(cache.zoom_percent_) / 100.0f;
-  cache.laid_style_.image_box = [&cache, zoom](Index link, float available) {
-    return image_box(cache.images_->get(destination_of(cache, link)), available, cache.laid_style_, zoom);
+  const float warning_width = ui::text_size(cache.laid_style_.regular, cache.laid_style_.body_pt, warning_sign).x;
+  cache.laid_style_.image_box = [&cache, zoom, warning_width](Index link, float available) {
+    return image_box(cache.images_->get(link, destination_of(cache, link)), available, cache.laid_style_, zoom,
+                     warning_width);
   };
   if (new_text) layout.reset(cache.doc_, std::move(cache.plan_), std::move(cache.doc_before_));
   layout.invalidate(width, cache.laid_style_, same_sizes);
@@ -290,7 +293,7 @@ void View::draw_image(ui::Context& ctx, ViewCache& cache, const LayoutStyle& sty
                       const Op& op, ImVec2 min, ImVec2 max) {
   const std::string_view destination = destination_of(cache, op.ref);
   const ImageEntry& image =
-      cache.images_->draw(destination, (max.x - min.x) * ImGui::GetIO().DisplayFramebufferScale.x);
+      cache.images_->draw(op.ref, destination, (max.x - min.x) * ImGui::GetIO().DisplayFramebufferScale.x);
   ImDrawList* dl = ImGui::GetWindowDrawList();
   // An item of its own, so hovering it can show a tooltip after the delay.
   const ImGuiID id = ImGui::GetID(static_cast<const void*>(&op));
@@ -309,7 +312,10 @@ void View::draw_image(ui::Context& ctx, ViewCache& cache, const LayoutStyle& sty
       const ImVec2 centre((min.x + max.x) / 2, (min.y + max.y) / 2);
       const float radius = std::min(max.y - min.y, style.body_pt) * 0.4f;
       const float start = static_cast<float>(ImGui::GetTime()) * 6.0f;
-      dl->PathArcTo(centre, radius, start, start + 4.5f, 16);
+      // Segments by size: a screen of a thousand small spinners drew 16
+      // each, a third of its frame.
+      const int segments = std::clamp(static_cast<int>(radius * 1.25f), 8, 16);
+      dl->PathArcTo(centre, radius, start, start + 4.5f, segments);
       dl->PathStroke(colors[ColorRole::text], 0, 2.0f);
       ctx.request_frame();
       break;

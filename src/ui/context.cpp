@@ -130,6 +130,7 @@ void Context::frame(const std::function<void()>& build, const std::function<void
   // against a layout that would never settle.
   constexpr int max_passes = 3;
   for (int pass = 0; pass < max_passes; ++pass) {
+    rebuilding_ = pass > 0;
     const std::uint64_t generation = style_generation();
     layout_changed_ = false;
     begin_frame();
@@ -138,6 +139,7 @@ void Context::frame(const std::function<void()>& build, const std::function<void
     if (rendered) rendered();
     if (!layout_changed_ && generation == style_generation()) break;
   }
+  rebuilding_ = false;
 }
 
 // Dear ImGui's own widgets (scroll bars, check boxes, tooltips, tables)

@@ -99,6 +99,10 @@ class Context {
   // screen. The input is consumed by the first pass only. `rendered` runs
   // after each pass's draw data is made.
   void frame(const std::function<void()>& build, const std::function<void()>& rendered = {});
+  // True while a frame is built again: what comes in from other threads is
+  // better taken in the first pass only, or each pass may have more to
+  // lay out.
+  bool rebuilding() const { return rebuilding_; }
   // A panel found its size differs from the one it was laid out with.
   void note_layout_changed() { layout_changed_ = true; }
 
@@ -133,6 +137,7 @@ class Context {
   std::uint64_t style_generation_ = 0;  // even; the theme adds 0 or 1
   std::uint64_t fonts_generation_ = 0;
   bool layout_changed_ = false;
+  bool rebuilding_ = false;
   bool cjk_wanted_ = false;
   ScriptSamples scripts_wanted_;
   bool scripts_pending_ = false;

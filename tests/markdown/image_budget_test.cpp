@@ -33,8 +33,8 @@ class ImageBudgetTest : public ImageLoaderTest {
              float width_px = full_width_px) {
     h.frame([&] {
       loader.poll();
-      for (const std::string& destination : laid_out) loader.get(destination);
-      for (const std::string& destination : drawn) loader.draw(destination, width_px);
+      for (const std::string& destination : laid_out) get(loader, destination);
+      for (const std::string& destination : drawn) draw(loader, destination, width_px);
     });
   }
 
@@ -63,8 +63,8 @@ TEST_F(ImageBudgetTest, ImagesNeverDrawnAreOnlyMeasured) {
     ++reads;
     return ui::read_file_capped(file, markdown::max_image_file_bytes);
   });
-  ASSERT_TRUE(frames_until(loader, {}, [&] { return loader.get(path).status != ImageStatus::loading; }, {path}));
-  const ImageEntry& entry = loader.get(path);
+  ASSERT_TRUE(frames_until(loader, {}, [&] { return get(loader, path).status != ImageStatus::loading; }, {path}));
+  const ImageEntry& entry = get(loader, path);
   EXPECT_EQ(entry.status, ImageStatus::unloaded) << entry.error;
   EXPECT_EQ(entry.size_px.x, 6.0f);
   EXPECT_EQ(entry.size_px.y, 4.0f);
@@ -101,11 +101,11 @@ TEST_F(ImageBudgetTest, PastTheBudgetTheLeastRecentlyDrawnIsEvictedAndLoadsAgain
   for (const std::string& path : paths) ASSERT_EQ(wait_for(loader, path).status, ImageStatus::ready);
   // The third pushed the first, drawn longest ago, out; its size stays for
   // the layout, which therefore need not change.
-  const ImageEntry& first = loader.get(paths[0]);
+  const ImageEntry& first = get(loader, paths[0]);
   EXPECT_EQ(first.status, ImageStatus::unloaded);
   EXPECT_EQ(first.texture._TexData, nullptr);
   EXPECT_EQ(first.size_px.x, float{side_px});
-  EXPECT_EQ(loader.get(paths[1]).status, ImageStatus::ready);
+  EXPECT_EQ(get(loader, paths[1]).status, ImageStatus::ready);
   EXPECT_EQ(loader.resident_bytes(), 2 * image_bytes);
   loader.take_layout_change();
   frame(loader, {});
@@ -115,8 +115,8 @@ TEST_F(ImageBudgetTest, PastTheBudgetTheLeastRecentlyDrawnIsEvictedAndLoadsAgain
   const int reads_before = reads.load();
   EXPECT_EQ(wait_for(loader, paths[0]).status, ImageStatus::ready);
   EXPECT_GT(reads.load(), reads_before);
-  EXPECT_EQ(loader.get(paths[1]).status, ImageStatus::unloaded);
-  EXPECT_EQ(loader.get(paths[2]).status, ImageStatus::ready);
+  EXPECT_EQ(get(loader, paths[1]).status, ImageStatus::unloaded);
+  EXPECT_EQ(get(loader, paths[2]).status, ImageStatus::ready);
   EXPECT_LE(loader.resident_bytes(), 2 * image_bytes);
 }
 
@@ -124,11 +124,11 @@ TEST_F(ImageBudgetTest, ImagesDrawnInTheLastFrameAreKeptPastTheBudget) {
   const std::vector<std::string> paths = squares(2);
   ImageLoader loader(h.gui(), {}, 1);
   ASSERT_TRUE(frames_until(loader, paths, [&] {
-    return loader.get(paths[0]).status == ImageStatus::ready && loader.get(paths[1]).status == ImageStatus::ready;
+    return get(loader, paths[0]).status == ImageStatus::ready && get(loader, paths[1]).status == ImageStatus::ready;
   }));
   for (int i = 0; i < 5; ++i) frame(loader, paths);
-  EXPECT_EQ(loader.get(paths[0]).status, ImageStatus::ready);
-  EXPECT_EQ(loader.get(paths[1]).status, ImageStatus::ready);
+  EXPECT_EQ(get(loader, paths[0]).status, ImageStatus::ready);
+  EXPECT_EQ(get(loader, paths[1]).status, ImageStatus::ready);
   EXPECT_EQ(loader.resident_bytes(), 2 * image_bytes);
   // Off screen, they go.
   frame(loader, {});
@@ -197,7 +197,7 @@ TEST_F(ImageBudgetTest, ImagesOnScreenAreLoadedBeforeThoseOffScreen) {
   EXPECT_NE(std::find(first_reads, first_reads + markdown::image_worker_count, "shown.png"),
             first_reads + markdown::image_worker_count)
       << ::testing::PrintToString(order);
-  EXPECT_EQ(loader.get("shown.png").status, ImageStatus::ready);
+  EXPECT_EQ(get(loader, "shown.png").status, ImageStatus::ready);
 }
 
 TEST_F(ImageBudgetTest, FarWiderImagesAreDecodedReducedAndAgainWhenDrawnWider) {
@@ -244,25 +244,25 @@ TEST_F(ImageBudgetTest, ANewDocumentDropsTheFilesItNoLongerNames) {
   const std::vector<std::string> paths = squares(2);
   ImageLoader loader(h.gui());
   ASSERT_TRUE(frames_until(loader, paths, [&] {
-    return loader.get(paths[0]).status == ImageStatus::ready && loader.get(paths[1]).status == ImageStatus::ready;
+    return get(loader, paths[0]).status == ImageStatus::ready && get(loader, paths[1]).status == ImageStatus::ready;
   }));
-  const ImTextureData* kept = loader.get(paths[0]).texture._TexData;
+  const ImTextureData* kept = get(loader, paths[0]).texture._TexData;
   // As the view does: a new text is parsed, then laid out and drawn.
   h.frame([&] {
     loader.poll();
     loader.new_document();
-    loader.draw(paths[0], full_width_px);
+    draw(loader, paths[0], full_width_px);
   });
   frame(loader, {paths[0]});
   EXPECT_EQ(loader.resident_bytes(), image_bytes);
-  EXPECT_EQ(loader.get(paths[0]).texture._TexData, kept);
+  EXPECT_EQ(get(loader, paths[0]).texture._TexData, kept);
 }
 
 TEST_F(ImageBudgetTest, OnlySizesAndFailuresChangeTheLayout) {
   const std::string path = write_png("sized.png", 5, 5);
   ImageLoader loader(h.gui());
   loader.take_layout_change();
-  ASSERT_TRUE(frames_until(loader, {}, [&] { return loader.get(path).status == ImageStatus::unloaded; }, {path}));
+  ASSERT_TRUE(frames_until(loader, {}, [&] { return get(loader, path).status == ImageStatus::unloaded; }, {path}));
   EXPECT_TRUE(loader.take_layout_change());
   EXPECT_FALSE(loader.take_layout_change());
   ASSERT_EQ(wait_for(loader, path).status, ImageStatus::ready);

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -49,6 +50,21 @@ class WorkingDirectory {
   fs::path saved_;
 };
 
+// The loader asks for a key with each destination, as the view numbers its
+// links; here each destination has its own, the same in every test.
+inline std::size_t key_of(const std::string& destination) {
+  static std::map<std::string, std::size_t> keys;
+  return keys.try_emplace(destination, keys.size()).first->second;
+}
+
+inline const ImageEntry& get(ImageLoader& loader, const std::string& destination) {
+  return loader.get(key_of(destination), destination);
+}
+
+inline const ImageEntry& draw(ImageLoader& loader, const std::string& destination, float width_px) {
+  return loader.draw(key_of(destination), destination, width_px);
+}
+
 // Wider than any test image: drawn at this width, an image is never reduced.
 constexpr float full_width_px = 100000.0f;
 
@@ -62,7 +78,7 @@ inline const ImageEntry& wait_for(Headless& h, ImageLoader& loader, std::string_
   for (int round = 0; round < max_wait_rounds; ++round) {
     h.frame([&] {
       loader.poll();
-      entry = &loader.draw(destination, width_px);
+      entry = &draw(loader, std::string(destination), width_px);
     });
     if (settled(entry->status)) break;
     std::this_thread::sleep_for(wait_step);

@@ -29,6 +29,15 @@ using namespace image_tests;
 // The start of a JFIF file: a real JPEG as far as any sniffing goes.
 const std::string jpeg_bytes("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00\x01\x01\x00\x00\x01\x00\x01\x00\x00\xFF\xD9", 22);
 
+// What a held read gives once `released` is ready: a 2 × 2 PNG.
+ui::FileBytes png_when(const std::shared_future<void>& released) {
+  released.wait();
+  const std::string png = encode_png(2, 2, gradient_rgba(2, 2));
+  ui::FileBytes file;
+  file.bytes.assign(png.begin(), png.end());
+  return file;
+}
+
 bool in_platform_textures(const ImTextureData* texture) {
   const ImVector<ImTextureData*>& textures = ImGui::GetPlatformIO().Textures;
   return std::find(textures.begin(), textures.end(), texture) != textures.end();
@@ -46,7 +55,7 @@ TEST_F(ImageLoaderTest, LoadsAPngIntoATextureTheRendererCreatesAndDraws) {
   ImageStatus first_status = ImageStatus::ready;
   h.frame([&] {
     loader.poll();
-    first_status = loader.draw(path, full_width_px).status;
+    first_status = draw(loader, path, full_width_px).status;
   });
   EXPECT_EQ(first_status, ImageStatus::loading);
   EXPECT_TRUE(loader.loading());
@@ -71,7 +80,7 @@ TEST_F(ImageLoaderTest, LoadsAPngIntoATextureTheRendererCreatesAndDraws) {
     h.frame([&] {
       ImGui::Begin("images");
       loader.poll();
-      ImGui::Image(loader.draw(path, full_width_px).texture, entry.size_px);
+      ImGui::Image(draw(loader, path, full_width_px).texture, entry.size_px);
       ImGui::End();
     });
   bool drawn = false;
@@ -164,7 +173,7 @@ TEST_F(ImageLoaderTest, OtherSchemesFailAtOnceWithoutReadingAnything) {
   std::string error;
   h.frame([&] {
     loader.poll();
-    const ImageEntry& entry = loader.draw("http://example.org/logo.png", full_width_px);
+    const ImageEntry& entry = draw(loader, "http://example.org/logo.png", full_width_px);
     status = entry.status;
     error = entry.error;
   });
@@ -208,7 +217,7 @@ TEST_F(ImageLoaderTest, EverySpellingOfOneFileSharesOneEntryAndOneDecode) {
   // Every frame asks again while the first load is still running.
   h.frame([&] {
     loader.poll();
-    for (const std::string& spelling : spellings) loader.draw(spelling, full_width_px);
+    for (const std::string& spelling : spellings) draw(loader, spelling, full_width_px);
   });
   const ImageEntry& first = wait_for(loader, spellings.front());
   ASSERT_EQ(first.status, ImageStatus::ready) << first.error;
@@ -239,8 +248,8 @@ TEST_F(ImageLoaderTest, FinishedLoadRequestsAFrameWithItsResultAlreadyCollectabl
     const int before = requests.load();
     h.frame([&] {
       loader.poll();
-      if (expected == ImageStatus::unloaded) loader.get(path);
-      else loader.draw(path, full_width_px);
+      if (expected == ImageStatus::unloaded) get(loader, path);
+      else draw(loader, path, full_width_px);
     });
     for (int round = 0; round < max_wait_rounds && requests.load() == before; ++round)
       std::this_thread::sleep_for(wait_step);
@@ -249,7 +258,7 @@ TEST_F(ImageLoaderTest, FinishedLoadRequestsAFrameWithItsResultAlreadyCollectabl
     ImageStatus status = ImageStatus::loading;
     h.frame([&] {
       loader.poll();
-      status = loader.get(path).status;
+      status = get(loader, path).status;
     });
     EXPECT_EQ(status, expected);
   }
@@ -258,7 +267,7 @@ TEST_F(ImageLoaderTest, FinishedLoadRequestsAFrameWithItsResultAlreadyCollectabl
   const int before = requests.load();
   h.frame([&] {
     loader.poll();
-    loader.get((dir.path() / "absent.png").string());
+    get(loader, (dir.path() / "absent.png").string());
   });
   for (int round = 0; round < max_wait_rounds && requests.load() == before; ++round)
     std::this_thread::sleep_for(wait_step);
@@ -266,8 +275,80 @@ TEST_F(ImageLoaderTest, FinishedLoadRequestsAFrameWithItsResultAlreadyCollectabl
   h.gui().set_frame_requester({});
 }
 
+// A paragraph of thousands of images must not spend its first frame
+// looking for their files: what the frame has no time for is found in the
+// next ones, without the layout asking again, those on screen first.
+TEST_F(ImageLoaderTest, DestinationsPastTheFramesTimeAreFoundInLaterFramesDrawnOnesFirst) {
+  const std::vector<std::string> paths{write_png("one.png", 1, 1), write_png("two.png", 2, 1),
+                                       write_png("three.png", 3, 1)};
+  std::atomic<int> requests{0};
+  h.gui().set_frame_requester([&requests] { ++requests; });
+  // No time at all: one file found a frame.
+  ImageLoader loader(h.gui(), {}, markdown::image_budget_bytes, std::chrono::microseconds(0));
+  h.frame([&] {
+    loader.poll();
+    for (const std::string& path : paths) {
+      const ImageEntry& entry = get(loader, path);
+      EXPECT_EQ(entry.status, ImageStatus::loading);
+      EXPECT_EQ(entry.path, "") << "found in a frame with no time for it";
+    }
+    draw(loader, paths[2], full_width_px);
+  });
+  EXPECT_GE(requests.load(), 1) << "nothing asks for the frame that finds them";
+
+  h.frame([&] { loader.poll(); });
+  EXPECT_EQ(get(loader, paths[2]).path, paths[2]) << "the drawn image is not found first";
+  EXPECT_EQ(get(loader, paths[0]).path, "");
+
+  // The layout does not ask again: the files are found and measured all
+  // the same.
+  const auto measured = [&] {
+    return std::all_of(paths.begin(), paths.end(),
+                       [&](const std::string& path) { return get(loader, path).status == ImageStatus::unloaded; });
+  };
+  for (int round = 0; round < max_wait_rounds && !measured(); ++round) {
+    h.frame([&] { loader.poll(); });
+    std::this_thread::sleep_for(wait_step);
+  }
+  for (std::size_t i = 0; i < paths.size(); ++i)
+    EXPECT_EQ(get(loader, paths[i]).size_px.x, static_cast<float>(i + 1)) << paths[i];
+  h.gui().set_frame_requester({});
+}
+
+// A frame built again (its layout moved) takes no results in its later
+// passes: each would lay the document out once more.
+TEST_F(ImageLoaderTest, AFrameBuiltAgainTakesResultsInItsFirstPassOnly) {
+  std::atomic<int> requests{0};
+  h.gui().set_frame_requester([&requests] { ++requests; });
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  ImageLoader loader(h.gui(), [released](const std::string&) { return png_when(released); });
+  h.frame([&] {
+    loader.poll();
+    get(loader, "held.png");
+  });
+  int pass = 0;
+  ImageStatus later_pass = ImageStatus::failed;
+  h.frame([&] {
+    loader.poll();
+    if (++pass == 1) {
+      const int before = requests.load();
+      release.set_value();
+      for (int round = 0; round < max_wait_rounds && requests.load() == before; ++round)
+        std::this_thread::sleep_for(wait_step);
+      h.gui().note_layout_changed();
+    } else {
+      later_pass = get(loader, "held.png").status;
+    }
+  });
+  ASSERT_EQ(pass, 2);
+  EXPECT_EQ(later_pass, ImageStatus::loading);
+  h.frame([&] { loader.poll(); });
+  EXPECT_EQ(get(loader, "held.png").status, ImageStatus::unloaded);
+  h.gui().set_frame_requester({});
+}
+
 TEST_F(ImageLoaderTest, DestroyingTheLoaderWhileALoadIsInFlightIsSafe) {
-  const std::string png = encode_png(2, 2, gradient_rgba(2, 2));
   std::atomic<int> requests{0};
   h.gui().set_frame_requester([&requests] { ++requests; });
   std::promise<void> reading;
@@ -277,16 +358,13 @@ TEST_F(ImageLoaderTest, DestroyingTheLoaderWhileALoadIsInFlightIsSafe) {
   auto thread_alive = std::make_shared<int>(0);
   std::weak_ptr<int> thread_watch = thread_alive;
   {
-    ImageLoader loader(h.gui(), [&reading, released, png, token = std::move(thread_alive)](const std::string&) {
+    ImageLoader loader(h.gui(), [&reading, released, token = std::move(thread_alive)](const std::string&) {
       reading.set_value();
-      released.wait();
-      ui::FileBytes file;
-      file.bytes.assign(png.begin(), png.end());
-      return file;
+      return png_when(released);
     });
     h.frame([&] {
       loader.poll();
-      loader.get("held.png");
+      get(loader, "held.png");
     });
     ASSERT_EQ(reading.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
   }
