@@ -8,8 +8,8 @@
 //   a process of its own, in turns;
 // - scroll (wheel clicks): median GUI-thread CPU per frame drawn, and as a
 //   ratio to the same document's first 6 KB alone;
-// - reload of the changed file with F5: time to the frame that shows the new
-//   text, as a ratio to bare cmark-gfm parsing and rendering it to HTML in
+// - reload of the changed file with F5 (the median of a few): time to the
+//   frame that shows the new text, as a ratio to bare cmark-gfm parsing and rendering it to HTML in
 //   this process, and in a process of its own from exec, and the longest
 //   frame meanwhile;
 // - resize: the longest frame;
@@ -47,6 +47,7 @@ using namespace std::chrono_literals;
 
 constexpr std::size_t first_page_bytes = 6 * 1024;
 constexpr int start_runs = 5;  // first frames are short and noisy: a median
+constexpr int reload_runs = 3;
 constexpr int wheel_clicks = 24;
 // From this size on, the document's arrival is timed against cmark-gfm's.
 constexpr std::size_t big_document_bytes = std::size_t{1} << 20;
@@ -232,15 +233,21 @@ void scroll(e2e::XServer& server, Timed& run, Figures& f) {
   f.scroll_longest_ms = max_of(cpu);
 }
 
-// A changed first line, so the top of the document shows the change.
+// A changed first line, so the top of the document shows the change; the
+// median of a few reloads, each of a text changed again, as single ones
+// vary by a third on a busy machine.
 void reload(e2e::XServer& server, Timed& run, const std::string& text, Figures& f) {
-  run.write_readme("# Revis\u00E3o\n\n" + text);
-  server.focus(run.window());
-  const std::size_t from = run.frames().size();
-  const double pressed = now_ms();
-  server.press_key(run.window(), "F5");
-  f.reload_ms = run.settled_at_ms() - pressed;
-  f.reload_longest_ms = max_of(run.frame_cpu_since(from, false));
+  std::vector<double> ms;
+  for (int time = 1; time <= reload_runs; ++time) {
+    run.write_readme("# Revis\u00E3o " + std::to_string(time) + "\n\n" + text);
+    server.focus(run.window());
+    const std::size_t from = run.frames().size();
+    const double pressed = now_ms();
+    server.press_key(run.window(), "F5");
+    ms.push_back(run.settled_at_ms() - pressed);
+    f.reload_longest_ms = std::max(f.reload_longest_ms, max_of(run.frame_cpu_since(from, false)));
+  }
+  f.reload_ms = median(ms);
 }
 
 void resize(e2e::XServer& server, Timed& run, Figures& f) {
@@ -390,7 +397,7 @@ TEST(Scale, Documents) {
     }
     std::printf("  scroll frame CPU  %8.2f ms median (longest %.1f)  %5.2f x its first 6 KB (%.2f ms)\n",
                 f.scroll_median_ms, f.scroll_longest_ms, page_ms > 0 ? f.scroll_median_ms / page_ms : 0.0, page_ms);
-    const std::string changed = "# Revis\u00E3o\n\n" + doc.text;
+    const std::string changed = "# Revis\u00E3o 1\n\n" + doc.text;
     const double cmark_ms = bare_cmark_ms(changed);
     const double process_ms = median_bare_cmark_process_ms(server, changed);
     std::printf("  reload (F5)       %8.1f ms to the new text on screen  %5.2f x bare cmark-gfm (%.1f ms)"

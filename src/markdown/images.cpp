@@ -213,7 +213,7 @@ ImageLoader::File*& ImageLoader::slot(std::size_t key) {
 // Finding a file costs a call into the kernel: a paragraph of thousands of
 // images has most of them found over the next frames, those drawn first.
 ImageLoader::File& ImageLoader::file_for(std::size_t key, std::string_view destination, bool drawn) {
-  if (std::chrono::steady_clock::now() < lookups_until_) return find(key, destination);
+  if (lookup_spent_ < lookup_time_) return find(key, destination);
   File*& file = slot(key);
   if (drawn)
     deferred_.emplace_front(key, destination);
@@ -224,7 +224,9 @@ ImageLoader::File& ImageLoader::file_for(std::size_t key, std::string_view desti
 }
 
 ImageLoader::File& ImageLoader::find(std::size_t key, std::string_view destination) {
+  const auto start = std::chrono::steady_clock::now();
   File& file = add_file(destination);
+  lookup_spent_ += std::chrono::steady_clock::now() - start;
   file.generation = generation_;
   slot(key) = &file;
   return file;
@@ -233,7 +235,7 @@ ImageLoader::File& ImageLoader::find(std::size_t key, std::string_view destinati
 void ImageLoader::find_deferred() {
   // At least one a frame, however little time the frame has.
   bool found = false;
-  while (!deferred_.empty() && (!found || std::chrono::steady_clock::now() < lookups_until_)) {
+  while (!deferred_.empty() && (!found || lookup_spent_ < lookup_time_)) {
     const auto& [key, destination] = deferred_.front();
     if (asked(key) == &waiting_) {
       find(key, destination);
@@ -344,7 +346,7 @@ void ImageLoader::poll() {
   // A frame built again keeps what its first pass laid out with.
   if (gui_.rebuilding()) return;
   ++frame_;
-  lookups_until_ = std::chrono::steady_clock::now() + lookup_time_;
+  lookup_spent_ = {};
   const CurrentImGui current(gui_.imgui());
   apply_finished();
   free_uploaded_pixels();

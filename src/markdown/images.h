@@ -85,8 +85,8 @@ class ImageLoader {
   // document (the view gives its link's index): a layout that asks again
   // finds it at once. One key names one destination until new_document().
   // The first call for a key finds its file and queues reading its size,
-  // behind every image on screen; once this frame's time for finding
-  // files is spent, the file is found in a later frame, and the image is
+  // behind every image on screen; once this frame has spent its time for
+  // finding files, the file is found in a later frame, and the image is
   // loading until then. The reference stays valid until the next poll().
   const ImageEntry& get(std::size_t key, std::string_view destination);
   // For drawing, width_px wide on screen in this frame: its file is found
@@ -154,7 +154,7 @@ class ImageLoader {
   std::uint64_t next_file_id_ = 1;
   std::vector<File*> by_key_;  // this document's files by key; &waiting_: still to be found
   std::deque<std::pair<std::size_t, std::string>> deferred_;  // keys and destinations to find, in the order asked for
-  std::chrono::steady_clock::time_point lookups_until_;  // this frame's time for finding files
+  std::chrono::steady_clock::duration lookup_spent_{};  // finding files in this frame
   File waiting_;  // what the layout sees of a destination still to be found: loading
   std::map<std::string, std::uint64_t> ids_by_identity_;
   std::unordered_map<std::uint64_t, File> files_;
