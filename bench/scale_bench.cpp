@@ -19,7 +19,7 @@
 // each document is also timed for it, in turns with this one and the bare
 // window, so that load from elsewhere falls on all three alike.
 // Run: build/bench/scale_bench [BENCH_BINARY=viewer to time] [BENCH_ONLY=name substring]
-//      [BENCH_BEFORE=older viewer]
+//      [BENCH_BEFORE=older viewer] [BENCH_RUNS=runs per median]
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -46,8 +46,14 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr std::size_t first_page_bytes = 6 * 1024;
-constexpr int start_runs = 5;  // first frames are short and noisy: a median
-constexpr int reload_runs = 3;
+// How many runs make a median: first frames are short and noisy. On a
+// noisier machine BENCH_RUNS asks for more of each.
+int runs(int usual) {
+  const char* asked = std::getenv("BENCH_RUNS");
+  return asked ? std::max(1, std::atoi(asked)) : usual;
+}
+const int start_runs = runs(5);
+const int reload_runs = runs(3);
 constexpr int wheel_clicks = 24;
 // From this size on, the document's arrival is timed against cmark-gfm's.
 constexpr std::size_t big_document_bytes = std::size_t{1} << 20;
@@ -205,7 +211,6 @@ class Timed {
 double max_of(const std::vector<double>& v) { return v.empty() ? 0.0 : *std::max_element(v.begin(), v.end()); }
 
 struct Figures {
-  double first_frame_ms = 0.0;
   double shown_ms = 0.0;  // the document on screen, from exec
   double scroll_median_ms = 0.0;
   double scroll_longest_ms = 0.0;
@@ -264,7 +269,6 @@ Figures measure(e2e::XServer& server, const std::string& text) {
   Figures f;
   Timed run(server, viewer_binary(), &text);
   if (!run.ok()) return f;
-  f.first_frame_ms = run.first_frame_ms();
   f.shown_ms = run.settled_at_ms() - run.started_ms();
   reload(server, run, text, f);
   scroll(server, run, f);
@@ -369,14 +373,12 @@ TEST(Scale, Documents) {
     const double input_mb = static_cast<double>(doc.text.size()) / (1 << 20);
     const Figures f = measure(server, doc.text);
     if (base) base_rss_mb = f.peak_rss_mb;
-    // Short documents start fast enough for their first frame to need a
-    // median, and one against a bare window timed in the same turns.
+    // A first frame is short and noisy, large document or not: the median
+    // of a few, against a bare window timed in the same turns.
     const char* before = std::getenv("BENCH_BEFORE");
     std::vector<std::filesystem::path> binaries{viewer_binary(), BARE_WINDOW};
     if (before) binaries.push_back(before);
-    const bool in_turns = doc.text.size() <= 512 * 1024 || before;
-    const std::vector<double> firsts = in_turns ? median_first_frames(server, binaries, &doc.text)
-                                                : std::vector<double>{f.first_frame_ms, bare_ms};
+    const std::vector<double> firsts = median_first_frames(server, binaries, &doc.text);
     const double first_ms = firsts[0];
     const double turn_bare_ms = firsts[1];
     const double page_ms = first_page_scroll_ms(server, doc.text);
