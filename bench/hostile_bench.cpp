@@ -99,6 +99,7 @@ std::vector<Case> cases() {
        }},
       {"320 KB table cell", [](const TempDir&) { return "| a |\n|---|\n| " + repeat("palavra ", 40000) + "|\n"; }},
       {"1 MB table cell", [](const TempDir&) { return "| a |\n|---|\n| " + repeat("palavra ", 131072) + "|\n"; }},
+      {"1 MB paragraph", [](const TempDir&) { return repeat("palavra ", 131072) + "\n"; }},
       {"100 KB table cell", [](const TempDir&) { return "| a |\n|---|\n| " + repeat("palavra ", 12800) + "|\n"; }},
       {"1.5 million <!-- after a letter", [](const TempDir&) { return "a" + repeat("<!--", 1500000) + "\n"; }},
       {"20000 images",

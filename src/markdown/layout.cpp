@@ -140,6 +140,12 @@ class LineBuilder {
 
   float cursor_x() const { return cursor_; }
 
+  // Text past `x` on a line would never show: once a line reaches it, the
+  // text that follows may be left out (see past_reach).
+  void set_reach(float x) { reach_ = x; }
+  bool bounded() const { return reach_ < unbounded_width; }
+  bool past_reach() const { return cursor_ >= reach_; }
+
   // An image: a box on the baseline, wrapped like a word.
   void add_image(Index image, std::string_view alt, Index outer_link, ImVec2 size) {
     if (cursor_ + size.x > width_ && !pieces_.empty()) flush(0.0f);
@@ -355,8 +361,24 @@ class LineBuilder {
   bool rtl_;              // the paragraph's direction
   bool has_rtl_ = false;  // the line holds right-to-left text
   float cursor_ = 0.0f;
+  float reach_ = unbounded_width;
   std::vector<Piece> pieces_;
 };
+
+// How much of a long text a line with a reach takes at a time.
+constexpr std::size_t reach_slice_bytes = 4096;
+
+// Where the slice of `text` from `pos` ends: after its last space, so no
+// word is split, or, in a word longer than a slice, at a character's end.
+std::size_t slice_end(std::string_view text, std::size_t pos) {
+  if (text.size() - pos <= reach_slice_bytes) return text.size();
+  const std::size_t space = text.substr(pos, reach_slice_bytes).rfind(' ');
+  if (space != std::string_view::npos) return pos + space + 1;
+  ClusterEnds ends(text.substr(pos));
+  std::size_t end = ends.next();
+  for (std::size_t next = end; next <= reach_slice_bytes && next < text.size() - pos; next = ends.next()) end = next;
+  return pos + end;
+}
 
 // Closes a table cut short by the cell budget.
 std::string dropped_rows_note(Index rows) {
@@ -542,7 +564,7 @@ class BlockLayouter {
 
   // Feeds inline runs to a line builder; `available` bounds image widths.
   void add_runs(LineBuilder& lines, Index runs_begin, Index runs_end, const Look& base, float available) const {
-    for (Index r = runs_begin; r < runs_end; ++r) {
+    for (Index r = runs_begin; r < runs_end && !lines.past_reach(); ++r) {
       const Run& run = doc_.runs[r];
       Look look = base;
       look.style = run.style;
@@ -555,9 +577,17 @@ class BlockLayouter {
       if (run.style & style_strong) look.role = ColorRole::strong;
       if (look.link != no_index) look.role = ColorRole::hyperlink;
       switch (run.kind) {
-        case RunKind::text:
-          add_presented_text(lines, doc_.slice(run.text), look);
+        case RunKind::text: {
+          // A line with a reach takes a long text a slice at a time and
+          // leaves the rest once past it, unread.
+          const std::string_view text = doc_.slice(run.text);
+          for (std::size_t pos = 0; pos < text.size() && !lines.past_reach();) {
+            const std::size_t end = lines.bounded() ? slice_end(text, pos) : text.size();
+            add_presented_text(lines, text.substr(pos, end - pos), look);
+            pos = end;
+          }
           break;
+        }
         case RunKind::soft_break:
           lines.add_text(doc_.slice(run.text), look);
           break;
@@ -927,6 +957,12 @@ class BlockLayouter {
     Cell cell;
     cell.rtl = paragraph_rtl(b.runs_begin, b.runs_end);
     LineBuilder lines(cell.ops, arena_, 0.0f, FLT_MAX / 4, cell.height, cell.rtl);
+    // A table is cut at the area's right edge, so a cell shows no more
+    // than the area's width of its line: a cell of a megabyte is laid out
+    // (and measured) not much past twice that. A column that reaches past
+    // the edge still does, and a short cell aligned right in it stays
+    // beyond the edge as before.
+    lines.set_reach(2 * width());
     add_runs(lines, b.runs_begin, b.runs_end, base_look(style_.body_pt, header), width());
     cell.width = lines.cursor_x();
     lines.finish(style_.body_pt);

@@ -76,30 +76,37 @@ TEST_F(Tabela, AWideTableIsCutOffAndWhatFollowsStartsBelowIt) {
   EXPECT_FLOAT_EQ(janela->ScrollMax.x, 0.0f);
 }
 
-// A long cell is one line of many words: laid out whole, one text op that
-// holds all of it, as wide as its words side by side. (How its cost grows
-// with the length is the view benchmark's to show.)
-TEST_F(Tabela, AOneMegabyteCellIsLaidOutWholeOnOneLine) {
+// A long cell is one line of many words, laid out only as far as it could
+// show: one text op from its first word, as wide as its words side by side,
+// reaching past the area but holding a small part of the megabyte. A short
+// cell aligned right in the same column still starts beyond the edge.
+TEST_F(Tabela, AOneMegabyteCellIsOneLineLaidOutOnlyAsFarAsItCouldShow) {
   std::string celula;
-  double palavras = 0;
-  for (; celula.size() < (std::size_t{1} << 20); ++palavras) celula += "palavra ";
+  for (std::size_t palavras = 0; celula.size() < (std::size_t{1} << 20); ++palavras)
+    celula += "palavra" + std::to_string(palavras) + " ";
   celula.pop_back();
-  const markdown::Document doc = markdown::parse("| a |\n|---|\n| " + celula + " |\n");
+  const markdown::Document doc = markdown::parse("| a |\n|--:|\n| " + celula + " |\n| b |\n");
+  const float largura = 900.0f;
   std::vector<markdown::Op> textos;
-  double largura_esperada = 0.0;
+  float largura_esperada = 0.0f;
   h.frame([&] {
     const markdown::LayoutStyle style = markdown::layout_style(h.gui());
     markdown::StringArena arena;
-    const markdown::LaidBlock bloco = markdown::lay_out_block(doc, markdown::top_level_blocks(doc).at(0), 900.0f, style, arena);
+    const markdown::LaidBlock bloco =
+        markdown::lay_out_block(doc, markdown::top_level_blocks(doc).at(0), largura, style, arena);
     for (const markdown::Op& op : bloco.ops)
-      if (op.kind == markdown::OpKind::text && op.text.size() > 1) textos.push_back(op);
-    // In double: a float sum this long would itself drift.
-    largura_esperada = palavras * ui::text_size(style.regular, style.body_pt, "palavra ").x -
-                       ui::text_size(style.regular, style.body_pt, " ").x;
+      if (op.kind == markdown::OpKind::text && op.text != "a") textos.push_back(op);
+    if (!textos.empty()) largura_esperada = ui::text_size(style.regular, style.body_pt, textos[0].text).x;
   });
-  ASSERT_EQ(textos.size(), 1u);
-  EXPECT_EQ(textos[0].text, celula);
-  EXPECT_NEAR(textos[0].max.x - textos[0].min.x, largura_esperada, largura_esperada * 1e-3);
+  ASSERT_EQ(textos.size(), 2u);
+  const markdown::Op& longa = textos[0];
+  EXPECT_EQ(celula.substr(0, longa.text.size()), longa.text);
+  EXPECT_LT(longa.text.size(), std::size_t{16} << 10);
+  EXPECT_GT(longa.max.x, 2 * largura);
+  EXPECT_NEAR(longa.max.x - longa.min.x, largura_esperada, largura_esperada * 1e-3f);
+  EXPECT_EQ(textos[1].text, "b");
+  EXPECT_GT(textos[1].min.x, largura);
+  EXPECT_GT(textos[1].min.y, longa.min.y);
 }
 
 TEST_F(Tabela, NeighbouringColumnsStayApartAndStripesEndAtTheLastColumn) {
