@@ -638,6 +638,19 @@ bool clearly_over_budget(std::string_view text) {
   return runs * tree_bytes_per_markup_run + text.size() * tree_bytes_per_byte > 2 * tree_budget_bytes(text.size());
 }
 
+// Whether a block of prose (a paragraph, a heading, an item's text) holds
+// more than `bytes` of text. A table's cell is left out: it is laid out no
+// further than it can show.
+bool holds_long_prose(const Document& doc, std::size_t bytes) {
+  for (const Block& b : doc.blocks) {
+    if (b.kind == BlockKind::table_cell) continue;
+    std::size_t text = 0;
+    for (Index r = b.runs_begin; r < b.runs_end; ++r) text += doc.runs[r].text.end - doc.runs[r].text.begin;
+    if (text > bytes) return true;
+  }
+  return false;
+}
+
 // A place a slice may start: where a top-level block starts, or a row of
 // a top-level table or an item of a top-level list, which the slice then
 // continues (a table's part is parsed after its header and delimiter rows).
@@ -1038,18 +1051,29 @@ Document parse(std::string_view markdown, const ParseLimits& limits) {
   const Extensions& ext = extensions();  // before any budgeted parse: see TreeBudget::run
   markdown = cut_to_limit(markdown);
   Document doc;
-  Builder builder(doc);
-  if (markdown.size() > limits.whole_text_bytes || clearly_over_budget(markdown)) {
-    add_in_slices(builder, ext, markdown, limits);
-  } else if (std::optional<Tree> tree = parse_within_budget(ext, markdown, nullptr)) {
-    builder.add(tree->root);
-  } else {
-    // The abandoned tree's pages would stay with the heap while the
-    // slices build the model beside them.
-    ::malloc_trim(0);
-    add_in_slices(builder, ext, markdown, limits);
+  bool sliced = markdown.size() > limits.whole_text_bytes || clearly_over_budget(markdown);
+  if (!sliced) {
+    Builder builder(doc);
+    if (std::optional<Tree> tree = parse_within_budget(ext, markdown, nullptr)) builder.add(tree->root);
+    else sliced = true;
+    if (!sliced) {
+      builder.finish();
+      // A paragraph of megabytes would take more than a frame to lay out:
+      // slices cut it where they end.
+      sliced = holds_long_prose(doc, limits.unbroken_bytes);
+    }
+    if (sliced) {
+      // The tree's pages, freed, would stay with the heap while the slices
+      // build the model beside them.
+      doc = Document{};
+      ::malloc_trim(0);
+    }
   }
-  builder.finish();
+  if (sliced) {
+    Builder builder(doc);
+    add_in_slices(builder, ext, markdown, limits);
+    builder.finish();
+  }
   // The freed tree was several times the model's size, in small blocks
   // spread over the heap: give their pages back before layout fills it.
   ::malloc_trim(0);

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "markdown/html.h"
 #include "markdown/model_checks.h"
@@ -256,6 +258,56 @@ TEST(Limits, ACodeBlockLongerThanAnySliceStaysWhole) {
     ASSERT_NE(after, no_index);
     EXPECT_EQ(testing::plain_text(doc, after), "Depois.");
   }
+}
+
+// A paragraph far longer than a slice, in a text short enough to parse
+// whole, is cut into paragraphs a slice long or less that keep its words in
+// order; as much text in shorter paragraphs, or in one table cell (laid out
+// only as far as it shows), is parsed whole.
+TEST(Limits, AParagraphOfMegabytesIsCutIntoParagraphsAShortOneIsNot) {
+  ParseLimits small;
+  small.slice_bytes = 16 << 10;
+  small.unbroken_bytes = 64 << 10;
+  std::string words;
+  for (int i = 0; words.size() < (200u << 10); ++i) words += "palavra" + std::to_string(i) + (i % 9 == 8 ? "\n" : " ");
+  const auto paragraphs = [](const Document& doc) {
+    std::vector<std::string> texts;
+    for (Index b = testing::find(doc, BlockKind::paragraph); b != no_index;
+         b = testing::find(doc, BlockKind::paragraph, b + 1))
+      texts.push_back(testing::plain_text(doc, b));
+    return texts;
+  };
+  const auto words_of = [](const std::string& text) {
+    std::vector<std::string> out;
+    std::string word;
+    for (char c : text + " ") {
+      if (c != ' ' && c != '\n') word += c;
+      else if (!word.empty()) out.push_back(std::exchange(word, {}));
+    }
+    return out;
+  };
+
+  const std::vector<std::string> cut = paragraphs(parse("Antes.\n\n" + words + "\n\nDepois.\n", small));
+  ASSERT_GT(cut.size(), 3u);
+  EXPECT_EQ(cut.front(), "Antes.");
+  EXPECT_EQ(cut.back(), "Depois.");
+  std::string joined;
+  for (std::size_t p = 1; p + 1 < cut.size(); ++p) {
+    EXPECT_LE(cut[p].size(), small.slice_bytes);
+    joined += cut[p] + " ";
+  }
+  EXPECT_EQ(words_of(joined), words_of(words));
+
+  std::string md;
+  for (int p = 0; p < 8; ++p) md += words.substr(0, 40 << 10) + "\n\n";
+  EXPECT_EQ(paragraphs(parse(md, small)).size(), 8u);
+  std::string cell = words.substr(0, 100 << 10);
+  std::replace(cell.begin(), cell.end(), '\n', ' ');
+  const Document table = parse("| a |\n|---|\n| " + cell + " |\n", small);
+  const Index last_cell = last_text_block(table);
+  ASSERT_NE(last_cell, no_index);
+  EXPECT_EQ(table.blocks[last_cell].kind, BlockKind::table_cell);
+  EXPECT_EQ(words_of(testing::plain_text(table, last_cell)), words_of(cell));
 }
 
 // Texts the fuzzer found where cutting at every place a long text may be
