@@ -190,9 +190,20 @@ class LineBuilder {
     std::size_t start = 0, pos = 0;
     float run_width = 0.0f;
     ClusterEnds ends(text);
+    // Such a word is mostly ASCII: each of its letters is measured once.
+    std::array<float, 128> ascii_width;
+    ascii_width.fill(-1.0f);
     while (pos < text.size()) {
       const std::size_t next = ends.next();
-      const float w = measure(look, text.substr(pos, next - pos));
+      const std::string_view cluster = text.substr(pos, next - pos);
+      const auto c = static_cast<unsigned char>(cluster[0]);
+      float w = 0.0f;
+      if (cluster.size() > 1 || c >= 0x80 || look.shaper) {
+        w = measure(look, cluster);
+      } else {
+        if (ascii_width[c] < 0.0f) ascii_width[c] = measure(look, cluster);
+        w = ascii_width[c];
+      }
       if (cursor_ + run_width + w > width_ && (run_width > 0.0f || !pieces_.empty())) {
         place(text.substr(start, pos - start), look);
         flush(look.size);

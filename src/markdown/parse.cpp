@@ -889,6 +889,11 @@ std::size_t split_point(std::string_view text, std::size_t begin, std::size_t en
   return at->offset - middle < middle - std::prev(at)->offset ? at->offset : std::prev(at)->offset;
 }
 
+// A block of prose is laid out whole, in one frame: one cut where it must
+// be (built to hurt) is cut into pieces this long at most, each of which a
+// frame lays out even in a script that has no spaces.
+constexpr std::size_t prose_piece_bytes = std::size_t{64} << 10;
+
 // Where a slice of at most `max` bytes from `from` ends: at a cut, else
 // (one block longer than that) at the next cut when the block is code or
 // HTML, which no cut may break, else at a cut_point, a line break or a space
@@ -901,7 +906,7 @@ std::size_t slice_end(std::string_view text, std::size_t from, std::size_t max, 
                                      [](std::size_t offset, const Cut& cut) { return offset < cut.offset; });
   const bool unbroken = next != cuts.begin() && std::prev(next)->unbroken;
   if (!cut_anywhere || unbroken) return next != cuts.end() ? next->offset : text.size();
-  return from + cut_point(text.substr(from), max);
+  return from + cut_point(text.substr(from), std::min(max, prose_piece_bytes));
 }
 
 // A tree parsed within its budget, which owns it.
@@ -1060,7 +1065,7 @@ Document parse(std::string_view markdown, const ParseLimits& limits) {
       builder.finish();
       // A paragraph of megabytes would take more than a frame to lay out:
       // slices cut it where they end.
-      sliced = holds_long_prose(doc, limits.unbroken_bytes);
+      sliced = holds_long_prose(doc, limits.long_prose_bytes);
     }
     if (sliced) {
       // The tree's pages, freed, would stay with the heap while the slices

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 #include "ui/utf8.h"
 
@@ -80,7 +81,17 @@ ClusterEnds::~ClusterEnds() {
 
 std::size_t ClusterEnds::next() {
   if (at_ >= text_.size()) return text_.size();
-  const int32_t end = breaker_ ? ubrk_next(breaker_) : UBRK_DONE;
+  // Two ASCII characters, but for a CR before an LF, are never one
+  // character: a long word of them is walked without the breaker, which
+  // then starts again from where the walk got to.
+  const auto ascii = [this](std::size_t i) { return static_cast<unsigned char>(text_[i]) < 0x80; };
+  if (ascii(at_) && (at_ + 1 == text_.size() || (ascii(at_ + 1) && text_[at_] != '\r'))) {
+    breaker_behind_ = true;
+    return ++at_;
+  }
+  int32_t end = UBRK_DONE;
+  if (breaker_) end = std::exchange(breaker_behind_, false) ? ubrk_following(breaker_, static_cast<int32_t>(at_))
+                                                            : ubrk_next(breaker_);
   if (end != UBRK_DONE && static_cast<std::size_t>(end) > at_) {
     at_ = std::min(static_cast<std::size_t>(end), text_.size());
   } else {

@@ -42,6 +42,7 @@ class ClusterEnds {
   UBreakIterator* breaker_ = nullptr;  // null if ICU fails: code points then
   UText* icu_text_ = nullptr;
   std::size_t at_ = 0;
+  bool breaker_behind_ = false;  // at_ moved on without the breaker
 };
 
 // Whether a code point is a combining mark, part of the character before it.

@@ -267,7 +267,7 @@ TEST(Limits, ACodeBlockLongerThanAnySliceStaysWhole) {
 TEST(Limits, AParagraphOfMegabytesIsCutIntoParagraphsAShortOneIsNot) {
   ParseLimits small;
   small.slice_bytes = 16 << 10;
-  small.unbroken_bytes = 64 << 10;
+  small.long_prose_bytes = 64 << 10;
   std::string words;
   for (int i = 0; words.size() < (200u << 10); ++i) words += "palavra" + std::to_string(i) + (i % 9 == 8 ? "\n" : " ");
   const auto paragraphs = [](const Document& doc) {

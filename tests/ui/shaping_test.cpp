@@ -11,6 +11,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "markdown/bidi.h"
@@ -326,6 +327,20 @@ TEST_F(Shaping, RightToLeftTextNoShaperTakesIsShownLastCharacterFirstWithBracket
   }
   // Left-to-right text keeps the code-point path: no glyphs of its own.
   EXPECT_TRUE(lay_out("Hello (world)\n").at(0).glyphs.empty());
+}
+
+// Characters end where a reader counts them, however ASCII and other text
+// mix: a CR and an LF are one, a letter keeps the mark after it, a flag its
+// two halves and an emoji its skin tone.
+TEST(Clusters, EndWhereAReaderCountsThemAcrossAsciiAndOtherText) {
+  const std::pair<std::string, std::vector<std::size_t>> cases[] = {
+      {"ab\r\ncd", {1, 2, 4, 5}},
+      {"\r\nab\r", {2, 3, 4}},
+      {"xe\u0301y", {1, 4}},
+      {"a\U0001F44D\U0001F3FDb", {1, 9}},
+      {"a\U0001F1F5\U0001F1F9\U0001F1E7\U0001F1F7b", {1, 9, 17}},
+  };
+  for (const auto& [text, ends] : cases) EXPECT_EQ(markdown::cluster_breaks(text), ends) << text;
 }
 
 TEST_F(Shaping, AWordLongerThanALineIsCutOnlyBetweenALetterAndTheNextNeverBeforeAMark) {
