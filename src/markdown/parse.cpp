@@ -662,6 +662,7 @@ struct Cut {
   bool loose_join = false;  // the list's items on either side make it loose
   bool unbroken = false;    // a code or HTML block starts here: never cut inside it
   std::uint32_t line = 0;   // cmark's number of the line that starts here
+  bool prose = false;       // a paragraph or heading starts here: a long one is cut in pieces
 };
 
 // What the first pass over a sliced text finds.
@@ -784,7 +785,8 @@ cmark_node* outline_blocks(cmark_mem* mem, void* arg) {
           (block->prev == nullptr || !(block->prev->flags & CMARK_NODE__OPEN)))
         cuts.push_back(Cut{offset, 0, 0, false, false,
                            type == CMARK_NODE_CODE_BLOCK || type == CMARK_NODE_HTML_BLOCK,
-                           static_cast<std::uint32_t>(line)});
+                           static_cast<std::uint32_t>(line),
+                           type == CMARK_NODE_PARAGRAPH || type == CMARK_NODE_HEADING});
     } else if (type == CMARK_NODE_TABLE && last_type != CMARK_NODE_TABLE) {
       // The paragraph above became the table: its last line, the line fed
       // before, is the header, unless a lone carriage return made more
@@ -792,6 +794,7 @@ cmark_node* outline_blocks(cmark_mem* mem, void* arg) {
       // table, where it is the first line of a text: one that starts with a
       // pipe is a paragraph's line there as anywhere (indented, it would be
       // code; "2." would start a list).
+      if (!cuts.empty() && cuts.back().offset <= line_start) cuts.back().prose = false;
       const std::string_view header = text.substr(line_start, at - line_start);
       const std::size_t lead = header.find_first_not_of(' ');
       if (lead != std::string_view::npos && lead < 4 && header[lead] == '|' && one_line(header) &&
@@ -889,24 +892,49 @@ std::size_t split_point(std::string_view text, std::size_t begin, std::size_t en
   return at->offset - middle < middle - std::prev(at)->offset ? at->offset : std::prev(at)->offset;
 }
 
-// A block of prose is laid out whole, in one frame: one cut where it must
-// be (built to hurt) is cut into pieces this long at most, each of which a
-// frame lays out even in a script that has no spaces.
+// A paragraph is laid out whole, in one frame: a top-level one longer than
+// this (built to hurt) is cut into pieces this long at most, each of which
+// a frame lays out even in a script that has no spaces.
 constexpr std::size_t prose_piece_bytes = std::size_t{64} << 10;
+
+// Where the first top-level paragraph or heading longer than a piece
+// starts in [from, to): `from` when it holds `from`; `to` when there is none.
+std::size_t long_prose_start(const std::vector<Cut>& cuts, std::size_t text_size, std::size_t from, std::size_t to) {
+  auto next = std::upper_bound(cuts.begin(), cuts.end(), from,
+                               [](std::size_t offset, const Cut& cut) { return offset < cut.offset; });
+  bool prose = next != cuts.begin() && std::prev(next)->prose;
+  for (std::size_t begin = from; begin < to; ++next) {
+    const std::size_t end = next != cuts.end() ? next->offset : text_size;
+    if (prose && end - begin > prose_piece_bytes) return begin;
+    if (next == cuts.end()) break;
+    begin = end;
+    prose = next->prose;
+  }
+  return to;
+}
 
 // Where a slice of at most `max` bytes from `from` ends: at a cut, else
 // (one block longer than that) at the next cut when the block is code or
 // HTML, which no cut may break, else at a cut_point, a line break or a space
 // in what was built to hurt. Without `cut_anywhere`, always at the next cut.
+// With it, a paragraph or heading longer than a piece starts a slice of its
+// own, which ends a piece into it.
 std::size_t slice_end(std::string_view text, std::size_t from, std::size_t max, const std::vector<Cut>& cuts,
                       bool cut_anywhere) {
-  if (from + max >= text.size()) return text.size();
-  if (const Cut* cut = cut_between(cuts, from, from + max)) return cut->offset;
-  const auto next = std::upper_bound(cuts.begin(), cuts.end(), from + max,
-                                     [](std::size_t offset, const Cut& cut) { return offset < cut.offset; });
-  const bool unbroken = next != cuts.begin() && std::prev(next)->unbroken;
-  if (!cut_anywhere || unbroken) return next != cuts.end() ? next->offset : text.size();
-  return from + cut_point(text.substr(from), std::min(max, prose_piece_bytes));
+  std::size_t end = text.size();
+  if (from + max < text.size()) {
+    const auto next = std::upper_bound(cuts.begin(), cuts.end(), from + max,
+                                       [](std::size_t offset, const Cut& cut) { return offset < cut.offset; });
+    const bool unbroken = next != cuts.begin() && std::prev(next)->unbroken;
+    if (const Cut* cut = cut_between(cuts, from, from + max)) end = cut->offset;
+    else if (!cut_anywhere || unbroken) end = next != cuts.end() ? next->offset : text.size();
+    else end = from + cut_point(text.substr(from), max);
+  }
+  if (!cut_anywhere) return end;
+  const std::size_t long_prose = long_prose_start(cuts, text.size(), from, end);
+  if (long_prose == end) return end;
+  if (long_prose > from) return long_prose;
+  return from + cut_point(text.substr(from), prose_piece_bytes);
 }
 
 // A tree parsed within its budget, which owns it.

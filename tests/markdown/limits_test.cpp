@@ -260,16 +260,14 @@ TEST(Limits, ACodeBlockLongerThanAnySliceStaysWhole) {
   }
 }
 
-// A paragraph far longer than a slice, in a text short enough to parse
-// whole, is cut into paragraphs a slice long or less that keep its words in
+// A paragraph of hundreds of kilobytes, in a text short enough to parse
+// whole, is cut into paragraphs of at most 64 KB that keep its words in
 // order; as much text in shorter paragraphs, or in one table cell (laid out
 // only as far as it shows), is parsed whole.
-TEST(Limits, AParagraphOfMegabytesIsCutIntoParagraphsAShortOneIsNot) {
-  ParseLimits small;
-  small.slice_bytes = 16 << 10;
-  small.long_prose_bytes = 64 << 10;
+TEST(Limits, ALongParagraphIsCutIntoPiecesShorterOnesAndCellsAreNot) {
+  constexpr std::size_t piece = 64 << 10;
   std::string words;
-  for (int i = 0; words.size() < (200u << 10); ++i) words += "palavra" + std::to_string(i) + (i % 9 == 8 ? "\n" : " ");
+  for (int i = 0; words.size() < (300u << 10); ++i) words += "palavra" + std::to_string(i) + (i % 9 == 8 ? "\n" : " ");
   const auto paragraphs = [](const Document& doc) {
     std::vector<std::string> texts;
     for (Index b = testing::find(doc, BlockKind::paragraph); b != no_index;
@@ -287,23 +285,23 @@ TEST(Limits, AParagraphOfMegabytesIsCutIntoParagraphsAShortOneIsNot) {
     return out;
   };
 
-  const std::vector<std::string> cut = paragraphs(parse("Antes.\n\n" + words + "\n\nDepois.\n", small));
-  ASSERT_GT(cut.size(), 3u);
+  const std::vector<std::string> cut = paragraphs(parse("Antes.\n\n" + words + "\n\nDepois.\n"));
+  ASSERT_GT(cut.size(), 6u);
   EXPECT_EQ(cut.front(), "Antes.");
   EXPECT_EQ(cut.back(), "Depois.");
   std::string joined;
   for (std::size_t p = 1; p + 1 < cut.size(); ++p) {
-    EXPECT_LE(cut[p].size(), small.slice_bytes);
+    EXPECT_LE(cut[p].size(), piece);
     joined += cut[p] + " ";
   }
   EXPECT_EQ(words_of(joined), words_of(words));
 
   std::string md;
-  for (int p = 0; p < 8; ++p) md += words.substr(0, 40 << 10) + "\n\n";
-  EXPECT_EQ(paragraphs(parse(md, small)).size(), 8u);
-  std::string cell = words.substr(0, 100 << 10);
+  for (int p = 0; p < 8; ++p) md += words.substr(0, 100 << 10) + "\n\n";
+  EXPECT_EQ(paragraphs(parse(md)).size(), 8u);
+  std::string cell = words.substr(0, 200 << 10);
   std::replace(cell.begin(), cell.end(), '\n', ' ');
-  const Document table = parse("| a |\n|---|\n| " + cell + " |\n", small);
+  const Document table = parse("| a |\n|---|\n| " + cell + " |\n");
   const Index last_cell = last_text_block(table);
   ASSERT_NE(last_cell, no_index);
   EXPECT_EQ(table.blocks[last_cell].kind, BlockKind::table_cell);
