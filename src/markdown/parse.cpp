@@ -638,12 +638,11 @@ bool clearly_over_budget(std::string_view text) {
   return runs * tree_bytes_per_markup_run + text.size() * tree_bytes_per_byte > 2 * tree_budget_bytes(text.size());
 }
 
-// Whether a block of prose (a paragraph, a heading, an item's text) holds
-// more than `bytes` of text. A table's cell is left out: it is laid out no
-// further than it can show.
+// Whether a top-level paragraph or heading holds more than `bytes` of
+// text: the slices cut such a block in pieces.
 bool holds_long_prose(const Document& doc, std::size_t bytes) {
   for (const Block& b : doc.blocks) {
-    if (b.kind == BlockKind::table_cell) continue;
+    if ((b.kind != BlockKind::paragraph && b.kind != BlockKind::heading) || b.depth != 0) continue;
     std::size_t text = 0;
     for (Index r = b.runs_begin; r < b.runs_end; ++r) text += doc.runs[r].text.end - doc.runs[r].text.begin;
     if (text > bytes) return true;
@@ -1091,8 +1090,8 @@ Document parse(std::string_view markdown, const ParseLimits& limits) {
     else sliced = true;
     if (!sliced) {
       builder.finish();
-      // A paragraph of megabytes would take more than a frame to lay out:
-      // slices cut it where they end.
+      // A long paragraph would take more than a frame to lay out: the
+      // slices cut it in pieces.
       sliced = holds_long_prose(doc, limits.long_prose_bytes);
     }
     if (sliced) {

@@ -35,8 +35,8 @@ struct ParseLimits {
   std::size_t whole_text_bytes = std::size_t{4} << 20;  // longer texts are always sliced
   std::size_t slice_bytes = std::size_t{256} << 10;
   // A paragraph is laid out whole, and a long one takes longer than a
-  // frame: a text with a block of prose longer than this is parsed again
-  // in slices, which cut it into pieces.
+  // frame: a text with a top-level paragraph or heading longer than this
+  // is parsed again in slices, which cut it into pieces.
   std::size_t long_prose_bytes = std::size_t{128} << 10;
   bool cut_anywhere = true;
 };
