@@ -78,17 +78,20 @@ const Keywords& keywords(Language lang) {
 // that fails to consume is longer than a few bytes or repeatable over the same
 // bytes, which keeps the whole pass linear on any input.
 // Each token goes to `sink` once whole: the last one made may still grow.
+// The sink returns false to end the pass there.
 template <class Sink>
 class Lexer {
  public:
   Lexer(std::string_view s, Language lang, Sink& sink) : s_(s), n_(s.size()), lang_(lang), sink_(sink) {}
 
-  void run() {
+  // From `from`, a line start between tokens (the first byte, or one a
+  // restart was found at), as if the code had been lexed up to it.
+  void run(size_t from = 0) {
     const bool slashes = lang_ == Language::c_family || lang_ == Language::rust;
     const bool hashes = lang_ == Language::python || lang_ == Language::toml;
     bool line_start = true;
-    size_t i = 0;
-    while (i < n_) {
+    size_t i = from;
+    while (i < n_ && !stopped_) {
       const size_t b = i;
       const unsigned char c = at(i), next = at(i + 1);
       if (is_space(c)) {
@@ -125,7 +128,7 @@ class Lexer {
       }
       i = last_.end;
     }
-    if (last_.end > last_.begin) sink_(last_);
+    if (!stopped_ && last_.end > last_.begin) sink_(last_);
   }
 
  private:
@@ -145,7 +148,7 @@ class Lexer {
     if (merges && last_.end > last_.begin && last_.end == b && last_.kind == kind) {
       last_.end = static_cast<std::uint32_t>(e);
     } else {
-      if (last_.end > last_.begin) sink_(last_);
+      if (last_.end > last_.begin && !sink_(last_)) stopped_ = true;
       last_ = {kind, static_cast<std::uint32_t>(b), static_cast<std::uint32_t>(e)};
     }
   }
@@ -376,7 +379,21 @@ class Lexer {
   size_t toml_depth_ = 0;  // open value arrays: a '[' inside one starts no table
   Sink& sink_;
   Token last_;  // empty until the first
+  bool stopped_ = false;
 };
+
+// The first byte from `from` on that may open a token running past its
+// line in c-family, Python or Rust code (a string, a character literal, a
+// block comment), or npos.
+size_t next_opener(std::string_view code, Language lang, size_t from) {
+  const bool slashes = lang != Language::python;
+  for (size_t i = from; i < code.size(); ++i) {
+    const char c = code[i];
+    if (c == '"' || c == '\'') return i;
+    if (slashes && c == '/' && i + 1 < code.size() && code[i + 1] == '*') return i;
+  }
+  return std::string_view::npos;
+}
 
 }  // namespace
 
@@ -403,7 +420,10 @@ std::vector<Token> highlight(std::string_view code, Language lang) {
     return {Token{TokenKind::plain, 0, static_cast<std::uint32_t>(code.size())}};
   }
   std::vector<Token> tokens;
-  const auto keep = [&tokens](const Token& t) { tokens.push_back(t); };
+  const auto keep = [&tokens](const Token& t) {
+    tokens.push_back(t);
+    return true;
+  };
   Lexer(code, lang, keep).run();
   return tokens;
 }
@@ -422,18 +442,45 @@ std::vector<std::size_t> restart_lines(std::string_view code, Language lang, std
       lines = 0;
     }
   };
+  const auto anywhere = [](std::size_t) { return true; };
   // Code without colours restarts cleanly at any line.
-  if (lang != Language::none && lang != Language::other) {
+  if (lang == Language::none || lang == Language::other) {
+    line_starts(code.size(), anywhere);
+    return starts;
+  }
+  // Lexed from line start `from`, as far as the first line end past byte
+  // `opener` that falls between tokens (all of the code for TOML, whose
+  // arrays run over lines); gives the line start after it, or npos.
+  const auto lex = [&](std::size_t from, std::size_t opener) {
+    std::size_t resume = std::string_view::npos;
     const auto each = [&](const Token& t) {
       line_starts(t.end, [&](std::size_t at) { return at == t.begin || t.kind == TokenKind::whitespace; });
       if (lang == Language::toml && t.kind == TokenKind::punctuation) {
         if (code[t.begin] == '[') ++toml_depth;
         if (code[t.begin] == ']' && toml_depth > 0) --toml_depth;
       }
+      if (lang == Language::toml || t.kind != TokenKind::whitespace || t.begin <= opener) return true;
+      const std::size_t last_nl = code.substr(t.begin, t.end - t.begin).rfind('\n');
+      if (last_nl == std::string_view::npos) return true;
+      resume = t.begin + last_nl + 1;
+      return false;
     };
-    Lexer(code, lang, each).run();
+    Lexer(code, lang, each).run(from);
+    return resume;
+  };
+  // Lines without an opener need no lexing: starting between tokens, their
+  // tokens end on the line, so the next line starts between tokens too.
+  // Most lines of most code are such, and this scan is a fraction of a lex.
+  std::size_t from = 0;
+  while (from < code.size()) {
+    const std::size_t opener = lang == Language::toml ? from : next_opener(code, lang, from);
+    if (opener == std::string_view::npos) break;
+    const std::size_t line = code.substr(from, opener - from).rfind('\n');
+    const std::size_t line_start = line == std::string_view::npos ? from : from + line + 1;
+    line_starts(line_start, anywhere);
+    from = lex(line_start, opener);
   }
-  line_starts(code.size() + 1, [](std::size_t) { return true; });
+  line_starts(code.size(), anywhere);
   return starts;
 }
 

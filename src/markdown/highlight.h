@@ -49,8 +49,10 @@ Language language_of(std::string_view info_string);
 std::vector<Token> highlight(std::string_view code, Language lang);
 // Line starts, about every `every_lines` lines, where colouring the code
 // from there on gives the tokens colouring it whole gives: between tokens
-// or inside white space, and outside a TOML array. The tokens are looked at
-// as they are made: a huge block's are never all held at once.
+// or inside white space, and outside a TOML array; never the code's end.
+// Only lines that may open a string or a block comment are lexed, and
+// their tokens are looked at as they are made: a huge block's are never
+// all held at once.
 std::vector<std::size_t> restart_lines(std::string_view code, Language lang, std::size_t every_lines);
 
 struct Rgba {

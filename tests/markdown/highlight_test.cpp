@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <string>
@@ -181,6 +182,85 @@ TEST(Highlight, TilesAFiveMegabyteBlock) {
     const auto tokens = highlight(code, lang);
     EXPECT_TRUE(tiles(code, tokens)) << static_cast<int>(lang);
   }
+}
+
+// The kind of each byte, as the tokens colour it.
+std::vector<K> kinds_of(std::size_t size, const std::vector<Token>& tokens, std::size_t shift = 0) {
+  std::vector<K> kinds(size, K::whitespace);
+  for (const Token& t : tokens)
+    for (std::uint32_t i = t.begin; i < t.end; ++i) kinds[shift + i] = t.kind;
+  return kinds;
+}
+
+// Lines of each language, some opening strings, raw strings and comments
+// that close lines later, mixed at random so that every kind of line sits
+// at a restart's cadence many times.
+struct RestartCase {
+  Language lang;
+  std::vector<std::string> lines;
+};
+
+std::string mixed_code(const RestartCase& c, int lines, unsigned seed) {
+  std::mt19937 gen(seed);
+  std::string code;
+  for (int i = 0; i < lines; ++i) code += c.lines[gen() % c.lines.size()];
+  return code;
+}
+
+const RestartCase restart_cases[] = {
+    {Language::c_family,
+     {"int x = 1; // it's\n", "/* a\n", " b */ int y;\n", "const char* s = \"a\\\n", "b\";\n", "auto r = R\"x(\n",
+      ")x\";\n", "char c = '\\'';\n", "n = 1'000;\n", "#include <a.h>\n", "a /* one */ b\n", "s = \"open\n",
+      "   \n", "\n", "f(a, '\"') / 2;\n", "p = *q;\n"}},
+    {Language::python,
+     {"s = '''\n", "'''\n", "x = \"a\\\n", "b\"\n", "# it's\n", "def f(): return r\"\"\"x\"\"\"\n", "y = 'q'\n",
+      "z = f\"\"\"\n", "\"\"\"\n", "a = b / 2\n", "\n"}},
+    {Language::rust,
+     {"/* a /* b\n", "*/ */ */ */\n", "let s = \"multi\n", "line\";\n", "fn f<'a>(x: &'a str) {}\n", "let r = r#\"\n",
+      "\"#;\n", "let c = b'x';\n", "'outer: loop {}\n", "x / y\n", "\n"}},
+    {Language::toml, {"a = [\n", "1,\n", "]\n", "[t]\n", "s = \"\"\"\n", "\"\"\"\n", "k = 'v'\n", "\n"}},
+};
+
+TEST(RestartLines, ColouringFromEachGivesTheWholeBlocksColours) {
+  for (const RestartCase& c : restart_cases) {
+    for (const std::size_t every : {std::size_t{1}, std::size_t{3}, std::size_t{256}}) {
+      const std::string code = mixed_code(c, 3000, static_cast<unsigned>(every));
+      const std::vector<Token> whole = highlight(code, c.lang);
+      const std::vector<K> kinds = kinds_of(code.size(), whole);
+      const std::vector<std::size_t> starts = markdown::restart_lines(code, c.lang, every);
+      ASSERT_FALSE(starts.empty()) << "language " << static_cast<int>(c.lang) << ", every " << every;
+      std::size_t before = 0;
+      for (const std::size_t at : starts) {
+        ASSERT_TRUE(at > before && at < code.size() && code[at - 1] == '\n') << at;
+        ASSERT_GE(std::count(code.begin() + static_cast<long>(before), code.begin() + static_cast<long>(at), '\n'),
+                  static_cast<long>(every));
+        const std::string_view rest = std::string_view(code).substr(at);
+        const std::vector<K> tail = kinds_of(code.size(), highlight(rest, c.lang), at);
+        ASSERT_TRUE(std::equal(tail.begin() + static_cast<long>(at), tail.end(), kinds.begin() + static_cast<long>(at)))
+            << "language " << static_cast<int>(c.lang) << ", restart at " << at;
+        before = at;
+      }
+      if (c.lang == Language::toml) continue;
+      // None is missed: a line start between tokens of the whole block's,
+      // once enough lines have passed, is always taken.
+      std::vector<std::size_t> expected;
+      std::size_t lines = 0, t = 0;
+      for (std::size_t nl = code.find('\n'); nl + 1 < code.size(); nl = code.find('\n', nl + 1)) {
+        while (whole[t].end <= nl) ++t;
+        if (++lines < every) continue;
+        if (whole[t].kind != K::whitespace && whole[t].end != nl + 1) continue;
+        expected.push_back(nl + 1);
+        lines = 0;
+      }
+      EXPECT_EQ(starts, expected) << "language " << static_cast<int>(c.lang) << ", every " << every;
+    }
+  }
+}
+
+TEST(RestartLines, CodeWithoutColoursRestartsAtItsCadenceButNotAtItsEnd) {
+  EXPECT_EQ(markdown::restart_lines("a\nb\nc\nd\n", Language::other, 2), (std::vector<std::size_t>{4}));
+  EXPECT_EQ(markdown::restart_lines("a\nb\n", Language::c_family, 1), (std::vector<std::size_t>{2}));
+  EXPECT_TRUE(markdown::restart_lines("", Language::python, 1).empty());
 }
 
 double luminance(Rgba c) {
