@@ -738,6 +738,28 @@ void drop_code_lines(cmark_node* tip) {
   }
 }
 
+// An open fenced code block at the margin takes every line up to its
+// closing fence, whatever the line holds: the lines that cannot close it
+// are passed over, not fed. They would only be dropped (see
+// drop_code_lines), and fed, they made the outline of a block of megabytes
+// cost as much as parsing it. A line with a carriage return, which may be
+// more than one line to cmark, is fed.
+std::size_t past_fenced_lines(const cmark_parser* parser, std::string_view text, std::size_t at) {
+  const cmark_node* tip = parser->current;
+  if (tip == nullptr || tip->type != CMARK_NODE_CODE_BLOCK || !tip->as.code.fenced || tip->parent != parser->root)
+    return at;
+  const char fence = static_cast<char>(tip->as.code.fence_char);
+  while (at < text.size()) {
+    const std::size_t line_end = text.find('\n', at);
+    const std::size_t end = line_end == std::string_view::npos ? text.size() : line_end + 1;
+    const std::string_view line = text.substr(at, end - at);
+    const std::size_t lead = line.find_first_not_of(' ');
+    if ((lead <= 3 && line[lead] == fence) || line.find('\r') != std::string_view::npos) return at;
+    at = end;
+  }
+  return at;
+}
+
 // Feeds the text a line at a time: a line that starts a new top-level
 // block, the one before it closed, or a new row or item of the top-level
 // table or list still open, is a place to cut. The tree is pruned as it
@@ -822,7 +844,7 @@ cmark_node* outline_blocks(cmark_mem* mem, void* arg) {
     if (type == CMARK_NODE_LIST || type == CMARK_NODE_BLOCK_QUOTE || type == CMARK_NODE_TABLE) drop_closed_blocks(block);
     take_new_references(parser, references_taken, job.outline->references);
     line_start = at;
-    at = end;
+    at = past_fenced_lines(parser, text, end);
   }
   // A definition is taken when its paragraph closes: a line at the margin
   // after a blank one closes whatever is still open.

@@ -338,6 +338,9 @@ TEST(Limits, SlicingAtEveryCutChangesNothing) {
            std::string_view("    [a]: /x\n\n    y\n[a]\n"),
            std::string_view("<div>\n[a]: /x\n</div>\n\n[a]\n"),
            std::string_view("```rust\nfn main() {}\n[a]: /x\n"),
+           // lines that look like a fence but close nothing, then one that closes
+           std::string_view("````md\n```\n~~~~\n    ````\n\t````\n```` x\n[a]: /x\n   ````  \n# depois\n\n[a]\n"),
+           std::string_view("~~~\n``` \n  ~~\n~~~~~\n- a\n"),
        }) {
     SCOPED_TRACE(md);
     EXPECT_EQ(to_html(parse(md, every_cut)), to_html(parse(md)));
