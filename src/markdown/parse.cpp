@@ -865,13 +865,24 @@ Outline outline_of(const Extensions& ext, std::string_view text) {
 
 // Where to end a slice of at most `max` bytes: after the last blank line in
 // its second half, else the last line break, else the last space, else at a
-// character boundary.
+// character boundary. Only the second half is searched, backwards with
+// memrchr: a text built to hurt holds none of them, and rfind over the
+// whole, which compares at every byte, took milliseconds a slice.
 std::size_t cut_point(std::string_view text, std::size_t max) {
   if (text.size() <= max) return text.size();
-  const std::string_view head = text.substr(0, max);
-  for (const std::string_view mark : {std::string_view("\n\n"), std::string_view("\n"), std::string_view(" ")}) {
-    const std::size_t at = head.rfind(mark);
-    if (at != std::string_view::npos && at >= max / 2) return at + mark.size();
+  const std::size_t half = max / 2;
+  const auto last = [&](char c, std::size_t from, std::size_t to) -> std::size_t {
+    const void* at = ::memrchr(text.data() + from, c, to - from);
+    return at != nullptr ? static_cast<std::size_t>(static_cast<const char*>(at) - text.data()) : std::string_view::npos;
+  };
+  for (std::size_t to = max; to > half + 1;) {
+    const std::size_t nl = last('\n', half + 1, to);
+    if (nl == std::string_view::npos) break;
+    if (text[nl - 1] == '\n') return nl + 1;
+    to = nl;
+  }
+  for (const char mark : {'\n', ' '}) {
+    if (const std::size_t at = last(mark, half, max); at != std::string_view::npos) return at + 1;
   }
   std::size_t end = max;
   while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
