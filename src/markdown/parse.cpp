@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -791,6 +792,9 @@ cmark_node* outline_blocks(cmark_mem* mem, void* arg) {
     const std::size_t end = line_end == std::string_view::npos ? text.size() : line_end + 1;
     const int line = parser->line_number + 1;
     cmark_parser_feed(parser, text.data() + at, end - at);
+    // cmark holds a last line without a line feed until the text is done,
+    // and then reads it as if it had one: the block it starts is seen now.
+    if (line_end == std::string_view::npos) cmark_parser_feed(parser, "\n", 1);
     drop_code_lines(parser->current);
     cmark_node* block = root->last_child;
     const cmark_node_type type = block != nullptr ? static_cast<cmark_node_type>(block->type) : CMARK_NODE_NONE;
@@ -863,30 +867,68 @@ Outline outline_of(const Extensions& ext, std::string_view text) {
   return outline;
 }
 
-// Where to end a slice of at most `max` bytes: after the last blank line in
-// its second half, else the last line break, else the last space, else at a
-// character boundary. Only the second half is searched, backwards with
-// memrchr: a text built to hurt holds none of them, and rfind over the
-// whole, which compares at every byte, took milliseconds a slice.
+// A byte that may start a slice cut out of a line: it starts no block and
+// means nothing to the inline parser, so the slice reads it as the line
+// did (a letter, or the lead byte of a character past ASCII).
+bool starts_a_slice_safely(unsigned char c) { return ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') || c >= 0xC0; }
+bool is_ascii_punctuation(unsigned char c) { return c > 0x20 && c < 0x7F && !std::isalnum(c); }
+
+// Where to end a slice of at most `max` bytes, in its second half: after
+// the last blank line; else after the last line break, then the last
+// space, before a byte that starts a slice safely; else before the last
+// such byte; else before the last ASCII punctuation not at a line's start,
+// which the slice escapes (see escapes_first_byte); else at a character
+// boundary. Cut anywhere else, a piece of a long paragraph could start a
+// list, a heading or an HTML block, which hides it. The searches go
+// backwards with memrchr: rfind over the whole, which compares at every
+// byte, took milliseconds a slice of a text built to hurt.
 std::size_t cut_point(std::string_view text, std::size_t max) {
   if (text.size() <= max) return text.size();
   const std::size_t half = max / 2;
-  const auto last = [&](char c, std::size_t from, std::size_t to) -> std::size_t {
-    const void* at = ::memrchr(text.data() + from, c, to - from);
-    return at != nullptr ? static_cast<std::size_t>(static_cast<const char*>(at) - text.data()) : std::string_view::npos;
+  const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(text[at]); };
+  // The last `mark` in [half, max) after which `fits`, and the cut after it.
+  const auto after_last = [&](char mark, const auto& fits) -> std::size_t {
+    for (std::size_t to = max; to > half;) {
+      const void* found = ::memrchr(text.data() + half, mark, to - half);
+      if (found == nullptr) break;
+      const auto at = static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
+      if (fits(at)) return at + 1;
+      to = at;
+    }
+    return 0;
   };
-  for (std::size_t to = max; to > half + 1;) {
-    const std::size_t nl = last('\n', half + 1, to);
-    if (nl == std::string_view::npos) break;
-    if (text[nl - 1] == '\n') return nl + 1;
-    to = nl;
+  const auto blank_line = [&](std::size_t at) { return at > half && text[at - 1] == '\n'; };
+  const auto safe_after = [&](std::size_t at) { return starts_a_slice_safely(byte(at + 1)); };
+  for (const std::size_t cut : {after_last('\n', blank_line), after_last('\n', safe_after), after_last(' ', safe_after)})
+    if (cut != 0) return cut;
+  std::size_t punctuation = 0;
+  for (std::size_t at = max; at > half; --at) {
+    if (starts_a_slice_safely(byte(at))) return at;
+    if (punctuation == 0 && is_ascii_punctuation(byte(at)) && text[at - 1] != '\n') punctuation = at;
   }
-  for (const char mark : {'\n', ' '}) {
-    if (const std::size_t at = last(mark, half, max); at != std::string_view::npos) return at + 1;
-  }
+  if (punctuation != 0) return punctuation;
   std::size_t end = max;
-  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  while (end > 0 && (byte(end) & 0xC0) == 0x80) --end;
   return end > 0 ? end : max;
+}
+
+// Whether a slice that starts at `begin` in the middle of a line of text,
+// which the slice before ended in, has its first byte escaped: ASCII
+// punctuation there could start a block (<!-- an HTML one, which hides
+// it) where the line only went on with its text.
+bool escapes_first_byte(std::string_view text, std::size_t begin) {
+  return begin > 0 && begin < text.size() && text[begin - 1] != '\n' && text[begin - 1] != '\r' &&
+         is_ascii_punctuation(static_cast<unsigned char>(text[begin]));
+}
+
+// Whether the tree's last block, followed down its containers, is a
+// paragraph or heading: a slice cut out of a line ended in its text.
+bool ends_in_text(const cmark_node* root) {
+  const cmark_node* node = root->last_child;
+  while (node != nullptr && node->last_child != nullptr && node->type != CMARK_NODE_PARAGRAPH &&
+         node->type != CMARK_NODE_HEADING)
+    node = node->last_child;
+  return node != nullptr && (node->type == CMARK_NODE_PARAGRAPH || node->type == CMARK_NODE_HEADING);
 }
 
 // The best place to cut in (from, to]: the last top-level block start,
@@ -1065,6 +1107,8 @@ void add_in_slices(Builder& builder, const Extensions& ext, std::string_view tex
   std::size_t slice_bytes = limits.slice_bytes;
   std::size_t at = 0;
   std::string continued;  // a table's header rows and the slice after them
+  // Where the slice added last ended in the text of a paragraph or heading.
+  std::size_t in_text_at = std::string_view::npos;
   const auto share = [&](std::size_t end) { return static_cast<double>(end) / static_cast<double>(text.size()); };
   while (!pending.empty() || at < text.size()) {
     if (pending.empty()) {
@@ -1080,11 +1124,16 @@ void add_in_slices(Builder& builder, const Extensions& ext, std::string_view tex
       continued.assign(text.substr(cut->header_begin, cut->header_end - cut->header_begin));
       continued.append(source);
       source = continued;
+    } else if (cut == nullptr && slice.begin == in_text_at && escapes_first_byte(text, slice.begin)) {
+      continued.assign("\\");
+      continued.append(source);
+      source = continued;
     }
     const std::size_t size = slice.end - slice.begin;
     std::optional<Tree> tree =
         clearly_over_budget(source) ? std::nullopt : parse_within_budget(ext, source, &outline.references);
     if (tree) {
+      in_text_at = ends_in_text(tree->root) ? slice.end : std::string_view::npos;
       if (tree->taken < 0.4) slice_bytes = std::min(slice_bytes * 2, limits.slice_bytes);
       adder.add(SliceTree{std::move(*tree), cut != nullptr && cut->continues ? cut : nullptr, {}, share(slice.end)});
       continue;
@@ -1092,6 +1141,7 @@ void add_in_slices(Builder& builder, const Extensions& ext, std::string_view tex
     slice_bytes = std::max(std::min(slice_bytes, size / 2), min_slice_bytes);
     const Cut* inside = cut_between(outline.cuts, slice.begin, slice.end - 1);
     if (size <= min_slice_bytes && inside == nullptr) {
+      in_text_at = slice.end;
       adder.add(SliceTree{{}, nullptr, text.substr(slice.begin, size), share(slice.end)});
       continue;
     }

@@ -308,6 +308,41 @@ TEST(Limits, ALongParagraphIsCutIntoPiecesShorterOnesAndCellsAreNot) {
   EXPECT_EQ(words_of(testing::plain_text(table, last_cell)), words_of(cell));
 }
 
+// A piece of a long paragraph reads as the line it was cut from did: none
+// starts a list, a heading, a quote or an HTML block (which would hide it),
+// whether the paragraph has spaces to cut at, only markup (every byte of
+// it kept), or is the whole text on one line.
+TEST(Limits, PiecesOfALongParagraphStayItsText) {
+  const std::string markup = "a" + repeat("<!--", 100'000);
+  const std::string starters = repeat("x - y # z > w 2. v <span>u</span> [r]: /s ~~~ t ", 8'000);
+  ParseLimits always_sliced;
+  always_sliced.whole_text_bytes = 0;
+  for (const ParseLimits& limits : {ParseLimits{}, always_sliced}) {
+    for (const std::string& text : {markup, starters, "# T\n\n" + markup}) {
+      SCOPED_TRACE(text.substr(0, 12));
+      const Document doc = parse(text, limits);
+      ASSERT_TRUE(testing::well_formed(doc));
+      std::string shown;
+      std::size_t paragraphs = 0;
+      for (Index b = 1; b < static_cast<Index>(doc.blocks.size()); ++b) {
+        const BlockKind kind = doc.blocks[b].kind;
+        if (kind == BlockKind::heading) continue;
+        ASSERT_EQ(kind, BlockKind::paragraph) << "block " << b;
+        shown += testing::plain_text(doc, b);
+        ++paragraphs;
+      }
+      EXPECT_GT(paragraphs, 3u);
+      if (text == starters) {
+        // Spaces at the cuts are the pieces' ends, which a paragraph drops.
+        for (const char c : {'#', '~', '>', '-'})
+          EXPECT_EQ(std::count(shown.begin(), shown.end(), c), std::count(text.begin(), text.end(), c)) << c;
+      } else {
+        EXPECT_EQ(shown, markup);
+      }
+    }
+  }
+}
+
 // Texts the fuzzer found where cutting at every place a long text may be
 // cut changed the document.
 TEST(Limits, SlicingAtEveryCutChangesNothing) {
