@@ -154,7 +154,11 @@ class Builder {
   // comes with its header row again, which is left out). `loose_join`: a
   // blank line came between the two parts of a list. The tree is left
   // whole: its budget frees it all at once.
-  void add(cmark_node* root, bool continued = false, bool loose_join = false) {
+  // `code`, when given, is the literal of the tree's one code block, which
+  // cmark was not given to gather.
+  void add(cmark_node* root, bool continued = false, bool loose_join = false,
+           std::optional<std::string_view> code = std::nullopt) {
+    code_ = code;
     footnote_base_ = footnotes_;
     // The document block stays open across trees.
     cmark_node* top = cmark_node_first_child(root);
@@ -377,7 +381,7 @@ class Builder {
       }
       case CMARK_NODE_CODE_BLOCK: {
         Block& b = doc_.blocks[add_block(BlockKind::code_block)];
-        b.literal = append(view(cmark_node_get_literal(node)));
+        b.literal = append(code_ ? *std::exchange(code_, std::nullopt) : view(cmark_node_get_literal(node)));
         b.info = append(view(cmark_node_get_fence_info(node)));
         int length = 0, offset = 0;
         char fence = 0;
@@ -581,6 +585,7 @@ class Builder {
     }
   }
 
+  std::optional<std::string_view> code_;
   Document& doc_;
   std::vector<Index> open_;    // blocks whose subtrees are being filled
   Index last_top_ = no_index;  // the last block opened at the top level
@@ -1046,6 +1051,7 @@ struct SliceTree {
   const Cut* continuing = nullptr;
   std::string_view plain;
   double added = 0.0;  // the part of the text added with it
+  std::optional<std::string_view> code;  // see Builder::add
 };
 
 // Adds the slices to the document in the order they were parsed. A long
@@ -1082,7 +1088,8 @@ class SliceAdder {
   void add_now(const SliceTree& slice) {
     const Cut* continuing = slice.continuing;
     if (slice.tree.root != nullptr)
-      builder_.add(slice.tree.root, continuing != nullptr, continuing != nullptr && continuing->loose_join);
+      builder_.add(slice.tree.root, continuing != nullptr, continuing != nullptr && continuing->loose_join,
+                   slice.code);
     else
       builder_.add_plain(slice.plain);
     builder_.expect_share(slice.added);
@@ -1092,6 +1099,55 @@ class SliceAdder {
   Handoff<SliceTree> slices_;
   std::jthread thread_;
 };
+
+// A slice that is one fenced code block at the margin, closed or running
+// to the text's end, followed by blank lines only: cmark reads its opening
+// line alone (the fence and its info string), and its lines are taken as
+// written, which is what cmark would gather one by one into a buffer grown
+// by doubling and copy again. Carriage returns and NUL bytes, which cmark
+// reads otherwise, leave the slice to cmark.
+struct FencedCode {
+  Tree tree;
+  std::string_view code;
+};
+
+std::optional<FencedCode> fenced_code(const Extensions& ext, std::string_view slice, bool ends_text,
+                                      const std::vector<Reference>& references) {
+  if (!(slice.starts_with("```") || slice.starts_with("~~~")) || slice.find('\r') != std::string_view::npos ||
+      slice.find('\0') != std::string_view::npos)
+    return std::nullopt;
+  const std::size_t opening_end = slice.find('\n');
+  if (opening_end == std::string_view::npos) return std::nullopt;
+  std::optional<Tree> tree = parse_within_budget(ext, slice.substr(0, opening_end + 1), &references);
+  if (!tree) return std::nullopt;
+  cmark_node* block = cmark_node_first_child(tree->root);
+  int length = 0, offset = 0;
+  char fence = 0;
+  if (block == nullptr || cmark_node_next(block) != nullptr || cmark_node_get_type(block) != CMARK_NODE_CODE_BLOCK ||
+      cmark_node_get_fenced(block, &length, &offset, &fence) == 0 || offset != 0)
+    return std::nullopt;
+  const auto closes = [&](std::string_view line) {
+    const std::size_t lead = line.find_first_not_of(' ');
+    if (lead > 3 || line[lead] != fence) return false;
+    const std::size_t run_end = line.find_first_not_of(fence, lead);
+    return run_end - lead >= static_cast<std::size_t>(length) &&
+           line.find_first_not_of(" \t\n", run_end) == std::string_view::npos;
+  };
+  const std::size_t code_begin = opening_end + 1;
+  for (std::size_t at = code_begin; at < slice.size();) {
+    const std::size_t line_end = slice.find('\n', at);
+    const std::size_t end = line_end == std::string_view::npos ? slice.size() : line_end + 1;
+    if (closes(slice.substr(at, end - at))) {
+      if (slice.find_first_not_of(" \t\n", end) != std::string_view::npos) return std::nullopt;
+      return FencedCode{std::move(*tree), slice.substr(code_begin, at - code_begin)};
+    }
+    at = end;
+  }
+  // Unclosed, it takes the rest of the text; cmark ends a last line
+  // without a line feed with one, which a view of the text cannot.
+  if (!ends_text || (slice.size() > code_begin && slice.back() != '\n')) return std::nullopt;
+  return FencedCode{std::move(*tree), slice.substr(code_begin)};
+}
 
 void add_in_slices(Builder& builder, const Extensions& ext, std::string_view text, const ParseLimits& limits) {
   const Outline outline = outline_of(ext, text);
@@ -1130,6 +1186,15 @@ void add_in_slices(Builder& builder, const Extensions& ext, std::string_view tex
       source = continued;
     }
     const std::size_t size = slice.end - slice.begin;
+    if (cut != nullptr && cut->unbroken && source.data() == text.data() + slice.begin &&
+        cut_between(outline.cuts, slice.begin, slice.end - 1) == nullptr) {
+      if (std::optional<FencedCode> code =
+              fenced_code(ext, source, slice.end == text.size(), outline.references)) {
+        in_text_at = std::string_view::npos;
+        adder.add(SliceTree{std::move(code->tree), nullptr, {}, share(slice.end), code->code});
+        continue;
+      }
+    }
     std::optional<Tree> tree =
         clearly_over_budget(source) ? std::nullopt : parse_within_budget(ext, source, &outline.references);
     if (tree) {

@@ -376,6 +376,13 @@ TEST(Limits, SlicingAtEveryCutChangesNothing) {
            // lines that look like a fence but close nothing, then one that closes
            std::string_view("````md\n```\n~~~~\n    ````\n\t````\n```` x\n[a]: /x\n   ````  \n# depois\n\n[a]\n"),
            std::string_view("~~~\n``` \n  ~~\n~~~~~\n- a\n"),
+           // a fenced block's lines are taken as written, its info string as cmark reads it
+           std::string_view("``` c&amp;\\*x {.y}\n\n\tz\n  \xC3\xA9\n\n```\n\n\n# h\n"),
+           std::string_view("```\n```\n~~~\n~~~\n````\n`````\n"),
+           std::string_view("~~~~ py\na\n~~~ \nb\n ~~~~~ \t\nc\n"),
+           std::string_view("```\nsem fim"),
+           std::string_view("```\nx\0y\n```\nz\n", 14),
+           std::string_view(" ```\n  a\n ```\n```\n b\n``` depois\n"),
        }) {
     SCOPED_TRACE(md);
     EXPECT_EQ(to_html(parse(md, every_cut)), to_html(parse(md)));
