@@ -1,5 +1,9 @@
 #include "app/estatisticas.h"
 
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
 #include "ui/utf8.h"
 
 namespace {
@@ -17,6 +21,23 @@ bool espaco_branco(char32_t c) {
   }
 }
 
+// Eight ASCII bytes at once, as the bytes of a 64-bit word read in memory
+// order (little-endian): the high bit of each byte flags it.
+namespace oito {
+
+constexpr std::uint64_t uns = 0x0101010101010101u;
+constexpr std::uint64_t altos = 0x8080808080808080u;
+
+// Bytes equal to `c`; exact for bytes below 0x80, which keep each
+// subtraction inside its byte.
+constexpr std::uint64_t iguais(std::uint64_t w, unsigned char c) { return (altos - (w ^ (uns * c))) & altos; }
+// Bytes at least `c`: the sums stay below 0x100 for bytes below 0x80.
+constexpr std::uint64_t desde(std::uint64_t w, unsigned char c) { return (w + uns * (0x80 - c)) & altos; }
+// ASCII's White_Space: tab to carriage return, and space.
+constexpr std::uint64_t espacos(std::uint64_t w) { return iguais(w, ' ') | (desde(w, 0x09) & ~desde(w, 0x0E)); }
+
+}  // namespace oito
+
 }  // namespace
 
 Estatisticas contar_estatisticas(std::string_view texto) {
@@ -24,6 +45,20 @@ Estatisticas contar_estatisticas(std::string_view texto) {
   bool dentro_de_palavra = false;
   std::size_t pos = 0;
   while (pos < texto.size()) {
+    std::uint64_t w = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+      if (pos + sizeof w <= texto.size() && (std::memcpy(&w, texto.data() + pos, sizeof w), (w & oito::altos) == 0)) {
+        const std::uint64_t espacos = oito::espacos(w);
+        // A word starts at a byte that is not white space after one that is.
+        const std::uint64_t antes = espacos << 8 | (dentro_de_palavra ? 0 : 0x80);
+        e.palavras += static_cast<std::uint64_t>(std::popcount(~espacos & oito::altos & antes));
+        e.linhas += static_cast<std::uint64_t>(std::popcount(oito::iguais(w, '\n')));
+        e.caracteres += sizeof w;
+        dentro_de_palavra = (espacos >> 63) == 0;
+        pos += sizeof w;
+        continue;
+      }
+    }
     // ASCII, most of a README, without a call to the decoder.
     const auto byte = static_cast<unsigned char>(texto[pos]);
     const char32_t c = byte < 0x80 ? (++pos, char32_t{byte}) : ui::utf8::decode(texto, pos);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bitset>
+#include <cstring>
 #include <initializer_list>
 #include <string>
 
@@ -382,15 +383,33 @@ class Lexer {
   bool stopped_ = false;
 };
 
+// Whether any byte of `word` is `c`.
+bool holds_byte(std::uint64_t word, unsigned char c) {
+  constexpr std::uint64_t ones = 0x0101010101010101u, highs = 0x8080808080808080u;
+  const std::uint64_t x = word ^ (ones * c);
+  return ((x - ones) & ~x & highs) != 0;
+}
+
 // The first byte from `from` on that may open a token running past its
 // line in c-family, Python or Rust code (a string, a character literal, a
-// block comment), or npos.
+// block comment), or npos. Eight bytes holding no quote and no slash are
+// passed over at a time.
 size_t next_opener(std::string_view code, Language lang, size_t from) {
   const bool slashes = lang != Language::python;
-  for (size_t i = from; i < code.size(); ++i) {
-    const char c = code[i];
-    if (c == '"' || c == '\'') return i;
-    if (slashes && c == '/' && i + 1 < code.size() && code[i + 1] == '*') return i;
+  for (size_t i = from; i < code.size();) {
+    std::uint64_t word = 0;
+    if (i + sizeof word <= code.size()) {
+      std::memcpy(&word, code.data() + i, sizeof word);
+      if (!holds_byte(word, '"') && !holds_byte(word, '\'') && !(slashes && holds_byte(word, '/'))) {
+        i += sizeof word;
+        continue;
+      }
+    }
+    for (const size_t end = std::min(i + sizeof word, code.size()); i < end; ++i) {
+      const char c = code[i];
+      if (c == '"' || c == '\'') return i;
+      if (slashes && c == '/' && i + 1 < code.size() && code[i + 1] == '*') return i;
+    }
   }
   return std::string_view::npos;
 }

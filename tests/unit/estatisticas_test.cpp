@@ -69,3 +69,38 @@ TEST(ContarEstatisticasWhitespace, ExactlyTheWhiteSpacePropertySeparatesWords) {
 }
 
 }  // namespace
+
+namespace {
+
+// Counted whole, any text of any mix, from any byte on, agrees with its
+// code points taken one at a time: one is white space when alone it makes
+// no word. Long ASCII stretches are counted eight bytes at a time, the rest
+// one code point at a time, so every seam between the two is crossed.
+TEST(ContarEstatisticasLongo, AgreesWithItsCodePointsOneByOne) {
+  const std::string pecas[] = {"palavra", " ", "  ", "\t", "\n", "\r\n", "\x0B", "\x1C", "\u00A0", "ol\u00E1",
+                               "\u3000", "\U0001F319", "#", "ab", "\u200B", "\f"};
+  std::string texto;
+  unsigned semente = 7;
+  while (texto.size() < 4000) {
+    semente = semente * 1103515245u + 12345u;
+    texto += pecas[(semente >> 16) % std::size(pecas)];
+  }
+  for (std::size_t inicio = 0; inicio < 24; ++inicio) {
+    const std::string_view resto = std::string_view(texto).substr(inicio);
+    Estatisticas esperado;
+    bool dentro = false;
+    for (std::size_t pos = 0; pos < resto.size();) {
+      const std::size_t de = pos;
+      const char32_t c = ui::utf8::decode(resto, pos);
+      const bool espaco = contar_estatisticas(resto.substr(de, pos - de)).palavras == 0;
+      ++esperado.caracteres;
+      if (c == U'\n') ++esperado.linhas;
+      if (!espaco && !dentro) ++esperado.palavras;
+      dentro = !espaco;
+    }
+    if (!resto.empty() && resto.back() != '\n') ++esperado.linhas;
+    EXPECT_EQ(contar_estatisticas(resto), esperado) << "from byte " << inicio;
+  }
+}
+
+}  // namespace
