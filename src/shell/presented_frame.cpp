@@ -50,9 +50,12 @@ void record(const ImDrawData& data, Record& out) {
     out.bytes(list->IdxBuffer.Data, static_cast<std::size_t>(list->IdxBuffer.Size) * sizeof(ImDrawIdx));
     for (const ImDrawCmd& cmd : list->CmdBuffer) {
       out.value(cmd.ClipRect);
-      // Before its upload a texture has no id yet; its record tells it apart.
+      // A texture of Dear ImGui's own (the atlas) is known by its record:
+      // it has no id before its first upload, which happens after the frame
+      // that asks for it, and the frame after is the same picture. Its
+      // uploads are pending work (see texture_work_pending).
       out.value(reinterpret_cast<std::uintptr_t>(cmd.TexRef._TexData));
-      out.value(cmd.TexRef.GetTexID());
+      out.value(cmd.TexRef._TexData != nullptr ? ImTextureID_Invalid : cmd.TexRef.GetTexID());
       out.value(cmd.VtxOffset);
       out.value(cmd.IdxOffset);
       out.value(cmd.ElemCount);

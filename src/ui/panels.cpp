@@ -101,6 +101,13 @@ void vertical_scroll_area(Context& ctx, std::string_view id, const std::function
         ImGui::IsWindowHovered(ImGuiHoveredFlags_AllowWhenBlockedByActiveItem))
       ImGui::SetScrollY(ImGui::GetScrollY() - io.MouseDelta.y);
     ctx.trace().add("scroll_area", name, window->InnerRect.Min, window->InnerRect.Max);
+    // Dear ImGui shows the bar, or takes it away, in the frame after the
+    // contents outgrow the area or fit it again (its own test, below, on
+    // what this pass laid out), and that frame lays them out again at the
+    // new width: this frame is built again instead, so a document's first
+    // frame on screen is already its last.
+    const float content_height = ImTrunc64(window->DC.CursorMaxPos.y - window->DC.CursorStartPos.y);
+    if ((content_height > window->InnerRect.GetHeight()) != window->ScrollbarY) ctx.note_layout_changed();
   }
   ImGui::EndChild();
 }

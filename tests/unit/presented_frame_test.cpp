@@ -78,3 +78,24 @@ TEST(PresentedFrame, AFrameWithATextureToUploadIsDrawn) {
 }
 
 }  // namespace
+
+namespace {
+
+// The atlas made in the upload after its first frame has an id only from
+// the frame after: that alone is no new picture, and costs no drawing.
+TEST(PresentedFrame, ATexturesNewIdIsNoNewPicture) {
+  Headless h;
+  shell::PresentedFrame screen;
+  label(h, "abc", {10, 10}, IM_COL32_WHITE);
+  label(h, "abc", {10, 10}, IM_COL32_WHITE);
+  ImTextureData* atlas = ImGui::GetIO().Fonts->TexData;
+  const ImTextureID id = atlas->TexID;
+  atlas->SetTexID(ImTextureID_Invalid);
+  atlas->SetStatus(ImTextureStatus_WantCreate);
+  EXPECT_TRUE(screen.changed(*ImGui::GetDrawData())) << "the frame that creates it";
+  atlas->SetTexID(id);
+  atlas->SetStatus(ImTextureStatus_OK);
+  EXPECT_FALSE(screen.changed(*ImGui::GetDrawData())) << "the same frame with the atlas's id";
+}
+
+}  // namespace
