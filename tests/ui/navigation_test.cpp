@@ -211,6 +211,31 @@ TEST_F(Navigation, ReloadKeepsTheHistoryAndANewTextDropsWhatIsPastItsEnd) {
   EXPECT_EQ(scroll(), 0.0f);
 }
 
+// A text that outgrows the area, or fits it again, comes with its scroll
+// bar, or without, in the very frame that first shows it: the frame after
+// draws it in the same places.
+TEST_F(Navigation, ATextArrivesWithItsScrollBarInItsFirstFrame) {
+  open("Curto.\n");
+  window = scroll_window();
+  ASSERT_NE(window, nullptr);
+  ASSERT_FALSE(window->ScrollbarY);
+  for (const auto& [text, bar] : {std::pair{headings(120), true}, std::pair{std::string("Curto de novo.\n"), false}}) {
+    dir.write("README.md", text);
+    h.key_down(ImGuiKey_F5);
+    frame();
+    EXPECT_EQ(window->ScrollbarY, bar);
+    const std::vector<ui::TracedItem> first = items("md_text");
+    h.key_up(ImGuiKey_F5);
+    frame();
+    const std::vector<ui::TracedItem> second = items("md_text");
+    ASSERT_EQ(first.size(), second.size());
+    for (std::size_t i = 0; i < first.size(); ++i)
+      EXPECT_TRUE(first[i].text == second[i].text && first[i].min.x == second[i].min.x &&
+                  first[i].max.x == second[i].max.x && first[i].min.y == second[i].min.y)
+          << first[i].text;
+  }
+}
+
 TEST_F(Navigation, ZoomScalesTheDocumentsTextOnlyInStepsOfTenPercent) {
   open_long();
   const float bar_size = item("label", "README.md").font_size_pt;
