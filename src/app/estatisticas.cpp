@@ -35,6 +35,10 @@ constexpr std::uint64_t iguais(std::uint64_t w, unsigned char c) { return (altos
 constexpr std::uint64_t desde(std::uint64_t w, unsigned char c) { return (w + uns * (0x80 - c)) & altos; }
 // ASCII's White_Space: tab to carriage return, and space.
 constexpr std::uint64_t espacos(std::uint64_t w) { return iguais(w, ' ') | (desde(w, 0x09) & ~desde(w, 0x0E)); }
+// How many bytes are flagged: their flags summed into the top byte by one
+// multiplication (a machine without a popcount instruction calls a
+// function for std::popcount).
+constexpr std::uint64_t quantos(std::uint64_t flags) { return ((flags >> 7) * uns) >> 56; }
 
 }  // namespace oito
 
@@ -51,8 +55,8 @@ Estatisticas contar_estatisticas(std::string_view texto) {
         const std::uint64_t espacos = oito::espacos(w);
         // A word starts at a byte that is not white space after one that is.
         const std::uint64_t antes = espacos << 8 | (dentro_de_palavra ? 0 : 0x80);
-        e.palavras += static_cast<std::uint64_t>(std::popcount(~espacos & oito::altos & antes));
-        e.linhas += static_cast<std::uint64_t>(std::popcount(oito::iguais(w, '\n')));
+        e.palavras += oito::quantos(~espacos & oito::altos & antes);
+        e.linhas += oito::quantos(oito::iguais(w, '\n'));
         e.caracteres += sizeof w;
         dentro_de_palavra = (espacos >> 63) == 0;
         pos += sizeof w;

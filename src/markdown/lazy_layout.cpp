@@ -52,11 +52,12 @@ float line_breaks(std::string_view text) { return static_cast<float>(std::count(
 void split_code(const Document& doc, Index top, std::vector<BlockPart>& parts) {
   const Block& b = doc.blocks[top];
   const std::string_view code = code_of(doc, b);
-  if (line_breaks(code) < static_cast<float>(code_run_lines * split_min_runs)) {
+  const float breaks = line_breaks(code);
+  if (breaks < static_cast<float>(code_run_lines * split_min_runs)) {
     parts.push_back(BlockPart::whole_block(top));
     return;
   }
-  const auto total = static_cast<Index>(line_breaks(code)) + 1;
+  const auto total = static_cast<Index>(breaks) + 1;
   std::vector<std::size_t> ends = restart_lines(code, language_of(doc.slice(b.info)), code_run_lines);
   ends.push_back(code.size());
   std::size_t begin = 0;
