@@ -75,10 +75,13 @@ struct ParseJob {
   const std::vector<Reference>* references = nullptr;
 };
 
-cmark_parser* new_parser(cmark_mem* mem, const Extensions& extensions) {
+// `footnotes` off for a text that holds no "[^", which can then be neither
+// a footnote nor its reference: cmark walks the whole tree twice more to
+// number them.
+cmark_parser* new_parser(cmark_mem* mem, const Extensions& extensions, bool footnotes = true) {
   // Raw HTML stays in the tree whatever the options: only cmark's renderers
   // drop it, and they are not used.
-  cmark_parser* parser = cmark_parser_new_with_mem(CMARK_OPT_FOOTNOTES, mem);
+  cmark_parser* parser = cmark_parser_new_with_mem(footnotes ? CMARK_OPT_FOOTNOTES : CMARK_OPT_DEFAULT, mem);
   // Order matters: see definition_list.h.
   cmark_parser_attach_syntax_extension(parser, extensions.definition_list);
   cmark_parser_attach_syntax_extension(parser, extensions.table);
@@ -112,7 +115,7 @@ void add_references(cmark_parser* parser, const std::vector<Reference>& referenc
 
 cmark_node* parse_tree(cmark_mem* mem, void* arg) {
   const ParseJob& job = *static_cast<const ParseJob*>(arg);
-  cmark_parser* parser = new_parser(mem, *job.extensions);
+  cmark_parser* parser = new_parser(mem, *job.extensions, job.markdown.find("[^") != std::string_view::npos);
   if (job.references != nullptr) add_references(parser, *job.references);
   cmark_parser_feed(parser, job.markdown.data(), job.markdown.size());
   cmark_node* root = cmark_parser_finish(parser);
@@ -1129,7 +1132,7 @@ std::optional<FencedCode> fenced_code(const Extensions& ext, std::string_view sl
   const auto closes = [&](std::string_view line) {
     const std::size_t lead = line.find_first_not_of(' ');
     if (lead > 3 || line[lead] != fence) return false;
-    const std::size_t run_end = line.find_first_not_of(fence, lead);
+    const std::size_t run_end = std::min(line.find_first_not_of(fence, lead), line.size());
     return run_end - lead >= static_cast<std::size_t>(length) &&
            line.find_first_not_of(" \t\n", run_end) == std::string_view::npos;
   };

@@ -381,6 +381,7 @@ TEST(Limits, SlicingAtEveryCutChangesNothing) {
            std::string_view("```\n```\n~~~\n~~~\n````\n`````\n"),
            std::string_view("~~~~ py\na\n~~~ \nb\n ~~~~~ \t\nc\n"),
            std::string_view("```\nsem fim"),
+           std::string_view("foo\n```\nbar\n`"),
            std::string_view("```\nx\0y\n```\nz\n", 14),
            std::string_view(" ```\n  a\n ```\n```\n b\n``` depois\n"),
        }) {
