@@ -73,6 +73,7 @@ struct ParseJob {
   std::string_view markdown;
   // Definitions made elsewhere in a sliced text; null for a whole text.
   const std::vector<Reference>* references = nullptr;
+  cmark_parser* parser = nullptr;  // made by the block pass, for the inline pass
 };
 
 // `footnotes` off for a text that holds no "[^", which can then be neither
@@ -113,13 +114,26 @@ void add_references(cmark_parser* parser, const std::vector<Reference>& referenc
   }
 }
 
-cmark_node* parse_tree(cmark_mem* mem, void* arg) {
-  const ParseJob& job = *static_cast<const ParseJob*>(arg);
-  cmark_parser* parser = new_parser(mem, *job.extensions, job.markdown.find("[^") != std::string_view::npos);
-  if (job.references != nullptr) add_references(parser, *job.references);
-  cmark_parser_feed(parser, job.markdown.data(), job.markdown.size());
-  cmark_node* root = cmark_parser_finish(parser);
-  cmark_parser_free(parser);
+// cmark's block pass: the blocks, their text not yet parsed for inlines.
+cmark_node* feed_tree(cmark_mem* mem, void* arg) {
+  ParseJob& job = *static_cast<ParseJob*>(arg);
+  job.parser = new_parser(mem, *job.extensions, job.markdown.find("[^") != std::string_view::npos);
+  if (job.references != nullptr) add_references(job.parser, *job.references);
+  cmark_parser_feed(job.parser, job.markdown.data(), job.markdown.size());
+  // cmark holds a last line without a line feed until the inline pass,
+  // and then reads it as if it had one: it is read now, so the blocks are
+  // all there after this pass.
+  if (!job.markdown.empty() && job.markdown.back() != '\n' && job.markdown.back() != '\r')
+    cmark_parser_feed(job.parser, "\n", 1);
+  return job.parser->root;
+}
+
+// The inline pass, footnotes and the extensions' last passes.
+cmark_node* finish_tree(cmark_mem*, void* arg) {
+  ParseJob& job = *static_cast<ParseJob*>(arg);
+  cmark_node* root = cmark_parser_finish(job.parser);
+  cmark_parser_free(job.parser);
+  job.parser = nullptr;
   return root;
 }
 
@@ -929,8 +943,9 @@ bool escapes_first_byte(std::string_view text, std::size_t begin) {
          is_ascii_punctuation(static_cast<unsigned char>(text[begin]));
 }
 
-// Whether the tree's last block, followed down its containers, is a
-// paragraph or heading: a slice cut out of a line ended in its text.
+// Whether the blocks a slice's block pass made end, followed down their
+// containers, in a paragraph or heading: a slice cut out of a line ended
+// in its text, and the next one goes on with it.
 bool ends_in_text(const cmark_node* root) {
   const cmark_node* node = root->last_child;
   while (node != nullptr && node->last_child != nullptr && node->type != CMARK_NODE_PARAGRAPH &&
@@ -1026,14 +1041,32 @@ struct Tree {
   double taken = 0.0;  // the part of the budget it took
 };
 
-// The tree of `text`, or nothing when it did not fit its budget.
-std::optional<Tree> parse_within_budget(const Extensions& ext, std::string_view text,
-                                        const std::vector<Reference>* references) {
-  const std::size_t limit =
-      tree_budget_bytes(text.size(), references != nullptr ? slice_tree_base_bytes : tree_base_bytes);
-  auto budget = std::make_unique<TreeBudget>(limit);
-  ParseJob job{&ext, text, references};
-  cmark_node* root = budget->run(parse_tree, &job);
+// A text through cmark's block pass within its budget, which owns all it
+// made; no parser when the blocks did not fit. The pass touches nothing
+// another parse uses: a slice's may run on a thread of its own beside the
+// inline pass of the slice before.
+struct FedText {
+  std::unique_ptr<TreeBudget> budget;
+  ParseJob job;
+  std::size_t limit = 0;
+};
+
+FedText feed_within_budget(const Extensions& ext, std::string_view text, const std::vector<Reference>* references) {
+  FedText fed{nullptr, ParseJob{&ext, text, references},
+              tree_budget_bytes(text.size(), references != nullptr ? slice_tree_base_bytes : tree_base_bytes)};
+  fed.budget = std::make_unique<TreeBudget>(fed.limit);
+  if (fed.budget->run(feed_tree, &fed.job) == nullptr) fed.job.parser = nullptr;
+  return fed;
+}
+
+// The inline pass edits cmark's global tables of special characters (each
+// extension's are added at its start and taken out at its end): one at a
+// time, whatever the thread.
+std::optional<Tree> finish_within_budget(const Extensions& ext, FedText fed) {
+  if (fed.job.parser == nullptr) return std::nullopt;
+  static std::mutex inline_pass;
+  const std::lock_guard lock(inline_pass);
+  cmark_node* root = fed.budget->run(finish_tree, &fed.job);
   if (root == nullptr) {
     // Left in the middle of its inline pass, the parse did not take its
     // extensions' characters back out of cmark's global tables: the next
@@ -1043,8 +1076,14 @@ std::optional<Tree> parse_within_budget(const Extensions& ext, std::string_view 
     cmark_parser_free(parser);
     return std::nullopt;
   }
-  const double taken = static_cast<double>(budget->live_bytes()) / static_cast<double>(limit);
-  return Tree{std::move(budget), root, taken};
+  const double taken = static_cast<double>(fed.budget->live_bytes()) / static_cast<double>(fed.limit);
+  return Tree{std::move(fed.budget), root, taken};
+}
+
+// The tree of `text`, or nothing when it did not fit its budget.
+std::optional<Tree> parse_within_budget(const Extensions& ext, std::string_view text,
+                                        const std::vector<Reference>* references) {
+  return finish_within_budget(ext, feed_within_budget(ext, text, references));
 }
 
 // What a slice adds to the document: its tree, or, when no budget could
@@ -1152,11 +1191,48 @@ std::optional<FencedCode> fenced_code(const Extensions& ext, std::string_view sl
   return FencedCode{std::move(*tree), slice.substr(code_begin)};
 }
 
+// Puts a slice through cmark's block pass on a thread of its own, while
+// the slice before it goes through its inline pass, which is one at a
+// time: on two cores a long text's slices take about two thirds of the
+// time. One slice at a time.
+class Feeder {
+ public:
+  Feeder(const Extensions& ext, const std::vector<Reference>& references)
+      : thread_([this, &ext, &references] {
+          while (std::optional<std::string_view> text = texts_.take())
+            fed_.put(feed_within_budget(ext, *text, &references));
+        }) {}
+  ~Feeder() {
+    texts_.close();
+    if (busy_) (void)fed_.take();
+  }
+  Feeder(const Feeder&) = delete;
+  Feeder& operator=(const Feeder&) = delete;
+
+  // `text` must stay as it is until take() gives its result.
+  void start(std::string_view text) {
+    texts_.put(text);
+    busy_ = true;
+  }
+  FedText take() {
+    busy_ = false;
+    return std::move(*fed_.take());
+  }
+
+ private:
+  Handoff<std::string_view> texts_;
+  Handoff<FedText> fed_;
+  bool busy_ = false;
+  std::jthread thread_;  // last: it starts once everything it uses exists
+};
+
 void add_in_slices(Builder& builder, const Extensions& ext, std::string_view text, const ParseLimits& limits) {
   const Outline outline = outline_of(ext, text);
-  SliceAdder adder(builder, text.size() > limits.whole_text_bytes);
+  const bool long_text = text.size() > limits.whole_text_bytes;
+  SliceAdder adder(builder, long_text);
   struct Slice {
     std::size_t begin, end;
+    bool operator==(const Slice&) const = default;
   };
   // Slices that did not fit are halved; the halves wait here, the next one
   // last. Text of one kind tends to go on alike: a size that had to be
@@ -1165,10 +1241,38 @@ void add_in_slices(Builder& builder, const Extensions& ext, std::string_view tex
   std::vector<Slice> pending;
   std::size_t slice_bytes = limits.slice_bytes;
   std::size_t at = 0;
-  std::string continued;  // a table's header rows and the slice after them
+  const auto share = [&](std::size_t end) { return static_cast<double>(end) / static_cast<double>(text.size()); };
   // Where the slice added last ended in the text of a paragraph or heading.
   std::size_t in_text_at = std::string_view::npos;
-  const auto share = [&](std::size_t end) { return static_cast<double>(end) / static_cast<double>(text.size()); };
+  // What cmark is given for a slice: a table's part after its header rows,
+  // a piece of a line of text with its first byte escaped, else the slice
+  // itself; `buffer` holds the first two.
+  const auto source_of = [&](const Slice& slice, std::string& buffer, std::size_t text_goes_on_at) {
+    const Cut* cut = cut_at(outline.cuts, slice.begin);
+    const std::string_view own = text.substr(slice.begin, slice.end - slice.begin);
+    if (cut != nullptr && cut->continues && cut->header_end > cut->header_begin) {
+      buffer.assign(text.substr(cut->header_begin, cut->header_end - cut->header_begin));
+      buffer.append(own);
+      return std::string_view(buffer);
+    }
+    if (cut == nullptr && slice.begin == text_goes_on_at && escapes_first_byte(text, slice.begin)) {
+      buffer.assign("\\");
+      buffer.append(own);
+      return std::string_view(buffer);
+    }
+    return own;
+  };
+  // A slice that is one code or HTML block may be a fenced block whose lines
+  // are taken as written.
+  const auto one_unbroken_block = [&](const Slice& slice) {
+    const Cut* cut = cut_at(outline.cuts, slice.begin);
+    return cut != nullptr && cut->unbroken && cut_between(outline.cuts, slice.begin, slice.end - 1) == nullptr;
+  };
+  // The slice whose block pass the feeder is doing, and its text.
+  std::optional<Feeder> feeder;
+  if (long_text) feeder.emplace(ext, outline.references);
+  std::optional<Slice> fed_ahead;
+  std::string continued, continued_ahead;
   while (!pending.empty() || at < text.size()) {
     if (pending.empty()) {
       const std::size_t end = slice_end(text, at, slice_bytes, outline.cuts, limits.cut_anywhere);
@@ -1178,30 +1282,42 @@ void add_in_slices(Builder& builder, const Extensions& ext, std::string_view tex
     const Slice slice = pending.back();
     pending.pop_back();
     const Cut* cut = cut_at(outline.cuts, slice.begin);
-    std::string_view source = text.substr(slice.begin, slice.end - slice.begin);
-    if (cut != nullptr && cut->continues && cut->header_end > cut->header_begin) {
-      continued.assign(text.substr(cut->header_begin, cut->header_end - cut->header_begin));
-      continued.append(source);
-      source = continued;
-    } else if (cut == nullptr && slice.begin == in_text_at && escapes_first_byte(text, slice.begin)) {
-      continued.assign("\\");
-      continued.append(source);
-      source = continued;
-    }
     const std::size_t size = slice.end - slice.begin;
-    if (cut != nullptr && cut->unbroken && source.data() == text.data() + slice.begin &&
-        cut_between(outline.cuts, slice.begin, slice.end - 1) == nullptr) {
-      if (std::optional<FencedCode> code =
-              fenced_code(ext, source, slice.end == text.size(), outline.references)) {
-        in_text_at = std::string_view::npos;
-        adder.add(SliceTree{std::move(code->tree), nullptr, {}, share(slice.end), code->code});
-        continue;
+    std::optional<FedText> fed;
+    if (fed_ahead) {
+      FedText ahead = feeder->take();
+      if (*std::exchange(fed_ahead, std::nullopt) == slice) fed = std::move(ahead);
+    }
+    if (!fed) {
+      const std::string_view source = source_of(slice, continued, in_text_at);
+      if (one_unbroken_block(slice)) {
+        if (std::optional<FencedCode> code = fenced_code(ext, source, slice.end == text.size(), outline.references)) {
+          in_text_at = std::string_view::npos;
+          adder.add(SliceTree{std::move(code->tree), nullptr, {}, share(slice.end), code->code});
+          continue;
+        }
+      }
+      if (!clearly_over_budget(source)) fed = feed_within_budget(ext, source, &outline.references);
+    }
+    const bool ends_text = fed && fed->job.parser != nullptr && ends_in_text(fed->job.parser->root);
+    // The slice after this one, as it is cut when this one fits, goes
+    // through its block pass meanwhile.
+    if (feeder) {
+      std::optional<Slice> next;
+      if (!pending.empty()) next = pending.back();
+      else if (at < text.size()) next = Slice{at, slice_end(text, at, slice_bytes, outline.cuts, limits.cut_anywhere)};
+      if (next && !one_unbroken_block(*next)) {
+        const std::string_view source =
+            source_of(*next, continued_ahead, ends_text ? slice.end : std::string_view::npos);
+        if (!clearly_over_budget(source)) {
+          feeder->start(source);
+          fed_ahead = next;
+        }
       }
     }
-    std::optional<Tree> tree =
-        clearly_over_budget(source) ? std::nullopt : parse_within_budget(ext, source, &outline.references);
+    std::optional<Tree> tree = fed ? finish_within_budget(ext, std::move(*fed)) : std::nullopt;
     if (tree) {
-      in_text_at = ends_in_text(tree->root) ? slice.end : std::string_view::npos;
+      in_text_at = ends_text ? slice.end : std::string_view::npos;
       if (tree->taken < 0.4) slice_bytes = std::min(slice_bytes * 2, limits.slice_bytes);
       adder.add(SliceTree{std::move(*tree), cut != nullptr && cut->continues ? cut : nullptr, {}, share(slice.end)});
       continue;
