@@ -1015,7 +1015,7 @@ std::size_t long_prose_start(const std::vector<Cut>& cuts, std::size_t text_size
 // HTML, which no cut may break, else at a cut_point, a line break or a space
 // in what was built to hurt. Without `cut_anywhere`, always at the next cut.
 // With it, a paragraph or heading longer than a piece starts a slice of its
-// own, which ends a piece into it.
+// own, which ends a piece (or `max`, when smaller) into it.
 std::size_t slice_end(std::string_view text, std::size_t from, std::size_t max, const std::vector<Cut>& cuts,
                       bool cut_anywhere) {
   std::size_t end = text.size();
@@ -1031,14 +1031,14 @@ std::size_t slice_end(std::string_view text, std::size_t from, std::size_t max, 
   const std::size_t long_prose = long_prose_start(cuts, text.size(), from, end);
   if (long_prose == end) return end;
   if (long_prose > from) return long_prose;
-  return from + cut_point(text.substr(from), prose_piece_bytes);
+  return from + cut_point(text.substr(from), std::min(max, prose_piece_bytes));
 }
 
 // A tree parsed within its budget, which owns it.
 struct Tree {
   std::unique_ptr<TreeBudget> budget;
   cmark_node* root = nullptr;
-  double taken = 0.0;  // the part of the budget it took
+  double taken = 0.0;  // the most of the budget it took
 };
 
 // A text through cmark's block pass within its budget, which owns all it
@@ -1076,7 +1076,7 @@ std::optional<Tree> finish_within_budget(const Extensions& ext, FedText fed) {
     cmark_parser_free(parser);
     return std::nullopt;
   }
-  const double taken = static_cast<double>(fed.budget->live_bytes()) / static_cast<double>(fed.limit);
+  const double taken = static_cast<double>(fed.budget->peak_bytes()) / static_cast<double>(fed.limit);
   return Tree{std::move(fed.budget), root, taken};
 }
 

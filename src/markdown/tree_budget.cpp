@@ -102,6 +102,7 @@ bool TreeBudget::fits(std::size_t bytes, std::size_t held, std::size_t limit) co
 void TreeBudget::charge(std::size_t bytes) {
   if (!fits(bytes, live_, limit_)) over();
   live_ += bytes;
+  peak_ = std::max(peak_, live_);
 }
 
 void TreeBudget::take(std::size_t bytes) {
@@ -125,7 +126,7 @@ void TreeBudget::free_all() {
   }
   next_ = end_ = nullptr;
   std::fill(std::begin(free_), std::end(free_), nullptr);
-  live_ = taken_ = 0;
+  live_ = taken_ = peak_ = 0;
 }
 
 void* TreeBudget::allocate(std::size_t bytes) {

@@ -36,6 +36,9 @@ class TreeBudget {
   // What the blocks handed out and not freed take, with what marks them:
   // the budget bounds it.
   std::size_t live_bytes() const { return live_; }
+  // The most they ever took: a parse's inline pass holds more than the tree
+  // it leaves (markup it tried to match and gave up on).
+  std::size_t peak_bytes() const { return peak_; }
 
   // Makes this the budget the calling thread's walks and frees of the tree
   // go through: a tree parsed on one thread may be converted on another.
@@ -62,6 +65,7 @@ class TreeBudget {
 
   std::size_t limit_;
   std::size_t live_ = 0;
+  std::size_t peak_ = 0;
   std::size_t taken_ = 0;  // chunks and large blocks
   Chunk* chunks_ = nullptr;
   char* next_ = nullptr;  // free room in the newest chunk
