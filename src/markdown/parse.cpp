@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -114,17 +113,20 @@ void add_references(cmark_parser* parser, const std::vector<Reference>& referenc
   }
 }
 
+// Feeds `text` and reads its last line at once. cmark holds a last line
+// without a line end until the parse finishes, and then reads it as if it
+// had one: with one given now, the blocks it starts are there already.
+void feed_whole_lines(cmark_parser* parser, std::string_view text) {
+  cmark_parser_feed(parser, text.data(), text.size());
+  if (!text.empty() && text.back() != '\n' && text.back() != '\r') cmark_parser_feed(parser, "\n", 1);
+}
+
 // cmark's block pass: the blocks, their text not yet parsed for inlines.
 cmark_node* feed_tree(cmark_mem* mem, void* arg) {
   ParseJob& job = *static_cast<ParseJob*>(arg);
   job.parser = new_parser(mem, *job.extensions, job.markdown.find("[^") != std::string_view::npos);
   if (job.references != nullptr) add_references(job.parser, *job.references);
-  cmark_parser_feed(job.parser, job.markdown.data(), job.markdown.size());
-  // cmark holds a last line without a line feed until the inline pass,
-  // and then reads it as if it had one: it is read now, so the blocks are
-  // all there after this pass.
-  if (!job.markdown.empty() && job.markdown.back() != '\n' && job.markdown.back() != '\r')
-    cmark_parser_feed(job.parser, "\n", 1);
+  feed_whole_lines(job.parser, job.markdown);
   return job.parser->root;
 }
 
@@ -813,10 +815,7 @@ cmark_node* outline_blocks(cmark_mem* mem, void* arg) {
     const std::size_t line_end = text.find('\n', at);
     const std::size_t end = line_end == std::string_view::npos ? text.size() : line_end + 1;
     const int line = parser->line_number + 1;
-    cmark_parser_feed(parser, text.data() + at, end - at);
-    // cmark holds a last line without a line feed until the text is done,
-    // and then reads it as if it had one: the block it starts is seen now.
-    if (line_end == std::string_view::npos) cmark_parser_feed(parser, "\n", 1);
+    feed_whole_lines(parser, text.substr(at, end - at));
     drop_code_lines(parser->current);
     cmark_node* block = root->last_child;
     const cmark_node_type type = block != nullptr ? static_cast<cmark_node_type>(block->type) : CMARK_NODE_NONE;
@@ -893,7 +892,9 @@ Outline outline_of(const Extensions& ext, std::string_view text) {
 // means nothing to the inline parser, so the slice reads it as the line
 // did (a letter, or the lead byte of a character past ASCII).
 bool starts_a_slice_safely(unsigned char c) { return ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') || c >= 0xC0; }
-bool is_ascii_punctuation(unsigned char c) { return c > 0x20 && c < 0x7F && !std::isalnum(c); }
+bool is_ascii_punctuation(unsigned char c) {
+  return c > 0x20 && c < 0x7F && !((c | 0x20) >= 'a' && (c | 0x20) <= 'z') && !(c >= '0' && c <= '9');
+}
 
 // Where to end a slice of at most `max` bytes, in its second half: after
 // the last blank line; else after the last line break, then the last
@@ -921,8 +922,9 @@ std::size_t cut_point(std::string_view text, std::size_t max) {
   };
   const auto blank_line = [&](std::size_t at) { return at > half && text[at - 1] == '\n'; };
   const auto safe_after = [&](std::size_t at) { return starts_a_slice_safely(byte(at + 1)); };
-  for (const std::size_t cut : {after_last('\n', blank_line), after_last('\n', safe_after), after_last(' ', safe_after)})
-    if (cut != 0) return cut;
+  if (const std::size_t cut = after_last('\n', blank_line)) return cut;
+  if (const std::size_t cut = after_last('\n', safe_after)) return cut;
+  if (const std::size_t cut = after_last(' ', safe_after)) return cut;
   std::size_t punctuation = 0;
   for (std::size_t at = max; at > half; --at) {
     if (starts_a_slice_safely(byte(at))) return at;
@@ -1319,14 +1321,14 @@ void add_in_slices(Builder& builder, const Extensions& ext, std::string_view tex
     if (tree) {
       in_text_at = ends_text ? slice.end : std::string_view::npos;
       if (tree->taken < 0.4) slice_bytes = std::min(slice_bytes * 2, limits.slice_bytes);
-      adder.add(SliceTree{std::move(*tree), cut != nullptr && cut->continues ? cut : nullptr, {}, share(slice.end)});
+      adder.add(SliceTree{std::move(*tree), cut != nullptr && cut->continues ? cut : nullptr, {}, share(slice.end), std::nullopt});
       continue;
     }
     slice_bytes = std::max(std::min(slice_bytes, size / 2), min_slice_bytes);
     const Cut* inside = cut_between(outline.cuts, slice.begin, slice.end - 1);
     if (size <= min_slice_bytes && inside == nullptr) {
       in_text_at = slice.end;
-      adder.add(SliceTree{{}, nullptr, text.substr(slice.begin, size), share(slice.end)});
+      adder.add(SliceTree{{}, nullptr, text.substr(slice.begin, size), share(slice.end), std::nullopt});
       continue;
     }
     const std::size_t half = split_point(text, slice.begin, slice.end, outline.cuts);
