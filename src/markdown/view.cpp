@@ -486,8 +486,9 @@ void View::handle_click(ui::Context& ctx, ViewCache& cache, const ClickTarget& h
   }
   if (cache.pressed_.kind == ClickTarget::none || !ImGui::IsMouseReleased(cache.pressed_button_)) return;
   const ImGuiIO& io = ImGui::GetIO();
-  const bool dragged =
-      io.MouseDragMaxDistanceSqr[cache.pressed_button_] > io.MouseDragThreshold * io.MouseDragThreshold;
+  const float travel_sq =
+      std::max(io.MouseDragMaxDistanceSqr[cache.pressed_button_], ctx.pointer_travel_sq(cache.pressed_button_));
+  const bool dragged = travel_sq > io.MouseDragThreshold * io.MouseDragThreshold;
   const ClickTarget pressed = cache.pressed_;
   cache.pressed_ = {};
   if (dragged || pressed.kind != hovered.kind || pressed.ref != hovered.ref) return;

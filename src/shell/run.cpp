@@ -52,12 +52,6 @@ struct Loop {
   void touched() { busy_until_s = glfwGetTime() + settle_s; }
 };
 
-// The pointer's position in points, as the program thinks.
-void post_pointer_position(GLFWwindow* window, float scale) {
-  double x = 0.0, y = 0.0;
-  glfwGetCursorPos(window, &x, &y);
-  ImGui::GetIO().AddMousePosEvent(static_cast<float>(x / scale), static_cast<float>(y / scale));
-}
 
 int to_px(float pt, float scale) { return static_cast<int>(std::lround(pt * scale)); }
 
@@ -78,15 +72,28 @@ ImGuiKeyChord modifiers_of(int glfw_mods) {
 
 Loop& loop_of(GLFWwindow* window) { return *static_cast<Loop*>(glfwGetWindowUserPointer(window)); }
 
+// The pointer's position in points, as the program thinks.
+void post_pointer_position(GLFWwindow* window) {
+  const Loop& loop = loop_of(window);
+  double x = 0.0, y = 0.0;
+  glfwGetCursorPos(window, &x, &y);
+  const ImVec2 pos(static_cast<float>(x / loop.scale), static_cast<float>(y / loop.scale));
+  loop.gui->add_pointer_move(pos);
+  ImGui::GetIO().AddMousePosEvent(pos.x, pos.y);
+}
+
 // The backend's callbacks think in pixels; the program thinks in points.
 void install_callbacks(GLFWwindow* window) {
   glfwSetCursorPosCallback(window, [](GLFWwindow* w, double x, double y) {
     Loop& loop = loop_of(w);
     loop.touched();
+    loop.gui->add_pointer_move(ImVec2(static_cast<float>(x / loop.scale), static_cast<float>(y / loop.scale)));
     ImGui_ImplGlfw_CursorPosCallback(w, x / loop.scale, y / loop.scale);
   });
   glfwSetMouseButtonCallback(window, [](GLFWwindow* w, int button, int action, int mods) {
-    loop_of(w).touched();
+    Loop& loop = loop_of(w);
+    loop.touched();
+    loop.gui->add_pointer_button(button, action == GLFW_PRESS);
     ImGui_ImplGlfw_MouseButtonCallback(w, button, action, mods);
   });
   glfwSetScrollCallback(window, [](GLFWwindow* w, double dx, double dy) {
@@ -115,7 +122,7 @@ void install_callbacks(GLFWwindow* window) {
     ImGui_ImplGlfw_CursorEnterCallback(w, entered);
     // On entering, the backend repeats the last position it kept, which may
     // be one it read itself, in pixels.
-    if (entered) post_pointer_position(w, loop.scale);
+    if (entered) post_pointer_position(w);
   });
   glfwSetWindowRefreshCallback(window, [](GLFWwindow* w) {
     Loop& loop = loop_of(w);
@@ -145,7 +152,7 @@ void draw_frame(GLFWwindow* window, ui::Context& gui, App& app, Loop& loop) {
   // While the window has the focus and the pointer is outside it (a drag
   // past the edge), the backend posts the pointer's position itself, in
   // pixels; the same position in points comes after it and wins.
-  if (!loop.pointer_inside && glfwGetWindowAttrib(window, GLFW_FOCUSED)) post_pointer_position(window, scale);
+  if (!loop.pointer_inside && glfwGetWindowAttrib(window, GLFW_FOCUSED)) post_pointer_position(window);
   // The backend reports the window in pixels; lay out in points and let the
   // renderer and the fonts use the scale as framebuffer density.
   int fb_w = 0, fb_h = 0;

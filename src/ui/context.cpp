@@ -57,6 +57,27 @@ bool Context::key_went_down(ImGuiKey key) const {
 
 bool Context::chord_went_down(ImGuiKeyChord chord) const { return contains(frame_keys_, chord); }
 
+void Context::add_pointer_move(ImVec2 pos) {
+  pointer_ = pos;
+  for (Press& press : presses_) {
+    if (!press.down) continue;
+    const float dx = pos.x - press.from.x, dy = pos.y - press.from.y;
+    press.travel_sq = std::max(press.travel_sq, dx * dx + dy * dy);
+  }
+}
+
+void Context::add_pointer_button(ImGuiMouseButton button, bool down) {
+  if (button < 0 || button >= ImGuiMouseButton_COUNT) return;
+  Press& press = presses_[button];
+  // A release keeps the travel for the frame that sees it.
+  if (down) press = Press{true, pointer_, 0.0f};
+  else press.down = false;
+}
+
+float Context::pointer_travel_sq(ImGuiMouseButton button) const {
+  return button >= 0 && button < ImGuiMouseButton_COUNT ? presses_[button].travel_sq : 0.0f;
+}
+
 float& Context::memory(ImGuiID id, float initial) { return memory_.try_emplace(id, initial).first->second; }
 
 void Context::request_frame() const {

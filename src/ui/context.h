@@ -76,6 +76,15 @@ class Context {
   bool key_went_down(ImGuiKey key) const;
   // The same for a key with exactly these modifiers held (key | mods).
   bool chord_went_down(ImGuiKeyChord chord) const;
+  // Records the pointer's moves (in points) and a button's presses and
+  // releases as the system delivered them. A frame sees only the last of
+  // the moves since the frame before, so a quick drag away and back, or
+  // one during a long frame, would read as a click.
+  void add_pointer_move(ImVec2 pos);
+  void add_pointer_button(ImGuiMouseButton button, bool down);
+  // The farthest, squared, the pointer went from where the button last went
+  // down, counting every move, seen by a frame or not.
+  float pointer_travel_sq(ImGuiMouseButton button) const;
 
   // --- Services of the window shell -----------------------------------------
   // Asks for one more frame; safe to call from any thread (background loads
@@ -132,6 +141,13 @@ class Context {
   Fonts fonts_;
   std::vector<ImGuiKeyChord> pending_keys_;
   std::vector<ImGuiKeyChord> frame_keys_;
+  struct Press {
+    bool down = false;
+    ImVec2 from;
+    float travel_sq = 0.0f;
+  };
+  ImVec2 pointer_;
+  Press presses_[ImGuiMouseButton_COUNT];
   std::map<ImGuiID, float> memory_;
   Area free_area_;
   std::uint64_t style_generation_ = 0;  // even; the theme adds 0 or 1

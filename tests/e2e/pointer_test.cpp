@@ -40,12 +40,10 @@ TEST(Links, OpenOnAClickOnlyWhereDrawnAndLeaveNoZombie) {
 
   // The margin beyond the table's cut-off edge is not the link.
   ASSERT_TRUE(server.click(*window, 1008, kRowY));
-  // A drag that starts on the link opens nothing, even back on it.
+  // A drag that starts on the link opens nothing, even back on it, and
+  // however quick: no frame need see the pointer away from the link.
   ASSERT_TRUE(server.mouse_button(*window, 600, kRowY, true));
   ASSERT_TRUE(server.move_pointer(*window, 600, 200));
-  // Taken before the way back, as a hand is slower than a machine: moves
-  // that reach the viewer between two frames count as their last one.
-  ASSERT_TRUE(server.ping(*window));
   ASSERT_TRUE(server.move_pointer(*window, 600, kRowY + 4));
   ASSERT_TRUE(server.mouse_button(*window, 600, kRowY + 4, false));
   ASSERT_TRUE(server.ping(*window));

@@ -121,7 +121,8 @@ class XServer {
   // The program's viewable top-level window, once it has shown a frame.
   std::optional<WindowId> wait_for_window(Program& program, std::chrono::milliseconds timeout = kPatience);
   // Round trip through the client's event loop (_NET_WM_PING): when it
-  // answers, it has handled every event sent to it before. False at once
+  // answers, it has taken in every event sent to it before, though the
+  // frame that acts on them may come after. False at once
   // if the window goes away, which the caller explains best.
   bool ping(WindowId window, std::chrono::milliseconds timeout = kPatience);
 

@@ -72,11 +72,13 @@ void Headless::type(const char* utf8) {
 
 void Headless::mouse_move(ImVec2 pos_pt) {
   ImGui::SetCurrentContext(gui_.imgui());
+  gui_.add_pointer_move(pos_pt);
   ImGui::GetIO().AddMousePosEvent(pos_pt.x, pos_pt.y);
 }
 
 void Headless::mouse_button(int button, bool down) {
   ImGui::SetCurrentContext(gui_.imgui());
+  gui_.add_pointer_button(button, down);
   ImGui::GetIO().AddMouseButtonEvent(button, down);
 }
 

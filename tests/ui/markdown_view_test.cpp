@@ -198,6 +198,15 @@ TEST_F(MarkdownView, ALinkOpensOnAClickNotOnAPressOrADrag) {
   h.mouse_button(ImGuiMouseButton_Left, false);
   frame();
   EXPECT_EQ(abertos.size(), 1u) << "a drag opened the link";
+  // The same drag, so quick that no frame sees it away from the link.
+  h.mouse_button(ImGuiMouseButton_Left, true);
+  frame();
+  h.mouse_move(ImVec2(centro.x, centro.y - 60.0f));
+  h.mouse_move(centro);
+  h.mouse_button(ImGuiMouseButton_Left, false);
+  frame();
+  frame();
+  EXPECT_EQ(abertos.size(), 1u) << "a drag between two frames opened the link";
 
   // Pressed on the link, released off it.
   h.mouse_button(ImGuiMouseButton_Left, true);
