@@ -50,8 +50,7 @@ void teclas_de_procura(ui::Context& contexto, Procura& procura, markdown::ViewCa
     return;
   }
   cache.find(procura.texto, procura.exata);
-  if (contexto.chord_went_down(ImGuiKey_F3)) cache.find_step(+1);
-  if (contexto.chord_went_down(ImGuiMod_Shift | ImGuiKey_F3)) cache.find_step(-1);
+  cache.find_step(contexto.times_went_down(ImGuiKey_F3) - contexto.times_went_down(ImGuiMod_Shift | ImGuiKey_F3));
 }
 
 void desenhar_barra_procura(ui::Context& contexto, const ui::Area& documento, Procura& procura,
@@ -79,10 +78,11 @@ void desenhar_barra_procura(ui::Context& contexto, const ui::Area& documento, Pr
                           procura.focar);
     procura.focar = false;
     if (resposta.changed) cache.find(procura.texto, procura.exata);
-    if (resposta.entered) cache.find_step(ImGui::GetIO().KeyShift ? -1 : +1);
+    const int passos = resposta.entered - resposta.shift_entered;
+    cache.find_step(passos);
     // The document was drawn before the bar: build the frame again so the
     // one shown already has the new highlights.
-    if (resposta.changed || resposta.entered) contexto.note_layout_changed();
+    if (resposta.changed || resposta.entered + resposta.shift_entered > 0) contexto.note_layout_changed();
 
     const ui::Response exata = ui::toggle_button_at(
         contexto, "exata", linha.place_right(ui::text_extent(rotulo, botao_exata)), rotulo, botao_exata,

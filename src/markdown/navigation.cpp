@@ -62,15 +62,19 @@ void View::navigate(ui::Context& ctx, ViewCache& cache, std::string_view text, s
   const ImGuiIO& io = ImGui::GetIO();
   // A text field that has the keyboard keeps its keys.
   const bool keys = keys_free();
-  const auto pressed = [&](std::initializer_list<ImGuiKeyChord> chords) {
-    return keys && std::any_of(chords.begin(), chords.end(), [&](ImGuiKeyChord c) { return ctx.chord_went_down(c); });
+  // A slow frame may gather several presses or repeats of a key: each counts.
+  const auto presses = [&](std::initializer_list<ImGuiKeyChord> chords) {
+    int n = 0;
+    if (keys)
+      for (const ImGuiKeyChord c : chords) n += ctx.times_went_down(c);
+    return n;
   };
+  const auto pressed = [&](std::initializer_list<ImGuiKeyChord> chords) { return presses(chords) > 0; };
   constexpr ImGuiKeyChord ctrl = ImGuiMod_Ctrl, shift = ImGuiMod_Shift, alt = ImGuiMod_Alt;
 
-  int zoom_steps = 0;
   // Ctrl++ is Ctrl+Shift+= on most keyboards.
-  if (pressed({ctrl | ImGuiKey_Equal, ctrl | shift | ImGuiKey_Equal, ctrl | ImGuiKey_KeypadAdd})) ++zoom_steps;
-  if (pressed({ctrl | ImGuiKey_Minus, ctrl | ImGuiKey_KeypadSubtract})) --zoom_steps;
+  int zoom_steps = presses({ctrl | ImGuiKey_Equal, ctrl | shift | ImGuiKey_Equal, ctrl | ImGuiKey_KeypadAdd}) -
+                   presses({ctrl | ImGuiKey_Minus, ctrl | ImGuiKey_KeypadSubtract});
   if (io.KeyCtrl && io.MouseWheel != 0.0f && ImGui::IsWindowHovered()) zoom_steps += io.MouseWheel > 0.0f ? 1 : -1;
   if (pressed({ctrl | ImGuiKey_0, ctrl | ImGuiKey_Keypad0}))
     zoom_to(ctx, cache, text, revision, width, at, 100);
@@ -97,10 +101,9 @@ void View::navigate(ui::Context& ctx, ViewCache& cache, std::string_view text, s
   const float page = std::max(ImGui::GetCurrentWindow()->InnerRect.GetHeight() - line, line);
   const float scroll = ImGui::GetScrollY();
   float target = scroll;
-  if (pressed({ImGuiKey_DownArrow})) target += line * lines_per_arrow;
-  if (pressed({ImGuiKey_UpArrow})) target -= line * lines_per_arrow;
-  if (pressed({ImGuiKey_PageDown, ImGuiKey_Space})) target += page;
-  if (pressed({ImGuiKey_PageUp, shift | ImGuiKey_Space})) target -= page;
+  target += line * lines_per_arrow * static_cast<float>(presses({ImGuiKey_DownArrow}) - presses({ImGuiKey_UpArrow}));
+  target += page * static_cast<float>(presses({ImGuiKey_PageDown, ImGuiKey_Space}) -
+                                      presses({ImGuiKey_PageUp, shift | ImGuiKey_Space}));
   if (pressed({ImGuiKey_Home, ctrl | ImGuiKey_Home})) target = 0.0f;
   if (pressed({ImGuiKey_End, ctrl | ImGuiKey_End})) target = ImGui::GetScrollMaxY();
   target = std::clamp(target, 0.0f, ImGui::GetScrollMaxY());

@@ -104,9 +104,9 @@ class ViewCache {
   // after the top of the view becomes current. The same query again changes
   // nothing; an empty one finds nothing. A new text is searched anew.
   void find(std::string_view query, bool exact);
-  // The next match (+1) or the previous one (-1) becomes current, wrapping
+  // The match `steps` on (back when negative) becomes current, wrapping
   // round, and is brought into view.
-  void find_step(int direction);
+  void find_step(int steps);
   // Forgets the query and its highlights; the view stays where it is.
   void end_find();
   FindStatus find_status() const;

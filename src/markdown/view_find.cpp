@@ -17,10 +17,11 @@ void ViewCache::find(std::string_view query, bool exact) {
   reveal_match_ = false;
 }
 
-void ViewCache::find_step(int direction) {
+void ViewCache::find_step(int steps) {
   const std::size_t n = finder_.matches().size();
-  if (n == 0 || current_match_ == no_match) return;
-  current_match_ = direction > 0 ? (current_match_ + 1) % n : (current_match_ + n - 1) % n;
+  if (n == 0 || current_match_ == no_match || steps == 0) return;
+  const std::size_t by = static_cast<std::size_t>(std::abs(steps)) % n;
+  current_match_ = (current_match_ + (steps > 0 ? by : n - by)) % n;
   reveal_match_ = true;
 }
 

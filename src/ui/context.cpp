@@ -5,10 +5,6 @@
 namespace ui {
 namespace {
 
-bool contains(const std::vector<ImGuiKeyChord>& chords, ImGuiKeyChord chord) {
-  return std::find(chords.begin(), chords.end(), chord) != chords.end();
-}
-
 ImVec2 vec(Vec2 v) { return ImVec2(v.x, v.y); }
 
 }  // namespace
@@ -46,8 +42,7 @@ void Context::edit_style(const std::function<void(Style&)>& edit) {
 }
 
 void Context::add_key_down(ImGuiKey key, ImGuiKeyChord mods) {
-  const ImGuiKeyChord chord = key | (mods & ImGuiMod_Mask_);
-  if (!contains(pending_keys_, chord)) pending_keys_.push_back(chord);
+  pending_keys_.push_back(key | (mods & ImGuiMod_Mask_));
 }
 
 bool Context::key_went_down(ImGuiKey key) const {
@@ -55,7 +50,9 @@ bool Context::key_went_down(ImGuiKey key) const {
                      [&](ImGuiKeyChord chord) { return (chord & ~ImGuiMod_Mask_) == key; });
 }
 
-bool Context::chord_went_down(ImGuiKeyChord chord) const { return contains(frame_keys_, chord); }
+int Context::times_went_down(ImGuiKeyChord chord) const {
+  return static_cast<int>(std::count(frame_keys_.begin(), frame_keys_.end(), chord));
+}
 
 void Context::add_pointer_move(ImVec2 pos) {
   pointer_ = pos;

@@ -71,11 +71,16 @@ class Context {
   // and its modifier state may lag a burst of events; the program wants
   // the system's rate and each event's own modifiers.
   void add_key_down(ImGuiKey key, ImGuiKeyChord mods = 0);
+  // This frame's key-down events in order, each as key | mods.
+  const std::vector<ImGuiKeyChord>& keys_went_down() const { return frame_keys_; }
   // True when this frame's input held at least one key-down event for key,
   // whatever modifiers were held.
   bool key_went_down(ImGuiKey key) const;
   // The same for a key with exactly these modifiers held (key | mods).
-  bool chord_went_down(ImGuiKeyChord chord) const;
+  bool chord_went_down(ImGuiKeyChord chord) const { return times_went_down(chord) > 0; }
+  // How many of this frame's key-down events were this chord: a slow frame
+  // may gather several presses or repeats of one key.
+  int times_went_down(ImGuiKeyChord chord) const;
   // Records the pointer's moves (in points) and a button's presses and
   // releases as the system delivered them. A frame sees only the last of
   // the moves since the frame before, so a quick drag away and back, or

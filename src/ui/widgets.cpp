@@ -110,8 +110,15 @@ FieldResponse text_field_at(Context& ctx, std::string_view id, ImVec2 pos, float
   const ImGuiID widget_id = ImGui::GetID(label.c_str());
   const bool had_keyboard = ImGui::GetActiveID() == widget_id;
   FieldResponse response;
-  response.entered =
-      had_keyboard && (ImGui::IsKeyPressed(ImGuiKey_Enter, true) || ImGui::IsKeyPressed(ImGuiKey_KeypadEnter, true));
+  // The system's key-downs, not Dear ImGui's repeats, which a long frame
+  // between a press and its release would make.
+  if (had_keyboard)
+    for (const ImGuiKeyChord chord : ctx.keys_went_down()) {
+      const ImGuiKey key = static_cast<ImGuiKey>(chord & ~ImGuiMod_Mask_);
+      if (key != ImGuiKey_Enter && key != ImGuiKey_KeypadEnter) continue;
+      ++((chord & ImGuiMod_Shift) ? response.shift_entered : response.entered);
+    }
+  const bool entered = response.entered + response.shift_entered > 0;
   ImGui::SetCursorScreenPos(pos);
   ImGui::PushFont(look.font, look.size_pt);
   ImGui::PushStyleColor(ImGuiCol_Text, look.color.to_imgui());
@@ -122,7 +129,7 @@ FieldResponse text_field_at(Context& ctx, std::string_view id, ImVec2 pos, float
   ImGuiIO& io = ImGui::GetIO();
   const bool keep_active = io.ConfigInputTextEnterKeepActive;
   io.ConfigInputTextEnterKeepActive = true;
-  FieldEdit edit{&text, response.entered};
+  FieldEdit edit{&text, entered};
   const std::string hint_text(hint);
   // Taking the keyboard selects the whole text, so typing replaces it.
   response.changed = ImGui::InputTextWithHint(

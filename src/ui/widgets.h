@@ -44,7 +44,10 @@ Response toggle_button_at(Context& ctx, std::string_view id, ImVec2 pos, const T
 
 struct FieldResponse {
   bool changed = false;   // the text was edited
-  bool entered = false;   // Enter went down while the field had the keyboard
+  // Enter's key-downs while the field had the keyboard, the system's
+  // repeats included, without and with Shift held.
+  int entered = 0;
+  int shift_entered = 0;
   bool has_keyboard = false;
 };
 

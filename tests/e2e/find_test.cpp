@@ -101,20 +101,25 @@ TEST(Find, CountsHighlightsStepsThroughAndClosesInBothPalettes) {
   EXPECT_FALSE(same(one_of_five[0], one_of_five[2])) << "the first number is not the count";
 
   // Enter: the paragraph's match (in view), then three further down, each
-  // moving the document.
+  // moving the document. The document is read left of the bar, whose caret
+  // blinks.
+  const Box text{kArea.left, kArea.top, bar->left, kArea.bottom};
+  const auto moved_on = [&](const Image& before) {
+    return [&text, was = &before](const Image& s) {
+      return crop(s, text).pixels != crop(*was, text).pixels && pixels_of(s, kDarkCurrent) > 30;
+    };
+  };
   ASSERT_TRUE(server.press_key(window, "Return"));
-  auto last = picture_when(server, window, [&](const Image& s) { return s.pixels != found->pixels; });
+  auto last = picture_when(server, window, moved_on(*found));
   ASSERT_TRUE(last);
   for (int step = 3; step <= 5; ++step) {
     SCOPED_TRACE(step);
     ASSERT_TRUE(server.press_key(window, "Return"));
     const Image before = *last;
-    last = picture_when(server, window, [&](const Image& s) {
-      return crop(s, kArea).pixels != crop(before, kArea).pixels && pixels_of(s, kDarkCurrent) > 30;
-    });
+    last = picture_when(server, window, moved_on(before));
     ASSERT_TRUE(last);
     EXPECT_GT(pixels_of(*last, kDarkCurrent), 30u) << saved(*last, "step");
-    EXPECT_FALSE(crop(*last, kArea).pixels == crop(before, kArea).pixels) << "the view did not move";
+    EXPECT_FALSE(crop(*last, text).pixels == crop(before, text).pixels) << "the view did not move";
   }
   const std::vector<Image> five_of_five = words_after_field(*last, *bar);
   ASSERT_EQ(five_of_five.size(), 4u) << saved(*last, "five");

@@ -146,6 +146,27 @@ TEST_F(FindBar, ShiftEnterAndShiftF3GoBackRoundTheEndAndF3GoesOn) {
   }
 }
 
+// Enter steps once for each key-down the system sends: two in one slow
+// frame step twice, and a key held down for many frames, with no repeat
+// from the system, steps once.
+TEST_F(FindBar, EachEnterTheSystemSendsStepsOnce) {
+  open_cats();
+  press(ImGuiKey_F, ImGuiMod_Ctrl);
+  type("gato");
+  h.key_down(ImGuiKey_Enter);
+  h.key_up(ImGuiKey_Enter);
+  h.key_down(ImGuiKey_Enter);
+  frame();
+  h.key_up(ImGuiKey_Enter);
+  frame();
+  EXPECT_EQ(count(), "3 de 5");
+  h.key_down(ImGuiKey_Enter);
+  for (int i = 0; i < 60; ++i) {
+    frame();
+    ASSERT_EQ(count(), "4 de 5") << "frame " << i << " of the hold";
+  }
+}
+
 TEST_F(FindBar, EscClosesTheBarClearsTheHighlightsAndLeavesTheViewWhereItIs) {
   open_cats();
   press(ImGuiKey_F, ImGuiMod_Ctrl);

@@ -100,6 +100,12 @@ TEST_F(Navigation, EachAutoRepeatScrollsAgain) {
   frame();
   // The area scrolls by whole points: each step may round by half of one.
   EXPECT_NEAR(scroll(), 5 * 3 * kLine, 5 * 0.5f);
+  // Repeats that one slow frame gathers count as many.
+  for (int repeat = 0; repeat < 3; ++repeat) h.key_down(ImGuiKey_DownArrow);
+  frame();
+  h.key_up(ImGuiKey_DownArrow);
+  frame();
+  EXPECT_NEAR(scroll(), 8 * 3 * kLine, 6 * 0.5f);
 }
 
 // Code is selected as part of the document: a click in it takes no keys
