@@ -113,7 +113,9 @@ inline bool has_hue(Rgb c) { return std::max({c.r, c.g, c.b}) - std::min({c.r, c
 
 // Screenshots until one satisfies `ready` and the next one is the same, so
 // the program has finished drawing the change; the last one taken either
-// way, for the caller's checks to say what is wrong with it.
+// way, for the caller's checks to say what is wrong with it. A ping between
+// two shots lets the frame being drawn during the first one end before the
+// second, however slow a loaded machine makes it.
 inline std::optional<Image> picture_when(XServer &server, WindowId window,
                                          const std::function<bool(const Image &)> &ready,
                                          std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
@@ -127,6 +129,7 @@ inline std::optional<Image> picture_when(XServer &server, WindowId window,
     last = std::move(shot);
     if (done || Clock::now() >= deadline) return last;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    server.ping(window);
   }
 }
 
