@@ -78,8 +78,7 @@ void desenhar_barra_procura(ui::Context& contexto, const ui::Area& documento, Pr
                           procura.focar);
     procura.focar = false;
     if (resposta.changed) cache.find(procura.texto, procura.exata);
-    const int passos = resposta.entered - resposta.shift_entered;
-    cache.find_step(passos);
+    cache.find_step(resposta.entered - resposta.shift_entered);
     // The document was drawn before the bar: build the frame again so the
     // one shown already has the new highlights.
     if (resposta.changed || resposta.entered + resposta.shift_entered > 0) contexto.note_layout_changed();

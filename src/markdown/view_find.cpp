@@ -5,6 +5,7 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "markdown/text_hit.h"
 #include "markdown/view.h"

@@ -52,7 +52,6 @@ struct Loop {
   void touched() { busy_until_s = glfwGetTime() + settle_s; }
 };
 
-
 int to_px(float pt, float scale) { return static_cast<int>(std::lround(pt * scale)); }
 
 void apply_min_size(GLFWwindow* window, const std::optional<SizePt>& min_pt, float scale) {
