@@ -58,6 +58,8 @@ void Context::add_pointer_move(ImVec2 pos) {
   pointer_ = pos;
   for (Press& press : presses_) {
     if (!press.down) continue;
+    // Pressed before any position came: the travel counts from the first.
+    if (press.from.x == -FLT_MAX) press.from = pos;
     const float dx = pos.x - press.from.x, dy = pos.y - press.from.y;
     press.travel_sq = std::max(press.travel_sq, dx * dx + dy * dy);
   }

@@ -5,6 +5,7 @@
 
 #include <imgui.h>
 
+#include <cfloat>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -151,7 +152,7 @@ class Context {
     ImVec2 from;
     float travel_sq = 0.0f;
   };
-  ImVec2 pointer_;
+  ImVec2 pointer_{-FLT_MAX, -FLT_MAX};  // none yet, as in Dear ImGui
   Press presses_[ImGuiMouseButton_COUNT];
   std::map<ImGuiID, float> memory_;
   Area free_area_;
