@@ -364,7 +364,7 @@ void LazyLayout::trim(float top, float bottom, std::size_t budget) {
 
 void LazyLayout::next_offset(std::size_t k) {
   if (changed_from_ != k + 1) return;
-  if (k + 1 < units_.size()) offsets_[k + 1] = offsets_[k] + units_[k].height + gap_before(k + 1);
+  if (k + 1 < units_.size()) offsets_[k + 1] = top_after(k);
   changed_from_ = k + 2;
 }
 
@@ -378,7 +378,7 @@ void LazyLayout::update_offsets() {
     offsets_[0] = 0.0f;
     k = 1;
   }
-  for (; k < units_.size(); ++k) offsets_[k] = offsets_[k - 1] + units_[k - 1].height + gap_before(k);
+  for (; k < units_.size(); ++k) offsets_[k] = top_after(k - 1);
   height_ = offsets_.back() + units_.back().height;
   changed_from_ = static_cast<std::size_t>(-1);
 }

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <chrono>
+#include <cmath>
 #include <cstddef>
 #include <memory>
 #include <thread>
@@ -149,6 +150,15 @@ class LazyLayout {
   // The gap between unit k and the one before: none inside a block.
   float gap_before(std::size_t k) const { return plan_.parts[k].first ? gap_ : 0.0f; }
   float span_of(std::size_t k) const;
+  // The top of the unit after k. A block's top falls on a whole point: at
+  // a scroll of whole points the block is then drawn at the same pixels
+  // whatever the estimates above it, where a fraction would move some of
+  // its lines, which sit on whole pixels, by one pixel and leave others.
+  // The runs of one block follow each other exactly, as in the whole block.
+  float top_after(std::size_t k) const {
+    const float top = offsets_[k] + units_[k].height + gap_before(k + 1);
+    return plan_.parts[k + 1].first ? std::round(top) : top;
+  }
   // Offsets below a changed unit are brought up to date at once, before
   // anything reads them.
   void update_offsets();

@@ -115,9 +115,11 @@ TEST_F(LazyLayout, ResizeAndZoomLayOutTheViewAtOnceAndTheRestOverLaterFramesKeep
     frame();  // the change's own frame may still be taking the new offset
     const ui::TracedItem first = top_line();
     ASSERT_NE(first.text.find("ection"), std::string::npos) << first.text;
-    settle([&] { EXPECT_NEAR(below_top(first.text), first.min.y - window->InnerRect.Min.y, kRoundingPt); });
+    // Not by a fraction either: text sits on whole pixels, so a fraction
+    // would move some lines by one and leave others.
+    settle([&] { EXPECT_NEAR(below_top(first.text), first.min.y - window->InnerRect.Min.y, 0.01f); });
     EXPECT_EQ(laid() - before, blocks) << "each block laid out once";
-    EXPECT_NEAR(below_top(first.text), first.min.y - window->InnerRect.Min.y, kRoundingPt);
+    EXPECT_NEAR(below_top(first.text), first.min.y - window->InnerRect.Min.y, 0.01f);
   }
 }
 
