@@ -1062,12 +1062,10 @@ FedText feed_within_budget(const Extensions& ext, std::string_view text, const s
 }
 
 // The inline pass edits cmark's global tables of special characters (each
-// extension's are added at its start and taken out at its end): one at a
-// time, whatever the thread.
+// extension's are added at its start and taken out at its end): it runs
+// only on the thread that holds parse's lock, never beside another.
 std::optional<Tree> finish_within_budget(const Extensions& ext, FedText fed) {
   if (fed.job.parser == nullptr) return std::nullopt;
-  static std::mutex inline_pass;
-  const std::lock_guard lock(inline_pass);
   cmark_node* root = fed.budget->run(finish_tree, &fed.job);
   if (root == nullptr) {
     // Left in the middle of its inline pass, the parse did not take its
@@ -1355,14 +1353,15 @@ Document parse(std::string_view markdown, const ParseLimits& limits) {
   bool sliced = markdown.size() > limits.whole_text_bytes || clearly_over_budget(markdown);
   if (!sliced) {
     Builder builder(doc);
-    if (std::optional<Tree> tree = parse_within_budget(ext, markdown, nullptr)) builder.add(tree->root);
-    else sliced = true;
-    if (!sliced) {
+    bool whole = false;
+    if (std::optional<Tree> tree = parse_within_budget(ext, markdown, nullptr)) {
+      builder.add(tree->root);
       builder.finish();
-      // A long paragraph would take more than a frame to lay out: the
-      // slices cut it in pieces.
-      sliced = holds_long_prose(doc, limits.long_prose_bytes);
+      whole = true;
     }
+    // A long paragraph would take more than a frame to lay out: the slices
+    // cut it in pieces.
+    sliced = !whole || holds_long_prose(doc, limits.long_prose_bytes);
     if (sliced) {
       // The tree's pages, freed, would stay with the heap while the slices
       // build the model beside them.

@@ -86,8 +86,9 @@ void install_callbacks(GLFWwindow* window) {
   glfwSetCursorPosCallback(window, [](GLFWwindow* w, double x, double y) {
     Loop& loop = loop_of(w);
     loop.touched();
-    loop.gui->add_pointer_move(ImVec2(static_cast<float>(x / loop.scale), static_cast<float>(y / loop.scale)));
-    ImGui_ImplGlfw_CursorPosCallback(w, x / loop.scale, y / loop.scale);
+    const double x_pt = x / loop.scale, y_pt = y / loop.scale;
+    loop.gui->add_pointer_move(ImVec2(static_cast<float>(x_pt), static_cast<float>(y_pt)));
+    ImGui_ImplGlfw_CursorPosCallback(w, x_pt, y_pt);
   });
   glfwSetMouseButtonCallback(window, [](GLFWwindow* w, int button, int action, int mods) {
     Loop& loop = loop_of(w);
