@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "markdown/view.h"
+#include "markdown/view/view.h"
 #include "support/headless.h"
 #include "e2e/solid_png.h"
 #include "support/png_fixture.h"

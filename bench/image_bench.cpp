@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "support/png_fixture.h"
-#include "ui/png.h"
+#include "io/png.h"
 
 namespace {
 
@@ -29,7 +29,7 @@ void decode(benchmark::State& state, std::uint32_t max_width_px) {
   const std::span<const unsigned char> bytes(reinterpret_cast<const unsigned char*>(png.data()), png.size());
   std::size_t pixel_bytes = 0;
   for (auto _ : state) {
-    const ui::PngResult result = ui::decode_png(bytes, max_width_px);
+    const io::PngResult result = io::decode_png(bytes, max_width_px);
     if (!result.image) state.SkipWithError(result.error.c_str());
     pixel_bytes = result.image ? result.image->pixels.size() : 0;
     benchmark::DoNotOptimize(result);

@@ -15,12 +15,12 @@
 #include <string_view>
 
 #include "app/md_app.h"
-#include "markdown/layout.h"
-#include "markdown/parse.h"
-#include "markdown/view.h"
+#include "markdown/layout/layout.h"
+#include "markdown/parse/parse.h"
+#include "markdown/view/view.h"
 #include "support/headless.h"
 #include "support/temp_dir.h"
-#include "ui/scripts.h"
+#include "text/scripts.h"
 
 namespace {
 
@@ -32,19 +32,19 @@ constexpr int frames_each_way = 100;
 
 struct Language {
   const char* name;
-  ui::Script script;
+  text::Script script;
   std::string_view words;  // separated by single spaces
   std::string_view heading;
 };
 
 constexpr std::array<Language, 3> languages{{
-    {"Latin", ui::Script::common, "lorem ipsum dolor sit amet consectetur adipiscing elit sed do eiusmod tempor incididunt ut labore et "
+    {"Latin", text::Script::common, "lorem ipsum dolor sit amet consectetur adipiscing elit sed do eiusmod tempor incididunt ut labore et "
               "dolore magna aliqua enim ad minim veniam quis nostrud exercitation ullamco laboris nisi aliquip",
      "Secção"},
-    {"Arabic", ui::Script::arabic, "مرحبا بكم في العارض هذا برنامج صغير لعرض الملفات النصية مع دعم الخطوط والاتجاهات يقرأ الملف "
+    {"Arabic", text::Script::arabic, "مرحبا بكم في العارض هذا برنامج صغير لعرض الملفات النصية مع دعم الخطوط والاتجاهات يقرأ الملف "
                "بجانب البرنامج ويعرضه بتنسيق واضح ويمكن إعادة تحميله في أي وقت",
      "القسم"},
-    {"Hindi", ui::Script::devanagari, "नमस्ते दुनिया यह एक छोटा दर्शक है जो फ़ाइल को पढ़ता और दिखाता है हिंदी भाषा में लिखा गया पाठ "
+    {"Hindi", text::Script::devanagari, "नमस्ते दुनिया यह एक छोटा दर्शक है जो फ़ाइल को पढ़ता और दिखाता है हिंदी भाषा में लिखा गया पाठ "
               "सही ढंग से जुड़े अक्षरों के साथ स्क्रीन पर आता है किसी भी समय फिर से खोला जा सकता",
      "खंड"},
 }};
@@ -82,7 +82,7 @@ void LayOut150KB(benchmark::State& state) {
   headless.frame([] {});
   headless.frame([&] {
     const markdown::LayoutStyle style = markdown::layout_style(headless.gui());
-    if (language.script != ui::Script::common && !style.shapers[static_cast<std::size_t>(language.script)])
+    if (language.script != text::Script::common && !style.shapers[static_cast<std::size_t>(language.script)])
       state.SkipWithError("the script's face did not load");
     const auto tops = markdown::top_level_blocks(doc);
     for (auto _ : state) {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/md_app.h"
-#include "markdown/plain_text.h"
+#include "markdown/model/plain_text.h"
 #include "scale_documents.h"
 #include "support/headless.h"
 #include "support/temp_dir.h"

@@ -5,9 +5,9 @@
 #include <random>
 #include <string>
 
-#include "markdown/layout.h"
-#include "markdown/parse.h"
-#include "markdown/view.h"
+#include "markdown/layout/layout.h"
+#include "markdown/parse/parse.h"
+#include "markdown/view/view.h"
 #include "support/headless.h"
 
 namespace {

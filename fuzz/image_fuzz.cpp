@@ -6,8 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "markdown/image_file.h"
-#include "markdown/image_textures.h"
+#include "markdown/images/image_file.h"
+#include "markdown/images/textures.h"
 #include "support/headless.h"
 
 namespace {
@@ -19,7 +19,7 @@ constexpr std::uint32_t drawn_widths_px[] = {0, 7, 1};
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static Headless* headless = new Headless(ImVec2(300.0f, 200.0f));
-  ui::FileBytes file;
+  io::FileBytes file;
   file.bytes.assign(reinterpret_cast<const char*>(data), size);
   const markdown::ImageFileResult measured = markdown::image_from_file(file, false);
   std::vector<ImTextureData*> textures;

@@ -15,11 +15,11 @@
 #include <string_view>
 #include <thread>
 
-#include "markdown/html.h"
-#include "markdown/parse.h"
-#include "markdown/plain_text.h"
-#include "markdown/text_hit.h"
-#include "markdown/view.h"
+#include "md2html/html.h"
+#include "markdown/parse/parse.h"
+#include "markdown/model/plain_text.h"
+#include "markdown/view/text_hit.h"
+#include "markdown/view/view.h"
 #include "support/headless.h"
 
 namespace {

@@ -42,7 +42,7 @@ void desenhar_barra_inferior(const ui::Area& area, MdApp& app, ui::Context& cont
   const ui::TextLook botao{contexto.font(familia(ui::text_style::button)), tamanho_texto_pt, cor_fraca};
   const ui::TextLook botao_recarregar{botao.font, tamanho_recarregar_pt, cor_fraca};
   // Monochrome: 🌙 has a colour emoji that would ignore cor_fraca.
-  const ui::TextLook glifo_tema{contexto.font({.presentation = ui::Presentation::text}), tamanho_texto_pt, cor_fraca};
+  const ui::TextLook glifo_tema{contexto.font({.presentation = text::Presentation::text}), tamanho_texto_pt, cor_fraca};
 
   ui::Row linha(area.min, area.width(), estilo.spacing.interact_size.y, estilo.spacing.item_spacing.x);
   const std::string nome = "README.md";

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "markdown/plain_text.h"
+#include "markdown/model/plain_text.h"
 #include "ui/panels.h"
 #include "ui/widgets.h"
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "markdown/view.h"
+#include "markdown/view/view.h"
 #include "ui/area.h"
 #include "ui/context.h"
 

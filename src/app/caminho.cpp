@@ -2,7 +2,7 @@
 
 #include <system_error>
 
-#include "ui/utf8.h"
+#include "text/utf8.h"
 
 std::filesystem::path caminho_readme(const char* ligacao_do_executavel) {
   std::error_code erro;
@@ -12,5 +12,5 @@ std::filesystem::path caminho_readme(const char* ligacao_do_executavel) {
 }
 
 std::string forma_de_exibicao(const std::filesystem::path& caminho) {
-  return ui::utf8::lossy(caminho.native());
+  return text::utf8::lossy(caminho.native());
 }

@@ -4,22 +4,22 @@
 #include <cstring>
 
 #include "app/caminho.h"
-#include "ui/file_read.h"
-#include "ui/utf8.h"
+#include "io/file_read.h"
+#include "text/utf8.h"
 
 namespace {
 
-std::string descrever_falha(const ui::FileBytes& leitura) {
+std::string descrever_falha(const io::FileBytes& leitura) {
   switch (leitura.error) {
-    case ui::FileError::none:
+    case io::FileError::none:
       break;
-    case ui::FileError::system:
+    case io::FileError::system:
       return descrever_erro_do_sistema(leitura.system_error);
-    case ui::FileError::not_regular:
+    case io::FileError::not_regular:
       return std::string("not a regular file (") + leitura.kind + ")";
-    case ui::FileError::too_large:
-      return "file larger than " + ui::describe_byte_count(tamanho_maximo_readme_bytes);
-    case ui::FileError::out_of_memory:
+    case io::FileError::too_large:
+      return "file larger than " + io::describe_byte_count(tamanho_maximo_readme_bytes);
+    case io::FileError::out_of_memory:
       return "out of memory";
   }
   return {};
@@ -51,10 +51,10 @@ std::string documento_de_erro(const std::filesystem::path& caminho, std::string_
 
 std::string carregar_arquivo(const std::filesystem::path& caminho) {
   // Never blocks: a FIFO, a device or a folder is refused before any read.
-  ui::FileBytes leitura = ui::read_file_capped(caminho.string(), tamanho_maximo_readme_bytes);
+  io::FileBytes leitura = io::read_file_capped(caminho.string(), tamanho_maximo_readme_bytes);
   if (!leitura.ok()) return documento_de_erro(caminho, descrever_falha(leitura));
   // A file that is not UTF-8 as a whole is refused whole: no lossy repair.
-  if (!ui::utf8::valid(leitura.bytes))
+  if (!text::utf8::valid(leitura.bytes))
     return documento_de_erro(caminho, "stream did not contain valid UTF-8");
   return std::move(leitura.bytes);
 }

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "markdown/view.h"
+#include "markdown/view/view.h"
 #include "ui/area.h"
 #include "ui/context.h"
 

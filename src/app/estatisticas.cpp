@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "ui/utf8.h"
+#include "text/utf8.h"
 
 namespace {
 
@@ -65,7 +65,7 @@ Estatisticas contar_estatisticas(std::string_view texto) {
     }
     // ASCII, most of a README, without a call to the decoder.
     const auto byte = static_cast<unsigned char>(texto[pos]);
-    const char32_t c = byte < 0x80 ? (++pos, char32_t{byte}) : ui::utf8::decode(texto, pos);
+    const char32_t c = byte < 0x80 ? (++pos, char32_t{byte}) : text::utf8::decode(texto, pos);
     ++e.caracteres;
     if (c == U'\n') ++e.linhas;
     const bool espaco = espaco_branco(c);

@@ -1,12 +1,12 @@
 #include "app/icone.h"
 
-#include "ui/png.h"
+#include "io/png.h"
 
 extern const unsigned char icone_png[];
 extern const std::size_t icone_png_size;
 
 std::shared_ptr<const shell::IconData> carregar_icone(std::span<const unsigned char> png) {
-  ui::PngResult decoded = ui::decode_png(png);
+  io::PngResult decoded = io::decode_png(png);
   if (!decoded.image) return nullptr;
   auto icone = std::make_shared<shell::IconData>();
   icone->rgba = std::move(decoded.image->pixels);

@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "app/estatisticas.h"
-#include "markdown/view.h"
+#include "markdown/view/view.h"
 
 // The size from which a README is read, counted and parsed in the
 // background, at start-up and on every reload. Smaller ones are read in the

@@ -10,7 +10,7 @@
 #include "app/barra_procura.h"
 #include "app/estatisticas.h"
 #include "app/leitura_em_fundo.h"
-#include "markdown/view.h"
+#include "markdown/view/view.h"
 #include "shell/app.h"
 
 class MdApp : public shell::App {

@@ -98,10 +98,10 @@ void Context::want_cjk_fonts() {
 }
 
 void Context::want_script_fonts(std::string_view text) {
-  want_script_fonts(script_samples(text), holds_emoji_sequence(text));
+  want_script_fonts(text::script_samples(text), text::holds_emoji_sequence(text));
 }
 
-void Context::want_script_fonts(ScriptSamples samples, bool emoji_sequences) {
+void Context::want_script_fonts(text::ScriptSamples samples, bool emoji_sequences) {
   if (emoji_sequences && !fonts_.emoji_shaping_face()) {
     emoji_sequences_pending_ = true;
     note_layout_changed();

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "ui/area.h"
-#include "ui/fonts.h"
+#include "ui/fonts/fonts.h"
 #include "ui/style.h"
 #include "ui/trace.h"
 
@@ -61,7 +61,7 @@ class Context {
   void want_script_fonts(std::string_view text);
   // The same, from what a pass over the text found (script_samples and
   // holds_emoji_sequence), which may run off the GUI thread.
-  void want_script_fonts(ScriptSamples samples, bool emoji_sequences);
+  void want_script_fonts(text::ScriptSamples samples, bool emoji_sequences);
   const Fonts& fonts() const { return fonts_; }
   ImFont* font(FontFace face) const { return fonts_.get(face); }
 
@@ -161,7 +161,7 @@ class Context {
   bool layout_changed_ = false;
   bool rebuilding_ = false;
   bool cjk_wanted_ = false;
-  ScriptSamples scripts_wanted_;
+  text::ScriptSamples scripts_wanted_;
   bool scripts_pending_ = false;
   bool emoji_sequences_pending_ = false;
   Trace trace_;

@@ -4,6 +4,7 @@
 #include <map>
 #include <string>
 
+#include "ui/fonts/family.h"
 #include "ui/visuals.h"
 
 namespace ui {
@@ -35,8 +36,6 @@ struct Spacing {
 
   bool operator==(const Spacing&) const = default;
 };
-
-enum class FontFamily { proportional, monospace };
 
 struct FontId {
   float size = 12.0f;  // points

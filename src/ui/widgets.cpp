@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "ui/text.h"
-#include "ui/utf8.h"
+#include "ui/exact_text.h"
+#include "text/utf8.h"
 
 namespace ui {
 namespace {
@@ -38,7 +38,7 @@ std::string shortened_in_middle(const TextLook& look, std::string_view text, flo
   std::vector<std::size_t> starts;  // of each code point, then the end
   for (std::size_t pos = 0; pos < text.size();) {
     starts.push_back(pos);
-    utf8::decode(text, pos);
+    text::utf8::decode(text, pos);
   }
   starts.push_back(text.size());
   const std::size_t count = starts.size() - 1;

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "markdown/anchors.h"
-#include "markdown/parse.h"
+#include "markdown/model/anchors.h"
+#include "markdown/parse/parse.h"
 
 namespace markdown {
 namespace {

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "markdown/html.h"
+#include "md2html/html.h"
 #include "markdown/model_checks.h"
-#include "markdown/parse.h"
+#include "markdown/parse/parse.h"
 
 namespace markdown {
 namespace {

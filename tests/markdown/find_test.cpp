@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "markdown/find.h"
-#include "markdown/parse.h"
+#include "markdown/model/find.h"
+#include "markdown/parse/parse.h"
 
 namespace markdown {
 namespace {

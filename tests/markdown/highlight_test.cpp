@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "markdown/highlight.h"
+#include "markdown/layout/highlight.h"
 
 namespace {
 

@@ -61,7 +61,7 @@ TEST_F(ImageBudgetTest, ImagesNeverDrawnAreOnlyMeasured) {
   std::atomic<int> reads{0};
   ImageLoader loader(h.gui(), [&reads](const std::string& file) {
     ++reads;
-    return ui::read_file_capped(file, markdown::max_image_file_bytes);
+    return io::read_file_capped(file, markdown::max_image_file_bytes);
   });
   ASSERT_TRUE(frames_until(loader, {}, [&] { return get(loader, path).status != ImageStatus::loading; }, {path}));
   const ImageEntry& entry = get(loader, path);
@@ -95,7 +95,7 @@ TEST_F(ImageBudgetTest, PastTheBudgetTheLeastRecentlyDrawnIsEvictedAndLoadsAgain
       h.gui(),
       [&reads](const std::string& file) {
         ++reads;
-        return ui::read_file_capped(file, markdown::max_image_file_bytes);
+        return io::read_file_capped(file, markdown::max_image_file_bytes);
       },
       2 * image_bytes);
   for (const std::string& path : paths) ASSERT_EQ(wait_for(loader, path).status, ImageStatus::ready);
@@ -142,13 +142,13 @@ TEST_F(ImageBudgetTest, ImagesDrawnInTheLastFrameAreKeptPastTheBudget) {
 // its job first but was slow to reach the reader still reads first.
 class GatedReader {
  public:
-  ui::FileBytes operator()(const std::string& path) {
+  io::FileBytes operator()(const std::string& path) {
     std::unique_lock lock(mutex_);
     order_.push_back(path);
     changed_.notify_all();
     if (path.starts_with("hold")) changed_.wait(lock, [this] { return open_; });
     else changed_.wait_for(lock, std::chrono::seconds(30), [this] { return order_.size() >= together_; });
-    ui::FileBytes file;
+    io::FileBytes file;
     file.bytes = encode_png(2, 2, gradient_rgba(2, 2));
     return file;
   }
@@ -205,7 +205,7 @@ TEST_F(ImageBudgetTest, FarWiderImagesAreDecodedReducedAndAgainWhenDrawnWider) {
   std::atomic<int> reads{0};
   ImageLoader loader(h.gui(), [&reads](const std::string& file) {
     ++reads;
-    return ui::read_file_capped(file, markdown::max_image_file_bytes);
+    return io::read_file_capped(file, markdown::max_image_file_bytes);
   });
   const ImageEntry& entry = wait_for(loader, path, 100.0f);
   ASSERT_EQ(entry.status, ImageStatus::ready) << entry.error;

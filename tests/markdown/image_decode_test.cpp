@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "markdown/image_file.h"
+#include "markdown/images/image_file.h"
 #include "support/png_fixture.h"
-#include "ui/png.h"
+#include "io/png.h"
 
 namespace {
 
@@ -78,9 +78,9 @@ TEST(PngReducedDecode, MatchesTheBlockAverageOfTheFullImage) {
     SCOPED_TRACE(c.name);
     const std::vector<std::uint8_t> rgba = mottled_rgba(c.width, c.height);
     const std::string png = encode_png(c.width, c.height, rgba, c.interlaced);
-    const ui::PngResult result = ui::decode_png(bytes_of(png), c.max_width_px);
+    const io::PngResult result = io::decode_png(bytes_of(png), c.max_width_px);
     ASSERT_TRUE(result.image) << result.error;
-    const ui::RgbaImage& image = *result.image;
+    const io::RgbaImage& image = *result.image;
     EXPECT_EQ(image.source_width, c.width);
     EXPECT_EQ(image.source_height, c.height);
     EXPECT_EQ(image.width, (c.width + c.factor - 1) / c.factor);
@@ -99,7 +99,7 @@ TEST(PngReducedDecode, DamagedDataFailsWithTheDecodersReason) {
   const std::string png = encode_png(64, 64, mottled_rgba(64, 64));
   const std::string cut = png.substr(0, png.size() * 2 / 3);
   for (const std::uint32_t max_width : {0u, 8u}) {
-    const ui::PngResult result = ui::decode_png(bytes_of(cut), max_width);
+    const io::PngResult result = io::decode_png(bytes_of(cut), max_width);
     EXPECT_FALSE(result.image);
     EXPECT_FALSE(result.error.empty());
   }
@@ -108,19 +108,19 @@ TEST(PngReducedDecode, DamagedDataFailsWithTheDecodersReason) {
 TEST(PngReducedDecode, ACancelledDecodeStops) {
   const std::string png = encode_png(64, 64, mottled_rgba(64, 64));
   const std::atomic<bool> cancel{true};
-  const ui::PngResult result = ui::decode_png(bytes_of(png), 8, &cancel);
+  const io::PngResult result = io::decode_png(bytes_of(png), 8, &cancel);
   EXPECT_FALSE(result.image);
 }
 
 TEST(PngSize, ComesFromTheHeaderUnderTheDecodersLimits) {
-  const ui::PngSize size = ui::read_png_size(bytes_of(encode_png(7, 3, mottled_rgba(7, 3))));
+  const io::PngSize size = io::read_png_size(bytes_of(encode_png(7, 3, mottled_rgba(7, 3))));
   EXPECT_EQ(size.width, 7u);
   EXPECT_EQ(size.height, 3u);
   EXPECT_TRUE(size.error.empty());
   // Wider than the largest side accepted: refused before any pixel.
   std::string huge = encode_png(1, 1, mottled_rgba(1, 1));
   huge[16] = 0x7F;  // the first byte of the width in IHDR
-  EXPECT_FALSE(ui::read_png_size(bytes_of(huge)).error.empty());
+  EXPECT_FALSE(io::read_png_size(bytes_of(huge)).error.empty());
 }
 
 TEST(ImageFromFile, NamesTheFormatOfFilesThatAreNotPng) {
@@ -136,14 +136,14 @@ TEST(ImageFromFile, NamesTheFormatOfFilesThatAreNotPng) {
       {"", "formato não suportado (não é PNG)"},
   };
   for (const auto& c : cases) {
-    ui::FileBytes file;
+    io::FileBytes file;
     file.bytes = c.bytes;
     for (const bool decode : {false, true}) EXPECT_EQ(markdown::image_from_file(file, decode).error, c.error);
   }
 }
 
 TEST(ImageFromFile, MeasuringGivesTheSizeWithoutPixels) {
-  ui::FileBytes file;
+  io::FileBytes file;
   file.bytes = encode_png(9, 4, mottled_rgba(9, 4));
   const markdown::ImageFileResult measured = markdown::image_from_file(file, false);
   EXPECT_FALSE(measured.image);
@@ -157,21 +157,21 @@ TEST(ImageFromFile, MeasuringGivesTheSizeWithoutPixels) {
 
 TEST(ImageFromFile, ReadFailuresSayWhyInPortugueseThenTheSystemsWords) {
   const struct {
-    ui::FileError error;
+    io::FileError error;
     int system_error;
     const char* kind;
     const char* text;
   } cases[] = {
-      {ui::FileError::system, ENOENT, "", "ficheiro não encontrado (No such file or directory)"},
-      {ui::FileError::system, EISDIR, "", "é uma pasta, não um ficheiro (Is a directory)"},
-      {ui::FileError::system, EACCES, "", "sem permissão para ler o ficheiro (Permission denied)"},
-      {ui::FileError::system, EIO, "", "não foi possível ler o ficheiro (Input/output error)"},
-      {ui::FileError::not_regular, 0, "device", "não é um ficheiro regular (device)"},
-      {ui::FileError::too_large, 0, "", "ficheiro demasiado grande (mais de 64 MiB)"},
-      {ui::FileError::out_of_memory, 0, "", "memória insuficiente (out of memory)"},
+      {io::FileError::system, ENOENT, "", "ficheiro não encontrado (No such file or directory)"},
+      {io::FileError::system, EISDIR, "", "é uma pasta, não um ficheiro (Is a directory)"},
+      {io::FileError::system, EACCES, "", "sem permissão para ler o ficheiro (Permission denied)"},
+      {io::FileError::system, EIO, "", "não foi possível ler o ficheiro (Input/output error)"},
+      {io::FileError::not_regular, 0, "device", "não é um ficheiro regular (device)"},
+      {io::FileError::too_large, 0, "", "ficheiro demasiado grande (mais de 64 MiB)"},
+      {io::FileError::out_of_memory, 0, "", "memória insuficiente (out of memory)"},
   };
   for (const auto& c : cases) {
-    ui::FileBytes file;
+    io::FileBytes file;
     file.error = c.error;
     file.system_error = c.system_error;
     file.kind = c.kind;

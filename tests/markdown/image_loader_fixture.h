@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "markdown/images.h"
+#include "markdown/images/loader.h"
 #include "support/headless.h"
 #include "support/png_fixture.h"
 #include "support/temp_dir.h"

@@ -1,4 +1,4 @@
-#include "markdown/images.h"
+#include "markdown/images/loader.h"
 
 #include <gtest/gtest.h>
 #include <imgui_internal.h>
@@ -30,10 +30,10 @@ using namespace image_tests;
 const std::string jpeg_bytes("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00\x01\x01\x00\x00\x01\x00\x01\x00\x00\xFF\xD9", 22);
 
 // What a held read gives once `released` is ready: a 2 × 2 PNG.
-ui::FileBytes png_when(const std::shared_future<void>& released) {
+io::FileBytes png_when(const std::shared_future<void>& released) {
   released.wait();
   const std::string png = encode_png(2, 2, gradient_rgba(2, 2));
-  ui::FileBytes file;
+  io::FileBytes file;
   file.bytes.assign(png.begin(), png.end());
   return file;
 }
@@ -167,7 +167,7 @@ TEST_F(ImageLoaderTest, OtherSchemesFailAtOnceWithoutReadingAnything) {
   std::atomic<int> reads{0};
   ImageLoader loader(h.gui(), [&reads](const std::string&) {
     ++reads;
-    return ui::FileBytes{};
+    return io::FileBytes{};
   });
   ImageStatus status = ImageStatus::loading;
   std::string error;
@@ -209,7 +209,7 @@ TEST_F(ImageLoaderTest, EverySpellingOfOneFileSharesOneEntryAndOneDecode) {
   std::atomic<int> reads{0};
   ImageLoader loader(h.gui(), [&reads](const std::string& file) {
     ++reads;
-    return ui::read_file_capped(file, markdown::max_image_file_bytes);
+    return io::read_file_capped(file, markdown::max_image_file_bytes);
   });
   const WorkingDirectory cwd(dir.path());
   const std::vector<std::string> spellings{"docs/once.png", "./docs/once.png", "docs/../docs/once.png", absolute,

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "markdown/model.h"
+#include "markdown/model/model.h"
 
 namespace markdown::testing {
 

@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "markdown/html.h"
+#include "md2html/html.h"
 #include "markdown/model_checks.h"
-#include "markdown/parse.h"
+#include "markdown/parse/parse.h"
 
 namespace markdown {
 namespace {

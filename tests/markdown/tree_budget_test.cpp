@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "markdown/tree_budget.h"
+#include "markdown/parse/tree_budget.h"
 
 namespace markdown {
 namespace {

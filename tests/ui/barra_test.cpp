@@ -8,7 +8,7 @@
 #include "app/barra_inferior.h"
 #include "app/carregamento.h"
 #include "support/app_fixture.h"
-#include "ui/utf8.h"
+#include "text/utf8.h"
 #include "ui/widgets.h"
 
 namespace {
@@ -183,7 +183,7 @@ TEST(ShortenedInMiddle, KeepsBothEndsAndWholeCharacters) {
     SCOPED_TRACE(largura);
     const std::string curto = ui::shortened_in_middle(look, texto, largura);
     EXPECT_LE(ui::text_extent(look, curto).x, largura);
-    EXPECT_EQ(ui::utf8::lossy(curto), curto) << "a character was cut";
+    EXPECT_EQ(text::utf8::lossy(curto), curto) << "a character was cut";
     const std::size_t reticencias = curto.find("\u2026");
     ASSERT_NE(reticencias, std::string::npos) << curto;
     EXPECT_EQ(texto.substr(0, reticencias), curto.substr(0, reticencias));

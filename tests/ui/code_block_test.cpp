@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "markdown/highlight.h"
+#include "markdown/layout/highlight.h"
 #include "support/app_fixture.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "ui/emoji_font.h"
+#include "ui/fonts/emoji_font.h"
 
 #include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "ui/font_files.h"
+#include "ui/fonts/font_files.h"
 
 #include <gtest/gtest.h>
 #include <imgui_internal.h>
@@ -9,7 +9,7 @@
 
 #include "support/headless.h"
 #include "support/temp_dir.h"
-#include "ui/fonts.h"
+#include "ui/fonts/fonts.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "support/app_fixture.h"
-#include "ui/text.h"
+#include "ui/exact_text.h"
 
 namespace {
 
@@ -94,7 +94,7 @@ TEST_P(Alertas, ShowIconAndTitleInTheirColourInPlaceOfTheMarker) {
   const ui::TracedItem& titulo = item("md_text", GetParam().titulo);
   EXPECT_EQ(icone.color, GetParam().cor);
   EXPECT_EQ(titulo.color, GetParam().cor);
-  EXPECT_EQ(icone.font, h.gui().font({.presentation = ui::Presentation::text})) << "a face that has no colour";
+  EXPECT_EQ(icone.font, h.gui().font({.presentation = text::Presentation::text})) << "a face that has no colour";
   EXPECT_FLOAT_EQ(titulo.min.x - icone.max.x, 3.0f);
   EXPECT_EQ(find("md_text", GetParam().marcador), nullptr);
   EXPECT_NE(find("md_text", "corpo do alerta"), nullptr);
@@ -424,8 +424,8 @@ bool coloured(ImFont* font, char32_t c) {
 
 TEST_F(MarkdownView, EmojiAreDrawnInColourAndATextSelectorKeepsTheTextForm) {
   open("\U0001F600 \u2764\uFE0F \u2708\uFE0F \u263A\uFE0E fim\n");
-  ImFont* emoji = h.gui().font({.presentation = ui::Presentation::emoji});
-  ImFont* monocromatica = h.gui().font({.presentation = ui::Presentation::text});
+  ImFont* emoji = h.gui().font({.presentation = text::Presentation::emoji});
+  ImFont* monocromatica = h.gui().font({.presentation = text::Presentation::text});
   // DejaVu, the body face, has outlines of all four.
   for (char32_t c : {U'\U0001F600', U'\u2764', U'\u2708', U'\u263A'}) EXPECT_TRUE(has_glyph(h.gui().font({}), c));
   for (const char* texto : {"\U0001F600", "\u2764\uFE0F", "\u2708\uFE0F"}) {
@@ -439,7 +439,7 @@ TEST_F(MarkdownView, EmojiAreDrawnInColourAndATextSelectorKeepsTheTextForm) {
 }
 
 TEST_F(MarkdownView, AlertIconsAndTheThemeGlyphsHaveMonochromeForms) {
-  ImFont* monocromatica = h.gui().font({.presentation = ui::Presentation::text});
+  ImFont* monocromatica = h.gui().font({.presentation = text::Presentation::text});
   for (char32_t c : {U'\u2755', U'\U0001F4A1', U'\U0001F4AC', U'\u26A0', U'\U0001F534', U'\u2600', U'\U0001F319'})
     EXPECT_FALSE(coloured(monocromatica, c)) << std::hex << static_cast<unsigned>(c);
 }

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "markdown/text_hit.h"
+#include "markdown/view/text_hit.h"
 #include "support/app_fixture.h"
 
 namespace {

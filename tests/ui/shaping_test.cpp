@@ -14,16 +14,16 @@
 #include <utility>
 #include <vector>
 
-#include "markdown/bidi.h"
-#include "markdown/layout.h"
-#include "markdown/parse.h"
-#include "markdown/view.h"
-#include "markdown/word_breaks.h"
+#include "text/bidi.h"
+#include "markdown/layout/layout.h"
+#include "markdown/parse/parse.h"
+#include "markdown/view/view.h"
+#include "text/word_breaks.h"
 #include "support/app_fixture.h"
 #include "support/script_samples.h"
-#include "ui/fonts.h"
-#include "ui/glyph_font.h"
-#include "ui/text.h"
+#include "ui/fonts/fonts.h"
+#include "ui/fonts/glyph_font.h"
+#include "ui/exact_text.h"
 
 namespace {
 
@@ -113,8 +113,8 @@ struct HbGlyph {
 
 // hb-shape's answer for the same font, direction, script and language, at
 // the em in font units.
-std::vector<HbGlyph> hb_shape(const std::string& font, const std::string& text, bool rtl, ui::Script script) {
-  const ui::ScriptInfo& info = ui::script_info(script);
+std::vector<HbGlyph> hb_shape(const std::string& font, const std::string& text, bool rtl, text::Script script) {
+  const text::ScriptInfo& info = text::script_info(script);
   const std::string command = "hb-shape --no-glyph-names --utf8-clusters --output-format=text --direction=" +
                               std::string(rtl ? "rtl" : "ltr") + " --script=" + info.tag + " --language=" + info.lang +
                               " '" + font + "' '" + text + "'";
@@ -147,15 +147,15 @@ TEST_F(Shaping, GlyphsLayoutDrawsAreThoseHbShapeGivesForTheSameFontSizeAndDirect
   struct Case {
     const char* name;
     std::string_view text;
-    ui::Script script;
+    text::Script script;
     bool rtl;
   };
   const std::array<Case, 5> cases{{
-      {"Arabic", script_sample_sentences[0].text, ui::Script::arabic, true},
-      {"Persian", script_sample_sentences[1].text, ui::Script::arabic, true},
-      {"Hebrew", script_sample_sentences[3].text, ui::Script::hebrew, true},
-      {"Hindi", script_sample_sentences[4].text, ui::Script::devanagari, false},
-      {"Thai", script_sample_sentences[13].text, ui::Script::thai, false},
+      {"Arabic", script_sample_sentences[0].text, text::Script::arabic, true},
+      {"Persian", script_sample_sentences[1].text, text::Script::arabic, true},
+      {"Hebrew", script_sample_sentences[3].text, text::Script::hebrew, true},
+      {"Hindi", script_sample_sentences[4].text, text::Script::devanagari, false},
+      {"Thai", script_sample_sentences[13].text, text::Script::thai, false},
   }};
   for (const Case& c : cases) {
     const std::vector<TextOp> ops = lay_out(std::string(c.text) + "\n");
@@ -189,7 +189,7 @@ TEST_F(Shaping, NoSampleSentenceShapesToAnEmptyBox) {
       shaped += op.shaped;
       for (const ui::ShapedGlyph& g : op.glyphs) EXPECT_NE(g.code, ui::glyph_id_base) << s.text;
     }
-    if (ui::script_info(s.script).shaped) {
+    if (text::script_info(s.script).shaped) {
       EXPECT_GT(shaped, 0u) << s.text;
     }
   }
@@ -236,7 +236,7 @@ TEST_F(Shaping, PunctuationAScriptsFaceLacksIsDrawnByTheBodyFaceInItsPlace) {
     // The dash stays between the words it parts, in either direction.
     const TextOp& before = op_with(ops, c.before);
     const TextOp& after = op_with(ops, c.after);
-    if (markdown::holds_rtl(c.text)) {
+    if (text::holds_rtl(c.text)) {
       EXPECT_GT(before.min.x, dash.min.x) << c.name;
       EXPECT_GT(dash.min.x, after.min.x) << c.name;
     } else {
@@ -253,7 +253,7 @@ TEST_F(Shaping, OneShapingGivesAWordsWidthAndThatOfTheWordWithItsSpaces) {
     const ui::ShapingFace* face = style.shapers[static_cast<std::size_t>(s.script)];
     if (!face) continue;
     ++shaped;
-    const bool rtl = ui::script_info(s.script).rtl;
+    const bool rtl = text::script_info(s.script).rtl;
     const std::string_view word = s.text.substr(0, s.text.find(' '));
     const std::string chunk = std::string(word) + "  ";
     const ui::ShapingFace::Widths widths = face->widths(chunk, word.size(), style.body_pt, rtl, s.script);
@@ -340,7 +340,7 @@ TEST(Clusters, EndWhereAReaderCountsThemAcrossAsciiAndOtherText) {
       {"a\U0001F44D\U0001F3FDb", {1, 9}},
       {"a\U0001F1F5\U0001F1F9\U0001F1E7\U0001F1F7b", {1, 9, 17}},
   };
-  for (const auto& [text, ends] : cases) EXPECT_EQ(markdown::cluster_breaks(text), ends) << text;
+  for (const auto& [text, ends] : cases) EXPECT_EQ(text::cluster_breaks(text), ends) << text;
 }
 
 TEST_F(Shaping, AWordLongerThanALineIsCutOnlyBetweenALetterAndTheNextNeverBeforeAMark) {
@@ -357,7 +357,7 @@ TEST_F(Shaping, AWordLongerThanALineIsCutOnlyBetweenALetterAndTheNextNeverBefore
     std::map<float, std::string> lines;
     for (const TextOp& op : ops) lines[op.min.y] += op.text;
     ASSERT_GE(lines.size(), 3u) << c.name;
-    const std::vector<std::size_t> clusters = markdown::cluster_breaks(c.word);
+    const std::vector<std::size_t> clusters = text::cluster_breaks(c.word);
     std::size_t offset = 0;
     for (const auto& [y, text] : lines) {
       ASSERT_EQ(c.word.compare(offset, text.size(), text), 0) << c.name << ", line at " << y;
@@ -402,7 +402,7 @@ TEST_F(Shaping, AThaiParagraphWrapsOnlyAtWordBoundaries) {
   std::map<float, std::string> lines;
   for (const TextOp& op : ops) lines[op.min.y] += op.text;
   ASSERT_GE(lines.size(), 3u);
-  const std::vector<std::size_t> breaks = markdown::word_breaks(thai);
+  const std::vector<std::size_t> breaks = text::word_breaks(thai);
   const std::set<std::size_t> boundaries(breaks.begin(), breaks.end());
   std::size_t offset = 0;
   for (const auto& [y, text] : lines) {
@@ -424,14 +424,14 @@ TEST_F(Shaping, AScriptsFaceIsDrawnAtTheBodyFacesEmAndOnItsBaseline) {
   struct Case {
     const char* name;
     std::string_view text;
-    ui::Script script;
+    text::Script script;
   };
   const std::array<Case, 5> cases{{
-      {"Hindi", script_sample_sentences[4].text, ui::Script::devanagari},
-      {"Bengali", script_sample_sentences[5].text, ui::Script::bengali},
-      {"Tamil", script_sample_sentences[6].text, ui::Script::tamil},
-      {"Thai", script_sample_sentences[13].text, ui::Script::thai},
-      {"Arabic", script_sample_sentences[0].text, ui::Script::arabic},
+      {"Hindi", script_sample_sentences[4].text, text::Script::devanagari},
+      {"Bengali", script_sample_sentences[5].text, text::Script::bengali},
+      {"Tamil", script_sample_sentences[6].text, text::Script::tamil},
+      {"Thai", script_sample_sentences[13].text, text::Script::thai},
+      {"Arabic", script_sample_sentences[0].text, text::Script::arabic},
   }};
   for (const Case& c : cases) {
     const std::vector<TextOp> ops = lay_out(std::string(c.text) + "\n");
@@ -440,7 +440,7 @@ TEST_F(Shaping, AScriptsFaceIsDrawnAtTheBodyFacesEmAndOnItsBaseline) {
     ASSERT_NE(face, nullptr) << c.name;
     const FileMetrics metrics = file_metrics(face->path());
     double advance_units = 0;
-    for (const HbGlyph& g : hb_shape(face->path(), ops[0].text, ui::script_info(c.script).rtl, c.script))
+    for (const HbGlyph& g : hb_shape(face->path(), ops[0].text, text::script_info(c.script).rtl, c.script))
       advance_units += static_cast<double>(g.ax);
     const double expected = advance_units * body_em_pt(style.body_pt) / metrics.units_per_em;
     // What layout measures and places.
@@ -476,7 +476,7 @@ TEST_F(Shaping, ALineGrowsForAFaceWhoseMarksReachPastTheBodysLineAndOnlyThen) {
   const auto looped = ui::ShapingFace::open(*looped_file, nullptr, ui::read_face_metrics(*body_file));
   ASSERT_NE(looped, nullptr);
   lay_out(thai, 800.0f,
-          [&](markdown::LayoutStyle& s) { s.shapers[static_cast<std::size_t>(ui::Script::thai)] = looped.get(); });
+          [&](markdown::LayoutStyle& s) { s.shapers[static_cast<std::size_t>(text::Script::thai)] = looped.get(); });
   const FileMetrics m = file_metrics(*looped_file);
   const double reach_pt = (m.ascender - m.descender) * body_em_pt(style.body_pt) / m.units_per_em;
   EXPECT_GT(height, latin);

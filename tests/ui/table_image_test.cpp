@@ -9,11 +9,11 @@
 #include <thread>
 #include <vector>
 
-#include "markdown/layout.h"
-#include "markdown/parse.h"
-#include "markdown/view.h"
+#include "markdown/layout/layout.h"
+#include "markdown/parse/parse.h"
+#include "markdown/view/view.h"
 #include "support/app_fixture.h"
-#include "ui/text.h"
+#include "ui/exact_text.h"
 #include "support/png_fixture.h"
 
 namespace {

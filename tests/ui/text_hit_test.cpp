@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "markdown/bidi.h"
-#include "markdown/text_hit.h"
-#include "markdown/word_breaks.h"
+#include "text/bidi.h"
+#include "markdown/view/text_hit.h"
+#include "text/word_breaks.h"
 #include "support/app_fixture.h"
 
 namespace {
@@ -80,10 +80,10 @@ TEST_P(PositionsOf, EveryPointOfATextOpGivesACharacterBoundaryInReadingOrder) {
   for (const PlacedOp& p : ops) {
     const markdown::Op& op = *p.op;
     const Span span = *markdown::shown_span(doc(), op);
-    const std::vector<std::size_t> breaks = markdown::cluster_breaks(op.text);
+    const std::vector<std::size_t> breaks = text::cluster_breaks(op.text);
     std::set<Index> boundaries{span.begin, span.end};
     for (std::size_t b : breaks) boundaries.insert(span.begin + static_cast<Index>(b));
-    const bool rtl = markdown::holds_rtl(op.text);
+    const bool rtl = text::holds_rtl(op.text);
     std::optional<Index> previous;
     for (float x = -4.0f; x <= op.max.x - op.min.x + 4.0f; x += 0.5f) {
       const Index at = markdown::op_position_at(doc(), op, x);
@@ -108,7 +108,7 @@ TEST_P(PositionsOf, AWordsEdgesGiveItsEnds) {
   const std::optional<markdown::Extent> extent = markdown::range_extent(doc(), *p.op, word);
   ASSERT_TRUE(extent);
   ASSERT_GT(extent->right, extent->left);
-  const bool rtl = markdown::holds_rtl(GetParam().word);
+  const bool rtl = text::holds_rtl(GetParam().word);
   const float y = p.block_y + (p.op->min.y + p.op->max.y) / 2;
   const markdown::Hit left = markdown::position_at(laid(), ImVec2(p.op->min.x + extent->left + 0.3f, y));
   const markdown::Hit right = markdown::position_at(laid(), ImVec2(p.op->min.x + extent->right - 0.3f, y));

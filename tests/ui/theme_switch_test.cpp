@@ -10,7 +10,7 @@
 #include <set>
 #include <string>
 
-#include "markdown/highlight.h"
+#include "markdown/layout/highlight.h"
 #include "support/app_fixture.h"
 
 namespace {

@@ -14,9 +14,9 @@
 #include <utility>
 #include <vector>
 
-#include "markdown/lazy_layout.h"
-#include "markdown/parse.h"
-#include "markdown/view.h"
+#include "markdown/layout/lazy_layout.h"
+#include "markdown/parse/parse.h"
+#include "markdown/view/view.h"
 #include "support/app_fixture.h"
 
 namespace {

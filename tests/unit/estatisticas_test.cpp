@@ -3,7 +3,7 @@
 #include <string>
 
 #include "app/estatisticas.h"
-#include "ui/utf8.h"
+#include "text/utf8.h"
 
 namespace {
 
@@ -55,14 +55,14 @@ TEST(ContarEstatisticasWhitespace, ExactlyTheWhiteSpacePropertySeparatesWords) {
   EXPECT_EQ(std::size(separam), 25u);
   for (char32_t c : separam) {
     std::string texto = "a";
-    ui::utf8::append(texto, c);
+    text::utf8::append(texto, c);
     texto += "b";
     EXPECT_EQ(contar_estatisticas(texto).palavras, 2u) << "U+" << std::hex << static_cast<unsigned>(c);
     EXPECT_EQ(contar_estatisticas(texto).caracteres, 3u);
   }
   for (char32_t c : juntam) {
     std::string texto = "a";
-    ui::utf8::append(texto, c);
+    text::utf8::append(texto, c);
     texto += "b";
     EXPECT_EQ(contar_estatisticas(texto).palavras, 1u) << "U+" << std::hex << static_cast<unsigned>(c);
   }
@@ -91,7 +91,7 @@ TEST(ContarEstatisticasLongo, AgreesWithItsCodePointsOneByOne) {
     bool dentro = false;
     for (std::size_t pos = 0; pos < resto.size();) {
       const std::size_t de = pos;
-      const char32_t c = ui::utf8::decode(resto, pos);
+      const char32_t c = text::utf8::decode(resto, pos);
       const bool espaco = contar_estatisticas(resto.substr(de, pos - de)).palavras == 0;
       ++esperado.caracteres;
       if (c == U'\n') ++esperado.linhas;

@@ -3,11 +3,11 @@
 #include <string>
 #include <vector>
 
-#include "ui/presentation.h"
+#include "text/presentation.h"
 
 namespace {
 
-using ui::Presentation;
+using text::Presentation;
 
 // A stretch as the tests write it: its text and a letter for its
 // presentation (s standard, e emoji, t text).
@@ -23,7 +23,7 @@ std::vector<Trecho> split(const std::string& text) {
   std::vector<Trecho> out;
   std::size_t pos = 0;
   while (pos < text.size()) {
-    const ui::PresentedText part = ui::next_presentation(text, pos);
+    const text::PresentedText part = text::next_presentation(text, pos);
     out.push_back({std::string(part.text), "set"[static_cast<int>(part.presentation)]});
   }
   return out;
@@ -69,12 +69,12 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(PresentationTable, NamesUnicodesEmojiPresentationCharacters) {
   for (char32_t c : {U'\u231A', U'\u2614', U'\u2755', U'\U0001F4A1', U'\U0001F4AC', U'\U0001F534', U'\U0001F319',
                      U'\U0001F600', U'\U0001FAF8'})
-    EXPECT_TRUE(ui::has_emoji_presentation(c)) << std::hex << static_cast<unsigned>(c);
+    EXPECT_TRUE(text::has_emoji_presentation(c)) << std::hex << static_cast<unsigned>(c);
   for (char32_t c : {U'a', U'\u00A9', U'\u2600', U'\u263A', U'\u26A0', U'\u2708', U'\u2764', U'\u21BB',
                      U'\U0001F5D0'})
-    EXPECT_FALSE(ui::has_emoji_presentation(c)) << std::hex << static_cast<unsigned>(c);
-  for (std::size_t i = 1; i < ui::emoji_presentation_ranges.size(); ++i)
-    EXPECT_GT(ui::emoji_presentation_ranges[i].first, ui::emoji_presentation_ranges[i - 1].last + 1)
+    EXPECT_FALSE(text::has_emoji_presentation(c)) << std::hex << static_cast<unsigned>(c);
+  for (std::size_t i = 1; i < text::emoji_presentation_ranges.size(); ++i)
+    EXPECT_GT(text::emoji_presentation_ranges[i].first, text::emoji_presentation_ranges[i - 1].last + 1)
         << "ranges out of order or not merged at " << i;
 }
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "ui/utf8.h"
+#include "text/utf8.h"
 
 namespace {
 
@@ -16,8 +16,8 @@ void PrintTo(const Caso& c, std::ostream* os) { *os << c.nome; }
 class Utf8 : public testing::TestWithParam<Caso> {};
 
 TEST_P(Utf8, ValidatesAndShowsLossily) {
-  EXPECT_EQ(ui::utf8::valid(GetParam().bytes), GetParam().valido);
-  EXPECT_EQ(ui::utf8::lossy(GetParam().bytes), GetParam().exibicao);
+  EXPECT_EQ(text::utf8::valid(GetParam().bytes), GetParam().valido);
+  EXPECT_EQ(text::utf8::lossy(GetParam().bytes), GetParam().exibicao);
 }
 
 const std::string fffd = "\xEF\xBF\xBD";
@@ -50,9 +50,9 @@ TEST(Utf8AnyFromLead, FindsACodePointAtEveryOffsetAfterAscii) {
   const auto ideograph = [](char32_t c) { return c == U'\u4E2D'; };
   for (std::size_t before = 0; before < 20; ++before) {
     const std::string ascii(before, 'a');
-    EXPECT_TRUE(ui::utf8::any_from_lead(ascii + "\u4E2D" + "bcdefghij", 0xE1, ideograph)) << before;
-    EXPECT_TRUE(ui::utf8::any_from_lead(ascii + "\u00E9\u4E2D", 0xE1, ideograph)) << before;
-    EXPECT_FALSE(ui::utf8::any_from_lead(ascii + "\u00E9xyz0123456789", 0xE1, ideograph)) << before;
+    EXPECT_TRUE(text::utf8::any_from_lead(ascii + "\u4E2D" + "bcdefghij", 0xE1, ideograph)) << before;
+    EXPECT_TRUE(text::utf8::any_from_lead(ascii + "\u00E9\u4E2D", 0xE1, ideograph)) << before;
+    EXPECT_FALSE(text::utf8::any_from_lead(ascii + "\u00E9xyz0123456789", 0xE1, ideograph)) << before;
   }
 }
 

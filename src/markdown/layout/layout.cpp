@@ -1,0 +1,1174 @@
+#include "markdown/layout/layout.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cfloat>
+#include <limits>
+
+#include "markdown/model/alerts.h"
+#include "text/bidi.h"
+#include "markdown/layout/highlight.h"
+#include "text/word_breaks.h"
+#include "text/presentation.h"
+#include "ui/exact_text.h"
+#include "text/utf8.h"
+
+namespace markdown {
+namespace {
+
+constexpr float ascent_ratio = text_ascent_ratio;
+constexpr float line_height_ratio = text_line_height_ratio;
+// Nesting deeper than this is laid out at this depth's indentation: a
+// 10,000-deep quote would otherwise leave no width for its text.
+constexpr int max_visual_depth = 24;
+constexpr float quote_indent_pt = 10.0f;
+constexpr float quote_bar_width_pt = 3.0f;
+constexpr float quote_bar_inset_pt = 5.0f;
+constexpr float alert_icon_gap_pt = 3.0f;
+// Least room between a list number or a footnote label and the text after
+// it, when the label is wider than its usual cell.
+constexpr float marker_gap_pt = 4.0f;
+constexpr float code_button_gutter_ratio = 1.5f;  // of the body size
+constexpr float table_margin_pt = 6.0f;
+// Between neighbouring columns: the table's inner margin on either side.
+constexpr float table_cell_padding_pt = 2 * table_margin_pt;
+constexpr float heading_factors[] = {1.0f, 0.835f, 0.668f, 0.501f, 0.334f, 0.167f};
+constexpr std::string_view way_back_sign = "\u21A9";
+
+Op make_op(OpKind kind, ImVec2 min = ImVec2(), ImVec2 max = ImVec2()) {
+  Op op;
+  op.kind = kind;
+  op.min = min;
+  op.max = max;
+  return op;
+}
+
+// The order ops are kept in, for finding those in view.
+bool starts_higher(const Op& a, const Op& b) { return a.min.y < b.min.y; }
+
+Op text_op(ImVec2 min, ImVec2 max, std::string_view text, ImFont* font, float size, ColorRole role) {
+  Op op = make_op(OpKind::text, min, max);
+  op.text = text;
+  op.font = font;
+  op.size = size;
+  op.role = role;
+  op.line_top = min.y;
+  op.line_bottom = max.y;
+  return op;
+}
+
+float measure(ImFont* font, float size, std::string_view text) { return ui::text_size(font, size, text).x; }
+
+// How a stretch of inline text looks.
+struct Look {
+  ImFont* font = nullptr;
+  float size = 0.0f;
+  ColorRole role = ColorRole::text;
+  std::uint16_t style = style_none;
+  Index link = no_index;
+  Index jump = no_index;  // the block a click on this text leads to
+  bool superscript = false;
+  const ui::ShapingFace* shaper = nullptr;  // set: drawn as glyphs of `font`, a glyph-id font
+  text::Script script = text::Script::common;
+
+  bool same(const Look& o) const {
+    return font == o.font && size == o.size && role == o.role && style == o.style && link == o.link &&
+           jump == o.jump && superscript == o.superscript && shaper == o.shaper && script == o.script;
+  }
+};
+
+float measure(const Look& look, std::string_view text) {
+  if (look.shaper) return look.shaper->width(text, look.size, text::script_info(look.script).rtl, look.script);
+  return measure(look.font, look.size, text);
+}
+
+struct Piece {
+  std::string_view text;
+  Look look;
+  float x = 0.0f;
+  float width = 0.0f;
+  Index image = no_index;  // an image's link: the piece is its box
+  float height = 0.0f;     // of an image box, standing on the baseline
+  bool rtl = false;        // shown right to left
+};
+
+// Widths at or past this are no wrapping width but "as wide as it takes"
+// (a table cell): nothing is aligned to their right edge.
+constexpr float unbounded_width = FLT_MAX / 8;
+
+// Fills lines in logical order and wraps at the width; each finished line
+// is put in display order and becomes ops set on a common baseline.
+// Right-to-left paragraphs are aligned to the right edge.
+class LineBuilder {
+ public:
+  LineBuilder(std::vector<Op>& ops, StringArena& arena, float x0, float width, float& y, bool rtl = false)
+      : ops_(ops), arena_(arena), x0_(x0), width_(std::max(width, 1.0f)), y_(y), rtl_(rtl) {}
+
+  void add_text(std::string_view text, const Look& look) {
+    const bool unspaced = look.shaper && text::script_info(look.script).unspaced;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+      // A chunk is a word and the spaces after it, so spaces stay attached
+      // to the end of a line rather than starting the next one.
+      std::size_t word_end = text.find(' ', pos);
+      if (word_end == std::string_view::npos) word_end = text.size();
+      std::size_t chunk_end = text.find_first_not_of(' ', word_end);
+      if (chunk_end == std::string_view::npos) chunk_end = text.size();
+      // Scripts without spaces between words: each word found by the
+      // dictionary is a chunk of its own.
+      if (unspaced) {
+        const std::size_t word_begin = pos;
+        for (std::size_t at : text::word_breaks(text.substr(word_begin, word_end - word_begin))) {
+          add_chunk(text.substr(pos, word_begin + at - pos), word_begin + at - pos, look);
+          pos = word_begin + at;
+        }
+      }
+      add_chunk(text.substr(pos, chunk_end - pos), word_end - pos, look);
+      pos = chunk_end;
+    }
+  }
+
+  void new_line(float min_size) {
+    flush(min_size);
+  }
+
+  // Ends the paragraph.
+  void finish(float min_size) {
+    if (!pieces_.empty()) flush(min_size);
+  }
+
+  float cursor_x() const { return cursor_; }
+
+  // Text past `x` on a line would never show: once a line reaches it, the
+  // text that follows may be left out (see past_reach).
+  void set_reach(float x) { reach_ = x; }
+  bool bounded() const { return reach_ < unbounded_width; }
+  bool past_reach() const { return cursor_ >= reach_; }
+
+  // An image: a box on the baseline, wrapped like a word.
+  void add_image(Index image, std::string_view alt, Index outer_link, ImVec2 size) {
+    if (cursor_ + size.x > width_ && !pieces_.empty()) flush(0.0f);
+    Piece p;
+    p.x = cursor_;
+    p.width = size.x;
+    p.height = size.y;
+    p.image = image;
+    p.text = alt;
+    p.look.link = outer_link;
+    pieces_.push_back(p);
+    cursor_ += size.x;
+  }
+
+ private:
+  void add_chunk(std::string_view chunk, std::size_t word_length, const Look& look) {
+    const std::string_view word = chunk.substr(0, word_length);
+    // Shaping is the costly part of laying out such text: one shaping of
+    // the chunk gives the word's width and the chunk's.
+    ui::ShapingFace::Widths widths;
+    if (look.shaper) {
+      widths = look.shaper->widths(chunk, word_length, look.size, text::script_info(look.script).rtl, look.script);
+    } else {
+      widths = {measure(look, word), measure(look, chunk)};
+    }
+    if (cursor_ + widths.prefix > width_ && !pieces_.empty()) flush(look.size);
+    if (pieces_.empty()) {
+      // Spaces that a wrap left at the start of a line are dropped.
+      if (word.empty()) return;
+      if (widths.prefix > width_) {
+        add_broken(word, look);
+        place(chunk.substr(word_length), look);
+        return;
+      }
+    }
+    place(chunk, look, widths.whole);
+  }
+
+  // Places a word longer than a line character by character (a letter
+  // with its marks), wrapping wherever it must.
+  void add_broken(std::string_view text, const Look& look) {
+    std::size_t start = 0, pos = 0;
+    float run_width = 0.0f;
+    text::ClusterEnds ends(text);
+    // Such a word is mostly ASCII: each of its letters is measured once.
+    std::array<float, 128> ascii_width;
+    ascii_width.fill(-1.0f);
+    while (pos < text.size()) {
+      const std::size_t next = ends.next();
+      const std::string_view cluster = text.substr(pos, next - pos);
+      const auto c = static_cast<unsigned char>(cluster[0]);
+      float w = 0.0f;
+      if (cluster.size() > 1 || c >= 0x80 || look.shaper) {
+        w = measure(look, cluster);
+      } else {
+        if (ascii_width[c] < 0.0f) ascii_width[c] = measure(look, cluster);
+        w = ascii_width[c];
+      }
+      if (cursor_ + run_width + w > width_ && (run_width > 0.0f || !pieces_.empty())) {
+        place(text.substr(start, pos - start), look);
+        flush(look.size);
+        start = pos;
+        run_width = 0.0f;
+      }
+      run_width += w;
+      pos = next;
+    }
+    place(text.substr(start), look);
+  }
+
+  void place(std::string_view text, const Look& look) {
+    if (!text.empty()) place(text, look, measure(look, text));
+  }
+
+  // `w`: the text's width, measured already.
+  void place(std::string_view text, const Look& look, float w) {
+    if (text.empty()) return;
+    has_rtl_ = has_rtl_ || text::holds_rtl(text);
+    // Neighbouring text of the same look becomes one piece, one op. Its
+    // width grows by the new text's alone: measuring the whole piece again
+    // after every word would make a long line quadratic.
+    if (!pieces_.empty() && pieces_.back().look.same(look) &&
+        pieces_.back().text.data() + pieces_.back().text.size() == text.data()) {
+      Piece& last = pieces_.back();
+      last.text = std::string_view(last.text.data(), last.text.size() + text.size());
+      last.width += w;
+      cursor_ = last.x + last.width;
+      return;
+    }
+    pieces_.push_back(Piece{text, look, cursor_, w});
+    cursor_ += w;
+  }
+
+  // The line's pieces in display order, split where the direction
+  // changes, placed left to right; a right-to-left line against the right
+  // edge.
+  void reorder() {
+    std::vector<std::string_view> texts;
+    texts.reserve(pieces_.size());
+    for (const Piece& p : pieces_) texts.push_back(p.image != no_index ? std::string_view() : p.text);
+    std::vector<Piece> shown;
+    float x = 0.0f;
+    for (const text::VisualRun& run : text::visual_runs(texts, rtl_)) {
+      Piece q = pieces_[run.piece];
+      if (q.image == no_index && (run.begin > 0 || run.end < q.text.size())) {
+        q.text = q.text.substr(run.begin, run.end - run.begin);
+        q.width = measure(q.look, q.text);
+      }
+      q.rtl = run.level % 2 == 1;
+      q.x = x;
+      x += q.width;
+      shown.push_back(q);
+    }
+    const float shift = rtl_ && width_ < unbounded_width ? width_ - x : 0.0f;
+    for (Piece& q : shown) q.x += shift;
+    pieces_ = std::move(shown);
+  }
+
+  void flush(float min_size) {
+    const std::size_t line_begin = ops_.size();
+    if (rtl_ || has_rtl_) reorder();
+    float max_size = min_size;
+    float image_height = 0.0f;
+    for (const Piece& p : pieces_) {
+      if (p.image != no_index) image_height = std::max(image_height, p.height);
+      else if (!p.look.superscript) max_size = std::max(max_size, p.look.size);
+    }
+    // Text is centred in its line; images stand on the baseline and make
+    // the line taller above it.
+    const float text_height = max_size * line_height_ratio;
+    float below = (text_height - max_size) / 2 + max_size * (1.0f - ascent_ratio);
+    float above = std::max(text_height - below, image_height);
+    // A face whose marks stack higher or lower than the body's makes room
+    // for them.
+    for (const Piece& p : pieces_) {
+      if (!p.look.shaper || p.look.superscript) continue;
+      above = std::max(above, p.look.shaper->ascent_pt(p.look.size));
+      below = std::max(below, p.look.shaper->descent_pt(p.look.size));
+    }
+    const float line_height = above + below;
+    const float baseline = y_ + above;
+    for (const Piece& p : pieces_) {
+      if (p.image != no_index) {
+        Op image = make_op(OpKind::image, ImVec2(x0_ + p.x, baseline - p.height), ImVec2(x0_ + p.x + p.width, baseline));
+        image.ref = p.image;
+        image.text = p.text;
+        ops_.push_back(image);
+        if (p.look.link != no_index) {
+          // A picture inside a link (a badge) opens the link.
+          Op area = make_op(OpKind::link_area, image.min, image.max);
+          area.ref = p.look.link;
+          ops_.push_back(area);
+        }
+        continue;
+      }
+      const float top = p.look.superscript ? y_ : baseline - p.look.size * ascent_ratio;
+      const ImVec2 min(x0_ + p.x, top);
+      const ImVec2 max(x0_ + p.x + p.width, top + p.look.size);
+      if (p.look.style & style_code) {
+        Op bg = make_op(OpKind::rect_fill, ImVec2(min.x - 1.0f, min.y), ImVec2(max.x + 1.0f, max.y));
+        bg.role = ColorRole::code_bg;
+        bg.rounding = 2.0f;
+        ops_.push_back(bg);
+      }
+      ops_.push_back(text_op(min, max, p.text, p.look.font, p.look.size, p.look.role));
+      ops_.back().line_top = y_;
+      ops_.back().line_bottom = y_ + line_height;
+      if (p.look.shaper)
+        ops_.back().glyphs = &arena_.shaped.emplace_back(p.look.shaper->shape(p.text, p.look.size, p.rtl, p.look.script));
+      else if (p.rtl)
+        ops_.back().glyphs = &arena_.shaped.emplace_back(right_to_left(p.text, p.look));
+      if (p.look.style & style_strikethrough) {
+        const float mid = top + p.look.size * 0.55f;
+        Op strike = make_op(OpKind::line, ImVec2(min.x, mid), ImVec2(max.x, mid));
+        strike.role = p.look.role;
+        strike.thickness = 1.0f;
+        ops_.push_back(strike);
+      }
+      if (p.look.link != no_index || p.look.jump != no_index) {
+        Op area = make_op(p.look.link != no_index ? OpKind::link_area : OpKind::jump_area, min, max);
+        area.ref = p.look.link != no_index ? p.look.link : p.look.jump;
+        area.text = p.text;
+        area.role = p.look.role;
+        ops_.push_back(area);
+      }
+    }
+    // A line's images stand higher than its text: sorted here, in a
+    // small span, a paragraph's ops mostly need no sorting as a whole.
+    const auto line = ops_.begin() + static_cast<std::ptrdiff_t>(line_begin);
+    if (!std::is_sorted(line, ops_.end(), starts_higher)) std::stable_sort(line, ops_.end(), starts_higher);
+    pieces_.clear();
+    cursor_ = 0.0f;
+    has_rtl_ = false;
+    y_ += line_height;
+  }
+
+  // Text that no shaper reverses, shown right to left: its characters (a
+  // letter with its marks) from last to first, each drawn by code point
+  // and brackets turned to face the other way, as a shaper would.
+  static ui::ShapedText right_to_left(std::string_view text, const Look& look) {
+    std::vector<std::size_t> bounds = text::cluster_breaks(text);
+    bounds.insert(bounds.begin(), 0);
+    bounds.push_back(text.size());
+    ui::ShapedText shown;
+    for (std::size_t i = bounds.size() - 1; i > 0; --i) {
+      const std::string_view cluster = text.substr(bounds[i - 1], bounds[i] - bounds[i - 1]);
+      std::size_t pos = 0;
+      while (pos < cluster.size()) {
+        ui::ShapedGlyph g;
+        g.x = shown.width + measure(look, cluster.substr(0, pos));
+        g.cluster = static_cast<std::uint32_t>(bounds[i - 1] + pos);
+        g.code = static_cast<ImWchar>(text::mirrored(text::utf8::decode(cluster, pos)));
+        shown.glyphs.push_back(g);
+      }
+      shown.width += measure(look, cluster);
+    }
+    return shown;
+  }
+
+  std::vector<Op>& ops_;
+  StringArena& arena_;
+  float x0_, width_;
+  float& y_;
+  bool rtl_;              // the paragraph's direction
+  bool has_rtl_ = false;  // the line holds right-to-left text
+  float cursor_ = 0.0f;
+  float reach_ = unbounded_width;
+  std::vector<Piece> pieces_;
+};
+
+// How much of a long text a line with a reach takes at a time.
+constexpr std::size_t reach_slice_bytes = 4096;
+
+// Where the slice of `text` from `pos` ends: after its last space, so no
+// word is split, or, in a word longer than a slice, at a character's end.
+std::size_t slice_end(std::string_view text, std::size_t pos) {
+  if (text.size() - pos <= reach_slice_bytes) return text.size();
+  const std::size_t space = text.substr(pos, reach_slice_bytes).rfind(' ');
+  if (space != std::string_view::npos) return pos + space + 1;
+  text::ClusterEnds ends(text.substr(pos));
+  std::size_t end = ends.next();
+  for (std::size_t next = end; next <= reach_slice_bytes && next < text.size() - pos; next = ends.next()) end = next;
+  return pos + end;
+}
+
+// Closes a table cut short by the cell budget.
+std::string dropped_rows_note(Index rows) {
+  if (rows == 1) return "\u2026 mais 1 linha n\u00E3o mostrada";
+  return "\u2026 mais " + std::to_string(rows) + " linhas n\u00E3o mostradas";
+}
+
+// Open containers while walking a top-level block's subtree.
+struct Container {
+  Index block = 0;
+  float x = 0.0f;
+  float width = 0.0f;
+  float start_y = 0.0f;
+  bool has_child = false;
+  std::uint32_t counter = 0;  // ordered lists: the next item's number
+  float marker_cell = 0.0f;   // lists: the width of the cell the markers stand in
+  int list_level = 0;         // lists: 0 for an outermost list
+  ColorRole bar_role = ColorRole::weak;  // block quotes
+  ColorRole text_role = ColorRole::text;  // what text inside is painted with
+};
+
+class BlockLayouter {
+ public:
+  BlockLayouter(const Document& doc, float width, const LayoutStyle& style, StringArena& arena)
+      : doc_(doc), width_(width), style_(style), arena_(arena),
+        indent_cell_(measure(style.regular, style.body_pt, "    ")) {}
+
+  LaidBlock run(const BlockPart& part, const TableGrid* grid) {
+    const Span blocks = blocks_of(doc_, part);
+    blocks_begin_ = blocks.begin;
+    out_.tops.resize(blocks.end - blocks.begin);
+    // About an op for each inline run: growing a paragraph of 20,000 images
+    // by doubling wrote twice its ops to fresh memory.
+    std::size_t runs = 0;
+    for (Index b = blocks.begin; b < blocks.end; ++b) runs += doc_.blocks[b].runs_end - doc_.blocks[b].runs_begin;
+    out_.ops.reserve(runs + blocks.end - blocks.begin);
+    switch (part.kind) {
+      case BlockPart::whole:
+        walk(blocks);
+        break;
+      case BlockPart::code_lines: {
+        std::string_view lines = doc_.slice(part.range);
+        if (!part.last && !lines.empty()) lines.remove_suffix(1);
+        lay_out_code(part.top, lines, part.first, part.last, part.total);
+        break;
+      }
+      case BlockPart::list_items:
+        list_items_ = part.total;
+        if (!part.first) open_list(part.top, part.before);
+        walk(blocks);
+        break;
+      case BlockPart::table_rows: {
+        const TableGrid measured = grid ? TableGrid{} : measure_table(part.top);
+        lay_out_table(part.top, part.range, part.before, part.first, part.last, grid ? *grid : measured);
+        break;
+      }
+    }
+    while (!stack_.empty()) close();
+    // Code comes out in order; sorting its many ops would cost more than
+    // laying them out.
+    if (!std::is_sorted(out_.ops.begin(), out_.ops.end(), starts_higher))
+      std::stable_sort(out_.ops.begin(), out_.ops.end(), starts_higher);
+    // A laid-out part is kept while the document is shown; its ops may
+    // have been grown by doubling.
+    if (out_.ops.capacity() - out_.ops.size() > out_.ops.size() / 8) out_.ops.shrink_to_fit();
+    out_.reach.reserve(out_.ops.size());
+    float reach = -FLT_MAX;
+    for (const Op& op : out_.ops) {
+      out_.reach.push_back(reach = std::max(reach, op.max.y));
+      if (op.kind == OpKind::text) out_.text_height = std::max(out_.text_height, op.max.y - op.min.y);
+    }
+    out_.height = y_;
+    return std::move(out_);
+  }
+
+ private:
+  // The blocks [begin, end) in order, each nested one inside the
+  // containers opened before it.
+  void walk(Span blocks) {
+    for (Index i = blocks.begin; i < blocks.end; ++i) {
+      while (!stack_.empty() && i >= doc_.blocks[stack_.back().block].end) close();
+      const Index k = i - blocks.begin;
+      out_.tops[k] = y_;
+      const Index last = open(i);
+      // Blocks laid out along with this one start where it does (a table
+      // sets its rows' tops itself).
+      if (doc_.blocks[i].kind != BlockKind::table)
+        std::fill(out_.tops.begin() + k + 1, out_.tops.begin() + (last - blocks.begin) + 1, out_.tops[k]);
+      i = last;
+    }
+  }
+
+  float x() const { return stack_.empty() ? 0.0f : stack_.back().x; }
+  float width() const { return stack_.empty() ? width_ : stack_.back().width; }
+  ColorRole text_role() const { return stack_.empty() ? ColorRole::text : stack_.back().text_role; }
+  int depth() const { return static_cast<int>(stack_.size()); }
+
+  // Space before a block that follows a sibling.
+  void gap_before() {
+    if (stack_.empty()) return;
+    Container& c = stack_.back();
+    if (c.has_child) y_ += tight_parent(c.block) ? 2.0f : block_gap(style_);
+    c.has_child = true;
+  }
+
+  bool tight_parent(Index container) const {
+    const Block& b = doc_.blocks[container];
+    if (b.kind == BlockKind::list_item && b.parent != no_index) return doc_.blocks[b.parent].tight;
+    if (b.kind == BlockKind::list || b.kind == BlockKind::definition_list) return b.tight;
+    if (b.kind == BlockKind::definition_description && b.parent != no_index) return doc_.blocks[b.parent].tight;
+    return false;
+  }
+
+  // Past the deepest indentation shown, children keep their parent's box.
+  bool indents() const { return depth() < max_visual_depth; }
+
+  // At least the usual cell, and wide enough for `label` and a gap.
+  float cell_for(std::string_view label, ImFont* font, float size) const {
+    return std::max(indent_cell_, measure(font, size, label) + marker_gap_pt);
+  }
+
+  void push(Index block, float indent) {
+    Container c;
+    c.block = block;
+    const float step = indents() ? indent : 0.0f;
+    c.x = x() + step;
+    c.width = std::max(width() - step, 1.0f);
+    c.start_y = y_;
+    c.text_role = text_role();
+    stack_.push_back(c);
+  }
+
+  Look base_look(float size, bool strong) const {
+    Look look;
+    look.font = style_.regular;
+    look.size = size;
+    look.role = strong ? ColorRole::strong : text_role();
+    return look;
+  }
+
+  // `note`: the footnote this text ends, whose ways back follow it.
+  void lay_out_runs(Index runs_begin, Index runs_end, const Look& base, Index note = no_index) {
+    LineBuilder lines(out_.ops, arena_, x(), width(), y_, paragraph_rtl(runs_begin, runs_end));
+    add_runs(lines, runs_begin, runs_end, base, width());
+    if (note != no_index) add_ways_back(lines, note, base);
+    lines.finish(base.size);
+  }
+
+  // A paragraph's direction is that of its first letter with a strong one.
+  bool paragraph_rtl(Index runs_begin, Index runs_end) const {
+    for (Index r = runs_begin; r < runs_end; ++r) {
+      if (doc_.runs[r].kind != RunKind::text) continue;
+      bool found = false;
+      const bool rtl = text::first_strong_is_rtl(doc_.slice(doc_.runs[r].text), found);
+      if (found) return rtl;
+    }
+    return false;
+  }
+
+  // The footnote whose last block is paragraph `i`, if any.
+  Index note_ended_by(Index i) const {
+    const Block& b = doc_.blocks[i];
+    if (b.kind != BlockKind::paragraph || b.parent == no_index) return no_index;
+    const Block& parent = doc_.blocks[b.parent];
+    return parent.kind == BlockKind::footnote_definition && parent.end == b.end ? b.parent : no_index;
+  }
+
+  // One "↩" per reference to the note, each leading back to the text that
+  // holds that reference.
+  void add_ways_back(LineBuilder& lines, Index note, const Look& base) const {
+    const std::uint32_t number = doc_.blocks[note].start;
+    const auto refs = std::equal_range(doc_.footnote_refs.begin(), doc_.footnote_refs.end(), FootnoteRef{number, 0, 0},
+                                       [](const FootnoteRef& a, const FootnoteRef& b) { return a.number < b.number; });
+    Look back = base;
+    back.size = style_.small_pt;
+    back.role = ColorRole::hyperlink;
+    for (auto ref = refs.first; ref != refs.second; ++ref) {
+      lines.add_text(" ", base);
+      back.jump = ref->block;
+      lines.add_text(way_back_sign, back);
+    }
+  }
+
+  // Feeds inline runs to a line builder; `available` bounds image widths.
+  void add_runs(LineBuilder& lines, Index runs_begin, Index runs_end, const Look& base, float available) const {
+    for (Index r = runs_begin; r < runs_end && !lines.past_reach(); ++r) {
+      const Run& run = doc_.runs[r];
+      Look look = base;
+      look.style = run.style;
+      look.link = (run.style & style_link) ? run.link : no_index;
+      look.font = style_.face(run.style & style_emphasis);
+      if (run.style & style_code) {
+        look.font = style_.monospace;
+        look.size = style_.monospace_pt * base.size / style_.body_pt;
+      }
+      if (run.style & style_strong) look.role = ColorRole::strong;
+      if (look.link != no_index) look.role = ColorRole::hyperlink;
+      switch (run.kind) {
+        case RunKind::text: {
+          // A line with a reach takes a long text a slice at a time and
+          // leaves the rest once past it, unread.
+          const std::string_view text = doc_.slice(run.text);
+          for (std::size_t pos = 0; pos < text.size() && !lines.past_reach();) {
+            const std::size_t end = lines.bounded() ? slice_end(text, pos) : text.size();
+            add_presented_text(lines, text.substr(pos, end - pos), look);
+            pos = end;
+          }
+          break;
+        }
+        case RunKind::soft_break:
+          lines.add_text(doc_.slice(run.text), look);
+          break;
+        case RunKind::hard_break:
+          lines.new_line(base.size);
+          break;
+        case RunKind::image:
+          lines.add_image(run.link, doc_.slice(run.text), run.outer_link,
+                          style_.image_box ? style_.image_box(run.link, available) : ImVec2(base.size, base.size));
+          break;
+        case RunKind::footnote_ref: {
+          Look label = look;
+          label.size = style_.small_pt;
+          label.role = ColorRole::strong;
+          label.superscript = true;
+          if (run.link >= 1 && run.link <= doc_.footnotes.size()) label.jump = doc_.footnotes[run.link - 1];
+          lines.add_text(doc_.slice(run.text), label);
+          break;
+        }
+        case RunKind::html_inline:
+          break;
+      }
+    }
+  }
+
+  // Emoji stay in colour even where the body face has a grey outline of the
+  // same character, and a text selector keeps a symbol grey.
+  void add_presented_text(LineBuilder& lines, std::string_view text, const Look& look) const {
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+      const text::PresentedText part = text::next_presentation(text, pos);
+      Look presented = look;
+      if (part.presentation == text::Presentation::emoji) presented.font = style_.emoji;
+      // Sequences (a skin tone, a family, a flag) are one glyph of the
+      // colour face's; single emoji keep the code-point path.
+      if (part.presentation == text::Presentation::emoji && style_.emoji_shaper && text::holds_emoji_sequence(part.text)) {
+        presented.shaper = style_.emoji_shaper;
+        presented.font = style_.emoji_shaper->glyph_font();
+      }
+      if (part.presentation == text::Presentation::text) presented.font = style_.monochrome;
+      if (part.presentation == text::Presentation::standard) add_scripted_text(lines, part.text, presented);
+      else lines.add_text(part.text, presented);
+    }
+  }
+
+  // Text in a script that needs shaping goes to its shaper once the
+  // script's face is loaded. Spaces, digits and punctuation stay with the
+  // letters before them (or, at the start, after them), so a sentence's
+  // full stop is shaped and ordered with its words.
+  void add_scripted_text(LineBuilder& lines, std::string_view text, const Look& look) const {
+    std::size_t start = 0, pos = 0;
+    text::Script current = text::Script::common;
+    bool current_is_letters = false;  // a run of Latin or other letters the faces draw by code point
+    while (pos < text.size()) {
+      const std::size_t at = pos;
+      const char32_t c = text::utf8::decode(text, pos);
+      const text::Script s = text::script_of(c);
+      const bool neutral = s == text::Script::common && is_neutral(c);
+      if (neutral || (s == current && (s != text::Script::common || current_is_letters))) continue;
+      if (at > start && (current != text::Script::common || current_is_letters)) {
+        add_script_run(lines, text.substr(start, at - start), look, current);
+        start = at;
+      }
+      current = s;
+      current_is_letters = s == text::Script::common;
+    }
+    add_script_run(lines, text.substr(start), look, current);
+  }
+
+  static bool is_neutral(char32_t c) {
+    return (c < 0x80 && !std::isalpha(static_cast<int>(c))) || (c >= 0x2000 && c <= 0x206F) || c == 0x00A0;
+  }
+
+  // Punctuation, digits and symbols the script's face lacks (a dash or a
+  // question mark in Thai, an ellipsis in Naskh) are drawn between the
+  // shaped stretches by the face the text would have without a script,
+  // each with the marks on it. What the face has stays shaped with the
+  // letters, so their joining and marks are as before.
+  void add_script_run(LineBuilder& lines, std::string_view text, const Look& look, text::Script script) const {
+    const ui::ShapingFace* shaper = style_.shapers[static_cast<std::size_t>(script)];
+    if (!shaper) {
+      lines.add_text(text, look);
+      return;
+    }
+    Look shaped = look;
+    shaped.shaper = shaper;
+    shaped.font = shaper->glyph_font();
+    shaped.script = script;
+    const auto lacking = [shaper](char32_t c) { return text::script_of(c) == text::Script::common && !shaper->draws(c); };
+    std::size_t shaped_from = 0, pos = 0;
+    while (pos < text.size()) {
+      const std::size_t at = pos;
+      if (!lacking(text::utf8::decode(text, pos))) continue;
+      for (std::size_t next = pos; next < text.size(); pos = next) {
+        const char32_t c = text::utf8::decode(text, next);
+        if (!lacking(c) && !text::is_mark(c)) break;
+      }
+      lines.add_text(text.substr(shaped_from, at - shaped_from), shaped);
+      lines.add_text(text.substr(at, pos - at), look);
+      shaped_from = pos;
+    }
+    lines.add_text(text.substr(shaped_from), shaped);
+  }
+
+  void add_text_op(std::string_view text, ImFont* font, float size, ImVec2 pos, ColorRole role) {
+    const float w = measure(font, size, text);
+    out_.ops.push_back(text_op(pos, ImVec2(pos.x + w, pos.y + size), text, font, size, role));
+  }
+
+  std::string_view keep(std::string s) { return arena_.strings.emplace_back(std::move(s)); }
+
+  // Lays out block i; returns the index of the last block it consumed.
+  Index open(Index i) {
+    const Block& b = doc_.blocks[i];
+    switch (b.kind) {
+      case BlockKind::document:
+      case BlockKind::html_block:
+      case BlockKind::table_row:
+      case BlockKind::table_cell:
+        return i;
+      case BlockKind::paragraph: {
+        gap_before();
+        Index begin = b.runs_begin;
+        if (alert_paragraph_ == i) begin = alert_body_begin_;
+        lay_out_runs(begin, b.runs_end, base_look(style_.body_pt, false), note_ended_by(i));
+        return i;
+      }
+      case BlockKind::heading: {
+        gap_before();
+        if (stack_.empty() && i > 0) y_ += style_.body_pt * 0.4f;
+        const int level = std::clamp<int>(b.level, 1, 6);
+        lay_out_runs(b.runs_begin, b.runs_end, base_look(style_.heading_size(level), level <= 4));
+        return i;
+      }
+      case BlockKind::definition_term: {
+        gap_before();
+        lay_out_runs(b.runs_begin, b.runs_end, base_look(style_.body_pt, true));
+        return i;
+      }
+      case BlockKind::code_block:
+        gap_before();
+        lay_out_code(i, whole_code(b), true, true, 0);
+        return i;
+      case BlockKind::thematic_break: {
+        gap_before();
+        const float mid = y_ + style_.body_pt * 0.5f;
+        Op rule = make_op(OpKind::line, ImVec2(x(), mid), ImVec2(x() + width(), mid));
+        rule.role = ColorRole::stroke;
+        rule.thickness = style_.stroke_width_pt;
+        out_.ops.push_back(rule);
+        y_ += style_.body_pt;
+        return i;
+      }
+      case BlockKind::block_quote:
+        open_quote(i);
+        return i;
+      case BlockKind::list:
+        gap_before();
+        open_list(i, 0);
+        return i;
+      case BlockKind::list_item:
+        open_list_item(i);
+        return i;
+      case BlockKind::footnote_definition: {
+        gap_before();
+        const std::string_view label = keep(std::string(doc_.slice(b.info)) + ".");
+        add_text_op(label, style_.regular, style_.small_pt, ImVec2(x(), y_ + (style_.body_pt - style_.small_pt)), text_role());
+        push(i, cell_for(label, style_.regular, style_.small_pt));
+        return i;
+      }
+      case BlockKind::definition_list:
+        gap_before();
+        push(i, 0.0f);
+        return i;
+      case BlockKind::definition_description:
+        gap_before();
+        push(i, indent_cell_);
+        return i;
+      case BlockKind::table:
+        gap_before();
+        lay_out_table(i, {i + 1, b.end}, 0, true, true, measure_table(i));
+        return b.end - 1;
+    }
+    return i;
+  }
+
+  void close() {
+    const Container c = stack_.back();
+    stack_.pop_back();
+    const Block& b = doc_.blocks[c.block];
+    // A note that does not end in a paragraph gets its ways back on a line
+    // of their own.
+    if (b.kind == BlockKind::footnote_definition && note_ended_by(b.end - 1) != c.block) {
+      stack_.push_back(c);
+      LineBuilder lines(out_.ops, arena_, x(), width(), y_);
+      add_ways_back(lines, c.block, base_look(style_.body_pt, false));
+      lines.finish(style_.body_pt);
+      stack_.pop_back();
+    }
+    // Quotes nested past the deepest indentation shown would draw their bars
+    // over the same spot again.
+    if (b.kind == BlockKind::block_quote && depth() < max_visual_depth) {
+      const float bar_x = c.x - quote_indent_pt;
+      Op bar = make_op(OpKind::rect_fill, ImVec2(bar_x, c.start_y + quote_bar_inset_pt),
+             ImVec2(bar_x + quote_bar_width_pt, std::max(y_ - quote_bar_inset_pt, c.start_y + quote_bar_inset_pt)));
+      bar.role = c.bar_role;
+      out_.ops.push_back(bar);
+    }
+  }
+
+  void open_quote(Index i) {
+    gap_before();
+    push(i, quote_indent_pt);
+    Container& c = stack_.back();
+    c.text_role = ColorRole::weak;
+    c.bar_role = ColorRole::weak;
+    const AlertMatch match = match_alert(doc_, i);
+    if (!match.alert) return;
+    c.bar_role = alert_role(match.kind);
+    // The marker line gives way to the alert's icon and title.
+    const ColorRole role = c.bar_role;
+    const float line_height = style_.body_pt * line_height_ratio;
+    const float top = y_ + (line_height - style_.body_pt) / 2;
+    const std::string_view icon = match.alert->icon;
+    // Monochrome, so the whole icon takes the alert's colour.
+    const float icon_width = measure(style_.monochrome, style_.body_pt, icon);
+    add_text_op(icon, style_.monochrome, style_.body_pt, ImVec2(x(), top), role);
+    add_text_op(match.alert->title, style_.regular, style_.body_pt,
+                ImVec2(x() + icon_width + alert_icon_gap_pt, top), role);
+    y_ += line_height;
+    alert_paragraph_ = i + 1;
+    alert_body_begin_ = match.body_runs_begin;
+  }
+
+  // The widest number of an ordered list: its last one, as digits are all
+  // as wide.
+  std::string number_label(Index list) const {
+    std::uint64_t items = 0;
+    if (list_items_ != no_index && doc_.blocks[list].parent == 0) items = list_items_;
+    else
+      for (Index c = list + 1; c < doc_.blocks[list].end; c = doc_.blocks[c].end) ++items;
+    return std::to_string(doc_.blocks[list].start + std::max<std::uint64_t>(items, 1) - 1) + ".";
+  }
+
+  // A list's container; a run of its items that does not start it opens it
+  // as though `before` items stood above, the gap to the next one included.
+  void open_list(Index i, Index before) {
+    const Block& b = doc_.blocks[i];
+    int level = 0;
+    for (const Container& c : stack_)
+      if (doc_.blocks[c.block].kind == BlockKind::list) ++level;
+    push(i, 0.0f);
+    Container& list = stack_.back();
+    list.counter = b.start + before;
+    list.list_level = level;
+    list.marker_cell = b.ordered ? cell_for(number_label(i), style_.regular, style_.body_pt) : indent_cell_;
+    list.has_child = before > 0;
+  }
+
+  void open_list_item(Index i) {
+    const Block& item = doc_.blocks[i];
+    gap_before();
+    Container& list = stack_.back();
+    const float line_height = style_.body_pt * line_height_ratio;
+    const float mid = y_ + line_height / 2;
+    // Where the text no longer moves right, the marker takes the cell left
+    // of it: the one the enclosing item's marker stood in, a line above.
+    const float marker_x = indents() ? x() : std::max(x() - list.marker_cell, 0.0f);
+    if (item.task != Task::none) {
+      const float box = style_.body_pt * 0.9f;
+      Op check = make_op(OpKind::checkbox, ImVec2(marker_x, mid - box / 2), ImVec2(marker_x + box, mid + box / 2));
+      check.flag = item.task == Task::checked;
+      out_.ops.push_back(check);
+    } else if (doc_.blocks[list.block].ordered) {
+      const std::string_view number = keep(std::to_string(list.counter) + ".");
+      add_text_op(number, style_.regular, style_.body_pt, ImVec2(marker_x, mid - style_.body_pt / 2), ColorRole::strong);
+    } else {
+      const float radius = style_.body_pt * 0.18f;
+      const ImVec2 centre(marker_x + radius + 2.0f, mid);
+      Op bullet = make_op(list.list_level == 0 ? OpKind::circle_fill : OpKind::circle_stroke,
+                          ImVec2(centre.x - radius, centre.y - radius), ImVec2(centre.x + radius, centre.y + radius));
+      bullet.size = radius;
+      bullet.role = ColorRole::strong;
+      bullet.thickness = 1.0f;
+      out_.ops.push_back(bullet);
+    }
+    ++list.counter;
+    push(i, list.marker_cell);
+  }
+
+  // Code keeps its lines: no wrapping, long lines are cut off at the box.
+  // Lines are as high as the font. `lines`: the lines to lay out, all of
+  // them unless this is a run of a huge block, whose first run draws the
+  // box of all `total_lines`.
+  void lay_out_code(Index i, std::string_view lines, bool first, bool last, Index total_lines) {
+    const Block& b = doc_.blocks[i];
+    // The drawn lines show the document's own text, so positions reach them.
+    const std::string_view code = lines;
+    const Language lang = language_of(doc_.slice(b.info));
+    const float size = style_.monospace_pt;
+    const float left = x() + code_padding_pt;
+    // The copy button keeps a strip along the right edge to itself.
+    const float gutter = style_.body_pt * code_button_gutter_ratio;
+    const float right = x() + width() - code_padding_pt - gutter;
+    const float top = y_;
+    const std::size_t first_op = out_.ops.size();
+    float line_top = first ? top + code_padding_pt : top;
+    float cursor = left;
+    for (const Token& token : highlight(code, lang)) {
+      std::string_view rest = code.substr(token.begin, token.end - token.begin);
+      while (!rest.empty()) {
+        const std::size_t nl = rest.find('\n');
+        const std::string_view piece = rest.substr(0, nl);
+        if (!piece.empty() && token.kind != TokenKind::whitespace && cursor < right) {
+          const float w = measure(style_.monospace, size, piece);
+          Op op = text_op(ImVec2(cursor, line_top), ImVec2(cursor + w, line_top + size), piece, style_.monospace, size,
+                          code_role(token.kind, lang));
+          op.clip_right = right;
+          out_.ops.push_back(op);
+          cursor += w;
+        } else if (!piece.empty() && cursor < right) {
+          cursor += measure(style_.monospace, size, piece);
+        }
+        if (nl == std::string_view::npos) break;
+        line_top += size;
+        cursor = left;
+        rest.remove_prefix(nl + 1);
+      }
+    }
+    y_ = line_top + size + (last ? code_padding_pt : 0.0f);
+    if (!first) return;
+    const float box_bottom = first && last ? y_ : top + 2 * code_padding_pt + static_cast<float>(total_lines) * size;
+    Op fill = make_op(OpKind::rect_fill, ImVec2(x(), top), ImVec2(x() + width(), box_bottom));
+    fill.role = ColorRole::extreme_bg;
+    fill.rounding = style_.noninteractive_rounding;
+    Op stroke = fill;
+    stroke.kind = OpKind::rect_stroke;
+    stroke.role = ColorRole::stroke;
+    stroke.thickness = style_.stroke_width_pt;
+    Op block = fill;
+    block.kind = OpKind::code_block;
+    block.text = whole_code(b);
+    block.ref = i;
+    block.size = code_padding_pt;
+    // The box is drawn before the lines, and comes first among ops of its
+    // top.
+    const std::array<Op, 3> box{fill, stroke, block};
+    out_.ops.insert(out_.ops.begin() + static_cast<std::ptrdiff_t>(first_op), box.begin(), box.end());
+  }
+
+  std::string_view whole_code(const Block& b) const {
+    std::string_view literal = doc_.slice(b.literal);
+    if (!literal.empty() && literal.back() == '\n') literal.remove_suffix(1);
+    return literal;
+  }
+
+  struct Cell {
+    std::vector<Op> ops;
+    float width = 0.0f;
+    float height = 0.0f;
+    bool rtl = false;
+  };
+
+  // A cell on a single line at (0, 0), as wide as its text.
+  Cell lay_out_cell(const Block& b) {
+    const bool header = doc_.blocks[b.parent].header;
+    Cell cell;
+    cell.rtl = paragraph_rtl(b.runs_begin, b.runs_end);
+    LineBuilder lines(cell.ops, arena_, 0.0f, FLT_MAX / 4, cell.height, cell.rtl);
+    // A table is cut at the area's right edge, so a cell shows no more
+    // than the area's width of its line: a cell of a megabyte is laid out
+    // (and measured) not much past twice that. A column that reaches past
+    // the edge still does, and a short cell aligned right in it stays
+    // beyond the edge as before.
+    lines.set_reach(2 * width());
+    add_runs(lines, b.runs_begin, b.runs_end, base_look(style_.body_pt, header), width());
+    cell.width = lines.cursor_x();
+    lines.finish(style_.body_pt);
+    return cell;
+  }
+
+ public:
+  // Every cell measured and dropped at once, keeping no ops and no strings:
+  // in a layouter of its own, as the strings and shaped text of what this
+  // one laid out before the table are still in its arena.
+  TableGrid measure_table(Index table) const {
+    TableMeasure m = start_table_measure(doc_, table);
+    measure_table_cells(doc_, width_, style_, m, std::numeric_limits<std::size_t>::max());
+    return std::move(m.grid);
+  }
+
+  // About `cells` more cells of the table, whole rows at a time; the grid
+  // is brought up to date, with the rows not measured yet one line high.
+  void measure_cells(TableMeasure& m, std::size_t cells) {
+    const Block& t = doc_.blocks[m.table];
+    TableGrid& grid = m.grid;
+    const float line_height = style_.body_pt * line_height_ratio;
+    std::size_t measured = 0;
+    for (; m.next < t.end && measured < cells; m.next = doc_.blocks[m.next].end) {
+      grid.row_height.push_back(line_height);
+      std::size_t column = 0;
+      for (Index i = m.next + 1; i < doc_.blocks[m.next].end; i = doc_.blocks[i].end, ++column, ++measured) {
+        const Block& b = doc_.blocks[i];
+        for (Index r = b.runs_begin; r < b.runs_end; ++r) grid.holds_images |= doc_.runs[r].kind == RunKind::image;
+        const Cell cell = lay_out_cell(b);
+        arena_.clear();
+        grid.row_height.back() = std::max(grid.row_height.back(), cell.height);
+        if (grid.column_width.size() <= column) grid.column_width.resize(column + 1, 0.0f);
+        grid.column_width[column] = std::max(grid.column_width[column], cell.width);
+      }
+    }
+    m.done = m.next >= t.end;
+    float rows_height = static_cast<float>(m.rows - grid.row_height.size()) * line_height;
+    for (float h : grid.row_height) rows_height += h;
+    grid.right = 0.0f;
+    for (float w : grid.column_width) grid.right += w + table_cell_padding_pt;
+    if (t.dropped_rows > 0) {
+      const float note = measure(style_.regular, style_.body_pt, dropped_rows_note(t.dropped_rows));
+      grid.right = std::max(grid.right, note + table_cell_padding_pt);
+      rows_height += line_height;
+    }
+    grid.height = rows_height + 2 * table_margin_pt;
+  }
+
+ private:
+  // Columns take the widest cell and rows the tallest, from the grid of the
+  // whole table; then the rows [blocks) are laid out. Nothing wraps: a table
+  // wider than the view is cut off at its right edge, and the cells that
+  // start beyond it are not laid out at all, so a row thousands of cells
+  // wide costs what shows of it. A huge table's runs share one grid; its
+  // first run draws the frame round all of them, its last the note of rows
+  // left out.
+  void lay_out_table(Index table, Span blocks, Index rows_before, bool first, bool last, const TableGrid& grid) {
+    const Block& t = doc_.blocks[table];
+    const float line_height = style_.body_pt * line_height_ratio;
+    const float top = y_;
+    const float left = x() + table_margin_pt;
+    float columns_right = left;
+    for (float w : grid.column_width) columns_right += w + table_cell_padding_pt;
+    const float clip_right = x() + width();
+    const std::size_t frame_op = out_.ops.size();
+    if (first) {
+      out_.ops.push_back(make_op(OpKind::rect_stroke));
+      y_ += table_margin_pt;
+    }
+    Index row = rows_before;
+    for (Index i = blocks.begin; i < blocks.end; i = doc_.blocks[i].end, ++row) {
+      // A row and its cells start where the row is drawn.
+      const Index row_end = doc_.blocks[i].end;
+      std::fill(out_.tops.begin() + (i - blocks_begin_), out_.tops.begin() + (row_end - blocks_begin_), y_);
+      const float row_height = row < grid.row_height.size() ? grid.row_height[row] : line_height;
+      if (row % 2 == 1) {
+        Op stripe = make_op(OpKind::rect_fill, ImVec2(left, y_), ImVec2(columns_right, y_ + row_height));
+        stripe.role = ColorRole::faint_bg;
+        stripe.clip_right = clip_right;
+        out_.ops.push_back(stripe);
+      }
+      float cx = left;
+      std::size_t c = 0;
+      for (Index cell_block = i + 1; cell_block < row_end && c < grid.column_width.size();
+           cell_block = doc_.blocks[cell_block].end, ++c) {
+        if (cx + table_cell_padding_pt / 2 >= clip_right) break;
+        const Cell cell = lay_out_cell(doc_.blocks[cell_block]);
+        const Align align =
+            t.alignments.begin + c < t.alignments.end ? doc_.alignments[t.alignments.begin + c] : Align::none;
+        float dx = cx + table_cell_padding_pt / 2;
+        if (align == Align::right || (align == Align::none && cell.rtl)) dx += grid.column_width[c] - cell.width;
+        if (align == Align::center) dx += (grid.column_width[c] - cell.width) / 2;
+        for (Op op : cell.ops) {
+          op.min = ImVec2(op.min.x + dx, op.min.y + y_);
+          op.max = ImVec2(op.max.x + dx, op.max.y + y_);
+          op.clip_right = clip_right;
+          out_.ops.push_back(op);
+        }
+        cx += grid.column_width[c] + table_cell_padding_pt;
+      }
+      y_ += row_height;
+    }
+    if (last && t.dropped_rows > 0) {
+      const std::string_view note = keep(dropped_rows_note(t.dropped_rows));
+      const ImVec2 at(left + table_cell_padding_pt / 2, y_ + (line_height - style_.body_pt) / 2);
+      add_text_op(note, style_.regular, style_.body_pt, at, ColorRole::weak);
+      out_.ops.back().clip_right = clip_right;
+      y_ += line_height;
+    }
+    if (last) y_ += table_margin_pt;
+    if (!first) return;
+    Op& frame = out_.ops[frame_op];
+    frame.min = ImVec2(x(), top);
+    frame.max = ImVec2(std::min(left + grid.right + table_margin_pt, clip_right), top + grid.height);
+    frame.role = ColorRole::stroke;
+    frame.thickness = style_.stroke_width_pt;
+    frame.rounding = style_.noninteractive_rounding;
+  }
+
+  const Document& doc_;
+  float width_;
+  const LayoutStyle& style_;
+  StringArena& arena_;
+  float indent_cell_;
+  float y_ = 0.0f;
+  std::vector<Container> stack_;
+  LaidBlock out_;
+  // The items of the top-level list being laid out in runs, counted once.
+  Index list_items_ = no_index;
+  // The first block whose top out_.tops holds.
+  Index blocks_begin_ = 0;
+  Index alert_paragraph_ = no_index;
+  Index alert_body_begin_ = 0;
+};
+
+}  // namespace
+
+bool LayoutStyle::lays_out_like(const LayoutStyle& o) const {
+  return regular == o.regular && italic == o.italic && monospace == o.monospace && emoji == o.emoji &&
+         monochrome == o.monochrome && body_pt == o.body_pt && heading_pt == o.heading_pt &&
+         monospace_pt == o.monospace_pt && small_pt == o.small_pt && shapers == o.shapers &&
+         emoji_shaper == o.emoji_shaper && fonts_generation == o.fonts_generation &&
+         stroke_width_pt == o.stroke_width_pt &&
+         noninteractive_rounding == o.noninteractive_rounding;
+}
+
+float LayoutStyle::heading_size(int level) const {
+  return body_pt + (heading_pt - body_pt) * heading_factors[std::clamp(level, 1, 6) - 1];
+}
+
+
+float block_gap(const LayoutStyle& style) { return style.body_pt * 0.6f; }
+
+std::vector<Index> top_level_blocks(const Document& doc) {
+  std::vector<Index> tops;
+  if (doc.blocks.empty()) return tops;
+  for (Index i = 1; i < doc.blocks[0].end; i = doc.blocks[i].end) tops.push_back(i);
+  return tops;
+}
+
+Span blocks_of(const Document& doc, const BlockPart& part) {
+  switch (part.kind) {
+    case BlockPart::whole:
+      return {part.top, doc.blocks[part.top].end};
+    case BlockPart::code_lines:
+      return part.first ? Span{part.top, part.top + 1} : Span{part.top + 1, part.top + 1};
+    case BlockPart::list_items:
+    case BlockPart::table_rows:
+      return {part.first ? part.top : part.range.begin, part.range.end};
+  }
+  return {};
+}
+
+LaidBlock lay_out_part(const Document& doc, const BlockPart& part, float width, const LayoutStyle& style,
+                       StringArena& arena, const TableGrid* grid) {
+  return BlockLayouter(doc, width, style, arena).run(part, grid);
+}
+
+TableMeasure start_table_measure(const Document& doc, Index table) {
+  TableMeasure m;
+  m.table = table;
+  m.next = table + 1;
+  for (Index row = table + 1; row < doc.blocks[table].end; row = doc.blocks[row].end) ++m.rows;
+  return m;
+}
+
+void measure_table_cells(const Document& doc, float width, const LayoutStyle& style, TableMeasure& measure,
+                         std::size_t cells) {
+  StringArena scratch;
+  BlockLayouter(doc, width, style, scratch).measure_cells(measure, cells);
+}
+
+LaidBlock lay_out_block(const Document& doc, Index top, float width, const LayoutStyle& style, StringArena& arena) {
+  return lay_out_part(doc, BlockPart::whole_block(top), width, style, arena);
+}
+
+}  // namespace markdown

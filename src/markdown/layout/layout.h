@@ -1,0 +1,213 @@
+// Lays a parsed document out into drawing operations, one top-level block at
+// a time, so a frame can skip blocks outside the visible part and reuse a
+// block's layout while the width and the style stay the same. Every walk is
+// iterative: input nesting never becomes stack depth.
+#pragma once
+
+#include <imgui.h>
+
+#include <array>
+#include <cfloat>
+#include <deque>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "markdown/layout/color_roles.h"
+#include "markdown/model/model.h"
+#include "ui/fonts/fonts.h"
+#include "ui/fonts/shaping.h"
+
+namespace markdown {
+
+// Fraction of a font's size above its baseline (DejaVu's ascender share),
+// used to set runs of different sizes, and images, on one baseline.
+inline constexpr float text_ascent_ratio = 0.8f;
+// Height of a line of text, as a multiple of its size.
+inline constexpr float text_line_height_ratio = 1.3f;
+
+// Everything layout needs from the style in force, resolved once per frame.
+struct LayoutStyle {
+  ImFont* regular = nullptr;
+  ImFont* italic = nullptr;
+  ImFont* monospace = nullptr;
+  ImFont* emoji = nullptr;       // colour emoji first, for their stretches of text
+  ImFont* monochrome = nullptr;  // no colour: text forms, glyphs drawn in a colour of ours
+  float body_pt = 14.0f;
+  float heading_pt = 32.0f;
+  float monospace_pt = 14.0f;
+  float small_pt = 10.0f;
+  // What shapes each script's text; null where the faces' code-point path
+  // draws it (and for every script until its face is loaded).
+  std::array<const ui::ShapingFace*, text::script_count> shapers{};
+  const ui::ShapingFace* emoji_shaper = nullptr;  // emoji sequences as one glyph
+  // The set of faces the font pointers belong to: faces made anew may
+  // come back at an address an old one had.
+  std::uint64_t fonts_generation = 0;
+  // Rules and the outlines of code blocks and tables; their colour comes
+  // with the palette when they are drawn.
+  float stroke_width_pt = 1.0f;
+  float noninteractive_rounding = 2.0f;
+
+  // The box an image takes at the given available width, in points; its
+  // size may change as the image loads.
+  std::function<ImVec2(Index link, float available_width)> image_box;
+
+  // Whether both lay a document out alike: the same faces, sizes and
+  // strokes (how images are sized is not compared).
+  bool lays_out_like(const LayoutStyle& other) const;
+
+  // Heading sizes interpolate between Body and Heading.
+  float heading_size(int level) const;
+  ImFont* face(bool is_italic) const { return is_italic ? italic : regular; }
+};
+
+// Ops name their colour by role; it is looked up when they are drawn.
+enum class OpKind : std::uint8_t {
+  text,          // text in font at size
+  rect_fill,     // min..max filled, rounding
+  rect_stroke,   // min..max outlined with thickness, rounding
+  line,          // from min to max, thickness
+  circle_fill,   // the circle's bounding box min..max (radius: size)
+  circle_stroke, // the same, outlined with thickness
+  checkbox,      // min..max, checked in `flag`
+  link_area,     // hit box of a piece of link text; ref: the link
+  jump_area,     // hit box of a way to another place in the document; ref: the block it leads to
+  image,         // min..max; ref: the image's link (destination, alt text)
+  code_block,    // the box min..max of a code block; text: its code (in the document's text); ref: the block;
+                 // size: the inner padding
+};
+
+// A document may have millions of ops: fields are ordered so as to leave
+// the least padding.
+struct Op {
+  ImVec2 min, max;  // relative to the block's top-left corner
+  std::string_view text;
+  ImFont* font = nullptr;
+  // Text in a script that needs shaping: its glyphs, drawn by id from
+  // `font`, in display order; null for text drawn by code point.
+  const ui::ShapedText* glyphs = nullptr;
+  float size = 0.0f;
+  float thickness = 0.0f;
+  float rounding = 0.0f;
+  Index ref = no_index;
+  float clip_right = FLT_MAX;  // x beyond which the op is cut off
+  // A text op's line box, from its line's top to the next line's top,
+  // relative to the block's top: what a selection of it covers, so the
+  // lines of a selected paragraph meet with no gap between them.
+  float line_top = 0.0f, line_bottom = 0.0f;
+  OpKind kind = OpKind::text;
+  ColorRole role = ColorRole::text;
+  bool flag = false;
+};
+
+// One top-level block, laid out: ops sorted by their top edge. reach[i] is
+// the lowest bottom edge among ops[0..i], so the ops that meet a band of
+// the block are found by binary search, even past tall ops that began
+// above it (a code block's box, a quote's bar).
+struct LaidBlock {
+  std::vector<Op> ops;
+  std::vector<float> reach;
+  float height = 0.0f;
+  // The tallest text op: the ops of a line of text all start within this
+  // distance above any point of it.
+  float text_height = 0.0f;
+  // Where each block of the subtree starts, from the top block on: block
+  // top + k at [k] (for a part, from its first block: see blocks_of). A
+  // nested block's space above it is counted in.
+  std::vector<float> tops;
+};
+
+// Strings made during layout (list numbers, alert titles) and shaped
+// glyphs live here, so ops can point at them; the deques keep them in
+// place as they grow.
+struct StringArena {
+  std::deque<std::string> strings;
+  std::deque<ui::ShapedText> shaped;
+
+  void clear() {
+    strings.clear();
+    shaped.clear();
+  }
+};
+
+// What one piece of layout shows: a whole top-level block, or a run of the
+// lines of a huge code block, of the items of a huge list or of the rows of
+// a huge table, laid out on its own. A run's layout is the stretch of the
+// whole block's that it shows, moved up to its own top: a list's run starts
+// with the gap above its first item, and a code block's or a table's first
+// run carries the box or frame of the whole block.
+struct BlockPart {
+  enum Kind : std::uint8_t { whole, code_lines, list_items, table_rows };
+  Kind kind = whole;
+  Index top = 0;
+  // code_lines: the document's bytes of the run's lines (the last one's
+  // line break included, except at the block's end); list_items,
+  // table_rows: the blocks [begin, end) of its items or rows.
+  Span range;
+  bool first = true;  // the block's first run (a whole block is both)
+  bool last = true;
+  Index before = 0;  // list_items, table_rows: the items or rows before the run
+  // code_lines: the whole block's lines, for the height of its box;
+  // list_items: the list's items, for the width of its widest number.
+  Index total = 0;
+
+  static BlockPart whole_block(Index top) {
+    BlockPart part;
+    part.top = top;
+    return part;
+  }
+};
+
+// The blocks whose tops a part's layout holds (LaidBlock::tops[b - begin]):
+// a later run of code lines holds none.
+Span blocks_of(const Document& doc, const BlockPart& part);
+
+// What the runs of a huge table share, so their columns line up: cells
+// never wrap, so it holds at any width for the same faces and sizes, unless
+// a cell holds an image, whose size may follow the width.
+struct TableGrid {
+  std::vector<float> column_width;
+  std::vector<float> row_height;  // every row's, the header's first
+  float right = 0.0f;   // the frame's inside right edge, from the first column's left
+  float height = 0.0f;  // the whole table's, frame included
+  bool holds_images = false;
+};
+
+// A table's grid measured a slice of cells at a time, so that no frame
+// measures all of a huge table: until `done`, the grid holds the rows
+// measured so far and counts the others one line high.
+struct TableMeasure {
+  Index table = 0;
+  Index next = 0;  // the first row not measured yet
+  std::size_t rows = 0;
+  TableGrid grid;
+  bool done = false;
+};
+
+TableMeasure start_table_measure(const Document& doc, Index table);
+// Measures about `cells` more cells, whole rows at a time, without keeping
+// their ops.
+void measure_table_cells(const Document& doc, float width, const LayoutStyle& style, TableMeasure& measure,
+                         std::size_t cells);
+
+// Lays out the top-level block `top` (a child of the document root) at the
+// given width.
+LaidBlock lay_out_block(const Document& doc, Index top, float width, const LayoutStyle& style, StringArena& arena);
+// A run of a table's rows takes its columns from `grid`, or measures the
+// whole table when it is null.
+LaidBlock lay_out_part(const Document& doc, const BlockPart& part, float width, const LayoutStyle& style,
+                       StringArena& arena, const TableGrid* grid = nullptr);
+
+// The padding inside a code block's box, above its first line and below its
+// last.
+inline constexpr float code_padding_pt = 6.0f;
+
+// Top-level blocks in document order.
+std::vector<Index> top_level_blocks(const Document& doc);
+
+// Vertical gap between consecutive blocks.
+float block_gap(const LayoutStyle& style);
+
+}  // namespace markdown

@@ -1,0 +1,467 @@
+#include "markdown/layout/lazy_layout.h"
+
+#include <malloc.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <utility>
+
+#include "markdown/layout/highlight.h"
+
+namespace markdown {
+namespace {
+
+// The guess of a line's content: a proportional character is about half
+// its size wide; a code block's lines are one size apart inside padding.
+constexpr float prose_char_width_ratio = 0.5f;
+// A heading is guessed as a level-2 one on one line, with its rule.
+constexpr int guessed_heading_level = 2;
+
+// A code block of more lines than this many runs, or a list of more items,
+// is laid out in runs of these sizes: a run takes a few ms to lay out, so a
+// frame lays out what meets the view and stays short whatever the block.
+constexpr Index code_run_lines = 256;
+constexpr Index list_run_items = 128;
+constexpr Index table_run_rows = 128;
+constexpr Index split_min_runs = 8;
+// A huge table's runs hold about this many cells at most (a run of a very
+// wide table is fewer rows, down to one), and its columns are measured
+// this many cells at a time: about 2 ms.
+constexpr std::size_t table_slice_cells = 16384;
+
+bool holds_prose(BlockKind kind) {
+  switch (kind) {
+    case BlockKind::paragraph:
+    case BlockKind::table_cell:
+    case BlockKind::definition_term:
+      return true;
+    default:
+      return false;
+  }
+}
+
+std::string_view code_of(const Document& doc, const Block& b) {
+  std::string_view code = doc.slice(b.literal);
+  if (!code.empty() && code.back() == '\n') code.remove_suffix(1);
+  return code;
+}
+
+float line_breaks(std::string_view text) { return static_cast<float>(std::count(text.begin(), text.end(), '\n')); }
+
+void split_code(const Document& doc, Index top, std::vector<BlockPart>& parts) {
+  const Block& b = doc.blocks[top];
+  const std::string_view code = code_of(doc, b);
+  const float breaks = line_breaks(code);
+  if (breaks < static_cast<float>(code_run_lines * split_min_runs)) {
+    parts.push_back(BlockPart::whole_block(top));
+    return;
+  }
+  const auto total = static_cast<Index>(breaks) + 1;
+  std::vector<std::size_t> ends = restart_lines(code, language_of(doc.slice(b.info)), code_run_lines);
+  ends.push_back(code.size());
+  std::size_t begin = 0;
+  for (const std::size_t end : ends) {
+    parts.push_back({.kind = BlockPart::code_lines,
+                     .top = top,
+                     .range = {b.literal.begin + static_cast<Index>(begin), b.literal.begin + static_cast<Index>(end)},
+                     .first = begin == 0,
+                     .last = end == code.size(),
+                     .before = 0,
+                     .total = total});
+    begin = end;
+  }
+}
+
+Index table_rows_per_run(const Document& doc, Index table) {
+  const Index header = table + 1;
+  if (header >= doc.blocks[table].end) return table_run_rows;
+  const Index columns = std::max<Index>(doc.blocks[header].end - header - 1, 1);
+  return static_cast<Index>(std::clamp<std::size_t>(table_slice_cells / columns, 1, table_run_rows));
+}
+
+// A list's items or a table's rows, in runs of `run_size` when there are
+// enough of them.
+void split_children(const Document& doc, Index top, BlockPart::Kind kind, Index run_size,
+                    std::vector<BlockPart>& parts) {
+  const Block& block = doc.blocks[top];
+  Index children = 0;
+  for (Index c = top + 1; c < block.end; c = doc.blocks[c].end) ++children;
+  if (children <= run_size * split_min_runs) {
+    parts.push_back(BlockPart::whole_block(top));
+    return;
+  }
+  Index before = 0;
+  for (Index c = top + 1; c < block.end;) {
+    BlockPart run{.kind = kind, .top = top, .range = {c, c}, .first = before == 0, .last = false, .before = before,
+                  .total = children};
+    for (Index n = 0; n < run_size && c < block.end; ++n, ++before) c = doc.blocks[c].end;
+    run.range.end = c;
+    run.last = c >= block.end;
+    parts.push_back(run);
+  }
+}
+
+// A top-level block's units: itself, or its runs when it is huge.
+void split(const Document& doc, Index top, std::vector<BlockPart>& parts) {
+  switch (doc.blocks[top].kind) {
+    case BlockKind::code_block:
+      return split_code(doc, top, parts);
+    case BlockKind::list:
+      return split_children(doc, top, BlockPart::list_items, list_run_items, parts);
+    case BlockKind::table:
+      return split_children(doc, top, BlockPart::table_rows, table_rows_per_run(doc, top), parts);
+    default:
+      parts.push_back(BlockPart::whole_block(top));
+  }
+}
+
+// The first position a unit shows, or no_index.
+Index first_position(const Document& doc, const BlockPart& part) {
+  if (part.kind == BlockPart::code_lines) return part.range.begin;
+  const Span blocks = blocks_of(doc, part);
+  for (Index i = blocks.begin; i < blocks.end; ++i) {
+    const Block& b = doc.blocks[i];
+    if (b.runs_begin < b.runs_end) return doc.runs[b.runs_begin].text.begin;
+    if (b.kind == BlockKind::code_block) return b.literal.begin;
+  }
+  return no_index;
+}
+
+}  // namespace
+
+BlockSketch sketch_of(const Document& doc, const BlockPart& part) {
+  BlockSketch s;
+  if (part.kind == BlockPart::code_lines) {
+    s.code_lines = line_breaks(doc.slice(part.range)) + (part.last ? 1.0f : 0.0f);
+    s.code_blocks = 1.0f;
+    s.code_edges = (part.first ? 1.0f : 0.0f) + (part.last ? 1.0f : 0.0f);
+    return s;
+  }
+  const Span blocks = blocks_of(doc, part);
+  for (Index i = blocks.begin; i < blocks.end; ++i) {
+    const Block& b = doc.blocks[i];
+    for (Index r = b.runs_begin; r < b.runs_end && !s.images; ++r) s.images = doc.runs[r].kind == RunKind::image;
+    if (b.kind == BlockKind::heading) {
+      ++s.heading_blocks;
+    } else if (b.kind == BlockKind::code_block) {
+      s.code_lines += line_breaks(code_of(doc, b)) + 1.0f;
+      ++s.code_blocks;
+      s.code_edges += 2.0f;
+    } else if (holds_prose(b.kind)) {
+      // Cells of a row share a line; each row counts as one block of prose.
+      if (b.kind != BlockKind::table_cell || i == b.parent + 1) ++s.prose_blocks;
+      for (Index r = b.runs_begin; r < b.runs_end; ++r)
+        s.prose_bytes += static_cast<float>(doc.runs[r].text.end - doc.runs[r].text.begin);
+    }
+  }
+  return s;
+}
+
+float estimated_height(const BlockSketch& s, float width, const LayoutStyle& style) {
+  const float line = style.body_pt * text_line_height_ratio;
+  const float chars_per_line = std::max(width / (style.body_pt * prose_char_width_ratio), 1.0f);
+  // Each block's last line is half full on average.
+  const float prose_lines = s.prose_bytes / chars_per_line + s.prose_blocks * 0.5f;
+  const float heading = style.heading_size(guessed_heading_level) * text_line_height_ratio;
+  const float blocks = s.prose_blocks + s.heading_blocks + s.code_blocks;
+  return prose_lines * line + s.heading_blocks * heading + s.code_lines * style.monospace_pt +
+         s.code_edges * code_padding_pt + std::max(blocks - 1.0f, 0.0f) * block_gap(style);
+}
+
+LayoutPlan plan_layout(const Document& doc) {
+  LayoutPlan plan;
+  for (Index top : top_level_blocks(doc)) split(doc, top, plan.parts);
+  const std::size_t n = plan.parts.size();
+  plan.sketches.reserve(n);
+  plan.blocks_end.reserve(n);
+  plan.text_starts.assign(n, no_index);
+  for (std::size_t k = 0; k < n; ++k) {
+    plan.sketches.push_back(sketch_of(doc, plan.parts[k]));
+    plan.blocks_end.push_back(blocks_of(doc, plan.parts[k]).end);
+    plan.text_starts[k] = first_position(doc, plan.parts[k]);
+  }
+  Index next = static_cast<Index>(doc.text.size());
+  for (std::size_t k = n; k > 0; --k) {
+    if (plan.text_starts[k - 1] == no_index) plan.text_starts[k - 1] = next;
+    next = plan.text_starts[k - 1];
+  }
+  // The runs of one block follow each other, its first run first.
+  for (std::size_t k = 0; k < n;) {
+    std::size_t end = k + 1;
+    while (end < n && !plan.parts[end].first) ++end;
+    if (plan.parts[k].kind == BlockPart::table_rows) {
+      bool images = false;
+      for (std::size_t j = k; j < end; ++j) images |= plan.sketches[j].images;
+      for (std::size_t j = k; j < end; ++j) plan.sketches[j].images = images;
+    }
+    k = end;
+  }
+  return plan;
+}
+
+LazyLayout::LazyLayout() = default;
+
+LazyLayout::~LazyLayout() {
+  if (retiring_.joinable()) retiring_.join();
+}
+
+void LazyLayout::reset(const Document& doc, LayoutPlan plan, Document before) {
+  doc_ = &doc;
+  if (retiring_.joinable()) retiring_.join();
+  std::vector<Unit> old_units = std::exchange(units_, std::vector<Unit>(plan.parts.size()));
+  LayoutPlan old_plan = std::exchange(plan_, std::move(plan));
+  offsets_.assign(units_.size(), 0.0f);
+  grids_.clear();
+  grids_measuring_ = 0;
+  height_ = 0.0f;
+  pending_ = 0;
+  laid_bytes_ = 0;
+  trimmed_to_bytes_ = 0;
+  if (old_units.empty()) return;
+  // Started last: its frees contend with this thread's first touches of
+  // new memory.
+  retiring_ = std::thread(
+      [units = std::move(old_units), gone = std::move(old_plan), document = std::move(before)]() mutable {
+        std::vector<Unit>().swap(units);
+        {
+          const LayoutPlan freed_plan = std::move(gone);
+          const Document freed_document = std::move(document);
+        }
+        // Their pages go back to the system: kept in the heap, they would be
+        // scattered among the new document's, and a reload after this one
+        // would parse beside them.
+        ::malloc_trim(0);
+      });
+}
+
+void LazyLayout::invalidate(float width, const LayoutStyle& style, bool keep_heights) {
+  // A table's columns outlast a new width, not new faces or sizes, nor an
+  // image in a cell changing size.
+  if (!grids_.empty() && !style.lays_out_like(grid_style_)) grids_.clear();
+  // A measure part way through goes on, unless the rows it has measured
+  // hold an image.
+  std::erase_if(grids_, [&](const auto& grid) {
+    return grid.second.grid.holds_images && (keep_heights || width != width_);
+  });
+  grids_measuring_ = static_cast<std::size_t>(
+      std::ranges::count_if(grids_, [](const auto& grid) { return !grid.second.done; }));
+  width_ = width;
+  style_ = &style;
+  gap_ = block_gap(style);
+  pending_ = 0;
+  for (std::size_t k = 0; k < units_.size(); ++k) {
+    Unit& u = units_[k];
+    // Only an image's size changed: a unit that shows none stays as it is.
+    if (keep_heights && !plan_.sketches[k].images) {
+      pending_ += u.laid ? 0 : 1;
+      continue;
+    }
+    if (!keep_heights || !u.laid) u.height = estimated_height(plan_.sketches[k], width, style);
+    // The old layout stays until the block is laid out again: freeing a
+    // hundred thousand of them here would cost this frame tens of ms.
+    u.laid = false;
+    u.current = false;
+    ++pending_;
+  }
+  changed_from_ = 0;
+  update_offsets();
+}
+
+namespace {
+
+std::size_t footprint(const LaidBlock& b) {
+  return b.ops.capacity() * sizeof(Op) + (b.reach.capacity() + b.tops.capacity()) * sizeof(float);
+}
+
+}  // namespace
+
+void LazyLayout::lay_out(std::size_t k, bool whole_grid) {
+  Unit& u = units_[k];
+  if (u.current && !(whole_grid && u.rough)) return;
+  // Most blocks make no strings of their own: they lay out into the shared
+  // scratch arena, and only a block that made some keeps one.
+  StringArena& arena = u.arena ? *u.arena : scratch_;
+  arena.clear();
+  const TableGrid* grid = nullptr;
+  const bool was_rough = std::exchange(u.rough, false);
+  if (plan_.parts[k].kind == BlockPart::table_rows) {
+    // A table met for the first time has a first slice measured at once,
+    // so its runs start near their columns; the rest comes in later frames.
+    auto [at, fresh] = grids_.try_emplace(plan_.parts[k].top);
+    TableMeasure& m = at->second;
+    if (fresh) {
+      m = start_table_measure(*doc_, plan_.parts[k].top);
+      grid_style_ = *style_;
+      ++grids_measuring_;
+    }
+    if (!m.done && (fresh || whole_grid)) {
+      measure_table_cells(*doc_, width_, *style_, m, whole_grid ? SIZE_MAX : table_slice_cells);
+      if (m.done) finish_grid(m.table);
+    }
+    grid = &m.grid;
+    u.rough = !m.done;
+  }
+  laid_bytes_ -= footprint(u.laid_block);
+  u.laid_block = lay_out_part(*doc_, plan_.parts[k], width_, *style_, arena, grid);
+  laid_bytes_ += footprint(u.laid_block);
+  if (!u.arena && !(scratch_.strings.empty() && scratch_.shaped.empty()))
+    u.arena = std::make_unique<StringArena>(std::move(scratch_));
+  u.current = true;
+  ++laid_count_;
+  // Laid out again after release(), its height is the same, unless its
+  // rows were counted before they were measured.
+  if (u.laid && !was_rough) return;
+  if (!u.laid) --pending_;
+  u.laid = true;
+  if (u.laid_block.height != u.height) {
+    u.height = u.laid_block.height;
+    changed_from_ = std::min(changed_from_, k + 1);
+  }
+}
+
+void LazyLayout::finish_grid(Index table) {
+  --grids_measuring_;
+  for (std::size_t k = 0; k < units_.size(); ++k) {
+    Unit& u = units_[k];
+    if (!u.rough || plan_.parts[k].top != table) continue;
+    u.rough = false;
+    u.current = false;
+    // Its rows may turn out taller than the one line they were counted.
+    if (u.laid) ++pending_;
+    u.laid = false;
+  }
+}
+
+void LazyLayout::measure_grids(std::chrono::steady_clock::time_point deadline) {
+  // At least one slice, however short the time.
+  bool first = true;
+  for (auto& [table, m] : grids_) {
+    while (!m.done && (first || std::chrono::steady_clock::now() < deadline)) {
+      measure_table_cells(*doc_, width_, *style_, m, table_slice_cells);
+      if (m.done) finish_grid(table);
+      first = false;
+    }
+  }
+}
+
+void LazyLayout::release(std::size_t k) {
+  Unit& u = units_[k];
+  laid_bytes_ -= footprint(u.laid_block);
+  u.laid_block = LaidBlock{};
+  u.arena.reset();
+  u.current = false;
+}
+
+void LazyLayout::trim(float top, float bottom, std::size_t budget) {
+  if (laid_bytes_ <= std::max(budget, trimmed_to_bytes_) || units_.empty()) return;
+  const std::size_t first = box_holder(block_at(top));
+  const std::size_t last = block_at(bottom);
+  for (std::size_t k = 0; k < units_.size(); ++k)
+    if ((k < first || k > last) && footprint(units_[k].laid_block) > 0) release(k);
+  trimmed_to_bytes_ = laid_bytes_;
+}
+
+void LazyLayout::next_offset(std::size_t k) {
+  if (changed_from_ != k + 1) return;
+  if (k + 1 < units_.size()) offsets_[k + 1] = top_after(k);
+  changed_from_ = k + 2;
+}
+
+void LazyLayout::update_offsets() {
+  if (units_.empty()) {
+    height_ = 0.0f;
+    return;
+  }
+  std::size_t k = std::min(changed_from_, units_.size());
+  if (k == 0) {
+    offsets_[0] = 0.0f;
+    k = 1;
+  }
+  for (; k < units_.size(); ++k) offsets_[k] = top_after(k - 1);
+  height_ = offsets_.back() + units_.back().height;
+  changed_from_ = static_cast<std::size_t>(-1);
+}
+
+const LaidBlock& LazyLayout::block(std::size_t k) {
+  if (!units_[k].current) {
+    lay_out(k);
+    update_offsets();
+  }
+  return units_[k].laid_block;
+}
+
+std::size_t LazyLayout::box_holder(std::size_t k) const {
+  if (plan_.parts[k].kind != BlockPart::code_lines && plan_.parts[k].kind != BlockPart::table_rows) return k;
+  while (!plan_.parts[k].first) --k;
+  return k;
+}
+
+float LazyLayout::block_y(Index b) {
+  const auto after = std::upper_bound(plan_.blocks_end.begin(), plan_.blocks_end.end(), b);
+  if (after == plan_.blocks_end.end()) return height_;
+  const auto k = static_cast<std::size_t>(after - plan_.blocks_end.begin());
+  const float within = block(k).tops[b - blocks_of(*doc_, plan_.parts[k]).begin];
+  return offsets_[k] + within;
+}
+
+float LazyLayout::span_of(std::size_t k) const {
+  const float gap_after = k + 1 < plan_.parts.size() ? gap_before(k + 1) : gap_;
+  return std::max(units_[k].height + gap_after, 1.0f);
+}
+
+std::size_t LazyLayout::block_at(float y) const {
+  const auto after = std::upper_bound(offsets_.begin(), offsets_.end(), y);
+  return after == offsets_.begin() ? 0 : static_cast<std::size_t>(after - offsets_.begin()) - 1;
+}
+
+Place LazyLayout::place_at(float y) const {
+  if (units_.empty()) return {};
+  const std::size_t k = block_at(y);
+  return {k, (y - offsets_[k]) / span_of(k)};
+}
+
+float LazyLayout::y_of(const Place& place) {
+  if (place.block >= units_.size()) return height_;
+  block(place.block);
+  return offsets_[place.block] + place.fraction * span_of(place.block);
+}
+
+void LazyLayout::lay_out_band(float top, float bottom) {
+  if (units_.empty()) return;
+  // Laying out a unit moves those below it: the walk keeps the next
+  // unit's offset current as it goes.
+  for (std::size_t k = block_at(top); k < units_.size() && offsets_[k] <= bottom; ++k) {
+    lay_out(k);
+    next_offset(k);
+  }
+  update_offsets();
+}
+
+void LazyLayout::lay_out_through(float bottom) {
+  for (std::size_t k = 0; k < units_.size() && offsets_[k] <= bottom; ++k) {
+    lay_out(k, bottom == FLT_MAX);
+    next_offset(k);
+  }
+  update_offsets();
+}
+
+bool LazyLayout::lay_out_more(std::size_t from, std::chrono::steady_clock::time_point deadline) {
+  const std::size_t n = units_.size();
+  from = std::min(from, n);
+  std::size_t k = from;
+  bool first = true;
+  if (grids_measuring_ > 0) {
+    measure_grids(deadline);
+    first = false;
+  }
+  while (pending_ > 0 && (first || std::chrono::steady_clock::now() < deadline)) {
+    while (units_[k].laid) k = k + 1 < n ? k + 1 : 0;
+    lay_out(k);
+    first = false;
+  }
+  update_offsets();
+  return pending() > 0;
+}
+
+}  // namespace markdown

@@ -1,0 +1,158 @@
+// One selection over the whole document: made with the pointer (drag,
+// double and triple click, Shift+click) or Ctrl+A, copied with Ctrl+C or
+// the right button's menu, drawn behind the text it covers.
+#include <imgui_internal.h>
+
+#include <algorithm>
+#include <string>
+
+#include "markdown/model/plain_text.h"
+#include "markdown/view/view.h"
+
+namespace markdown {
+namespace {
+
+// A drag this close to the area's top or bottom edge, or beyond it,
+// scrolls; the farther past the edge's inner line, the faster.
+constexpr float autoscroll_edge_pt = 24.0f;
+constexpr float autoscroll_pt_per_s_per_pt = 20.0f;
+constexpr float autoscroll_max_pt_per_s = 3000.0f;
+
+constexpr const char* menu_id = "##md_selection_menu";
+
+bool empty(Span s) { return s.begin >= s.end; }
+
+}  // namespace
+
+bool View::keys_free() {
+  const ImGuiID active = ImGui::GetActiveID();
+  return active == 0 || ImGui::GetInputTextState(active) == nullptr;
+}
+
+void View::select_all(ViewCache& cache) {
+  cache.anchor_ = 0;
+  cache.focus_ = static_cast<Index>(cache.doc_.text.size());
+}
+
+void View::copy_selection(const ViewCache& cache) {
+  const Span selected = cache.selection();
+  if (!empty(selected)) ImGui::SetClipboardText(copy_text(cache.doc_, selected).c_str());
+}
+
+void View::keep_selection(ViewCache& cache, std::string_view selected) {
+  const Span s = cache.selection();
+  if (s.end > cache.doc_.text.size() || cache.doc_.slice(s) != selected) cache.anchor_ = cache.focus_ = 0;
+  cache.selecting_ = false;
+}
+
+// A press on text: where the selection starts, or the word or block it
+// takes at once.
+void View::select_at(ViewCache& cache, const Hit& hit, ImVec2 point) {
+  const int clicks = ImGui::GetIO().MouseClickedCount[ImGuiMouseButton_Left];
+  cache.selecting_by_character_ = clicks < 2;
+  if (clicks == 2 && hit.op) {
+    const Span word = word_span_at(cache.doc_, op_character_at(cache.doc_, *hit.op, point.x - hit.op->min.x));
+    cache.anchor_ = word.begin;
+    cache.focus_ = word.end;
+    return;
+  }
+  if (clicks >= 3) {
+    const Span block = block_span_at(cache.doc_, hit.position);
+    cache.anchor_ = block.begin;
+    cache.focus_ = block.end;
+    return;
+  }
+  cache.anchor_ = cache.focus_ = hit.position;
+}
+
+void View::select(ui::Context& ctx, ViewCache& cache, ImVec2 origin) {
+  const ImGuiIO& io = ImGui::GetIO();
+  ImGuiWindow* window = ImGui::GetCurrentWindow();
+  const ImGuiID id = ImGui::GetID("##md_selection");
+  const ImVec2 point(io.MousePos.x - origin.x, io.MousePos.y - origin.y);
+  const LaidDocument laid = cache.laid_document();
+  const bool hovered = ImGui::IsWindowHovered() && window->InnerRect.Contains(io.MousePos);
+
+  // A press on a widget of the view (a copy button) is the widget's; it
+  // was under the pointer in the last frame.
+  const bool on_widget = GImGui->HoveredIdPreviousFrame != 0 && GImGui->HoveredIdPreviousFrame != id;
+  if (ImGui::IsMouseClicked(ImGuiMouseButton_Left) && hovered && !on_widget) {
+    const Hit hit = position_at(laid, point);
+    if (io.KeyShift && hit.position != no_index) {
+      cache.focus_ = hit.position;
+      cache.selecting_ = true;
+      cache.selecting_by_character_ = true;
+    } else if (hit.on_text) {
+      select_at(cache, hit, point);
+      cache.selecting_ = true;
+    } else {
+      cache.anchor_ = cache.focus_ = 0;
+    }
+    // The drag is the selection's, not the scroll area's.
+    if (cache.selecting_) ImGui::SetActiveID(id, window);
+  }
+  if (cache.selecting_) {
+    if (ImGui::IsMouseDown(ImGuiMouseButton_Left)) {
+      ImGui::KeepAliveID(id);
+      if (cache.selecting_by_character_ && ImGui::IsMouseDragging(ImGuiMouseButton_Left, 0.0f)) {
+        const Hit hit = position_at(laid, point);
+        if (hit.position != no_index) cache.focus_ = hit.position;
+        autoscroll(ctx);
+      }
+    } else {
+      cache.selecting_ = false;
+      if (ImGui::GetActiveID() == id) ImGui::ClearActiveID();
+      const Span selected = cache.selection();
+      if (!empty(selected)) ctx.set_primary_selection(copy_text(cache.doc_, selected));
+    }
+  }
+
+  if (keys_free() && ctx.chord_went_down(ImGuiMod_Ctrl | ImGuiKey_A)) select_all(cache);
+  if (keys_free() && ctx.chord_went_down(ImGuiMod_Ctrl | ImGuiKey_C)) copy_selection(cache);
+  if (ImGui::IsMouseClicked(ImGuiMouseButton_Right) && hovered) ImGui::OpenPopup(menu_id);
+  selection_menu(ctx, cache);
+}
+
+// While a selecting drag is near or past the area's top or bottom edge, the
+// document scrolls under it, and keeps scrolling while the pointer rests.
+void View::autoscroll(ui::Context& ctx) {
+  const ImRect inner = ImGui::GetCurrentWindow()->InnerRect;
+  const float y = ImGui::GetIO().MousePos.y;
+  float past = 0.0f;
+  if (y < inner.Min.y + autoscroll_edge_pt) past = y - (inner.Min.y + autoscroll_edge_pt);
+  if (y > inner.Max.y - autoscroll_edge_pt) past = y - (inner.Max.y - autoscroll_edge_pt);
+  if (past == 0.0f) return;
+  const float speed = std::clamp(past * autoscroll_pt_per_s_per_pt, -autoscroll_max_pt_per_s, autoscroll_max_pt_per_s);
+  const float target = std::clamp(ImGui::GetScrollY() + speed * ImGui::GetIO().DeltaTime, 0.0f, ImGui::GetScrollMaxY());
+  if (target != ImGui::GetScrollY()) ImGui::SetScrollY(target);
+  ctx.request_frame();
+}
+
+void View::selection_menu(ui::Context& ctx, ViewCache& cache) {
+  if (!ImGui::BeginPopup(menu_id)) return;
+  const auto item = [&](const char* label, bool enabled) {
+    const bool chosen = ImGui::MenuItem(label, nullptr, false, enabled);
+    ctx.trace().add(enabled ? "menu_item" : "menu_item_disabled", label, ImGui::GetItemRectMin(),
+                    ImGui::GetItemRectMax());
+    return chosen;
+  };
+  if (item("Copiar", !empty(cache.selection()))) copy_selection(cache);
+  if (item("Selecionar tudo", true)) select_all(cache);
+  ImGui::EndPopup();
+}
+
+void View::paint_selection(ui::Context& ctx, const ViewCache& cache, const Op& op, ImVec2 min) {
+  const Span selected = cache.selection();
+  if (empty(selected)) return;
+  const std::optional<Extent> part = range_extent(cache.doc_, op, selected);
+  if (!part) return;
+  // The whole line box, as browsers fill it, not the text's own height.
+  const float block_top = min.y - op.min.y;
+  const ImVec2 a(min.x + part->left, block_top + op.line_top), b(min.x + part->right, block_top + op.line_bottom);
+  // The palette's selection fill (the toolkit's text selection colour).
+  const ui::Color32 fill = ctx.style().visuals.selection.bg_fill;
+  ImGui::GetWindowDrawList()->AddRectFilled(a, b, fill.to_imgui());
+  ctx.trace().add("md_selection", op.text, a, b, 0.0f, nullptr, fill);
+}
+
+}  // namespace markdown

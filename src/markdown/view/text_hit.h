@@ -1,0 +1,69 @@
+// Where the document's characters are on screen, and back: a position is a
+// byte offset into Document::text (document order), a range of them is a
+// Span. A text op shows a span of that text, unless it shows words of the
+// view's own (list numbers, alert titles, ways back), which no position
+// reaches. Lookups search the laid-out blocks by y and the ops of one block
+// by their top, so their cost does not grow with the document.
+#pragma once
+
+#include <imgui.h>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "markdown/layout/layout.h"
+#include "markdown/layout/lazy_layout.h"
+#include "markdown/model/model.h"
+
+namespace markdown {
+
+// The laid-out document as the view holds it: the lookups lay out, on
+// demand, the top-level blocks they reach that were still estimated.
+struct LaidDocument {
+  const Document* doc = nullptr;
+  LazyLayout* layout = nullptr;
+};
+
+// The span of Document::text a text op shows; nothing for any other op and
+// for text the view made up.
+std::optional<Span> shown_span(const Document& doc, const Op& op);
+
+// Left and right edges, in points from the op's left edge, of the part of
+// `range` a text op shows, cut at cluster boundaries; nothing when the op
+// shows none of it. One op is one direction, so the part is one stretch.
+struct Extent {
+  float left = 0.0f, right = 0.0f;
+};
+std::optional<Extent> range_extent(const Document& doc, const Op& op, Span range);
+
+// The position in a text op nearest to x (points from the op's left edge):
+// the boundary of a character (a grapheme cluster: a letter with its marks,
+// an emoji with its modifiers) on the side x is nearer to; right-to-left
+// text counts from the right.
+Index op_position_at(const Document& doc, const Op& op, float x);
+// The first position of the character drawn nearest to x in a text op.
+Index op_character_at(const Document& doc, const Op& op, float x);
+
+// What lies under a point given in document coordinates (from the top-left
+// of the document area): the nearest position on the nearest line of text
+// of the block there; on_text when the point is on that text itself (its
+// line's height, between its left and right edges). No position when the
+// block shows no text.
+struct Hit {
+  Index position = no_index;
+  bool on_text = false;
+  const Op* op = nullptr;  // the text op the position is in
+};
+Hit position_at(const LaidDocument& laid, ImVec2 point);
+
+// Document y of the top of the line that shows `position` (of its block's
+// top when no op shows it); its block is laid out first when it was not.
+std::optional<float> y_of(const LaidDocument& laid, Index position);
+
+// The rectangles, in document coordinates, that cover `range` on the ops
+// between document y top and bottom: one per text op it meets.
+void range_rects(const LaidDocument& laid, Span range, float top, float bottom,
+                 const std::function<void(ImVec2 min, ImVec2 max)>& rect);
+
+}  // namespace markdown

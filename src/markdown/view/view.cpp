@@ -1,0 +1,501 @@
+#include "markdown/view/view.h"
+
+#include <imgui_internal.h>
+
+#include <algorithm>
+#include <utility>
+#include <cfloat>
+#include <chrono>
+#include <cmath>
+
+#include "ui/fonts/fonts.h"
+#include "ui/exact_text.h"
+
+namespace markdown {
+namespace {
+
+constexpr std::string_view warning_sign = "\u26A0";
+
+// One image pixel per point, scaled down to the width when wider; the
+// spinner and the warning sign (`warning_width` wide) take a glyph's room
+// until the size is known.
+ImVec2 image_box(const ImageEntry& image, float available, const LayoutStyle& style, float zoom, float warning_width) {
+  switch (image.status) {
+    case ImageStatus::ready:
+    case ImageStatus::unloaded: {
+      ImVec2 size(image.size_px.x * zoom, image.size_px.y * zoom);
+      if (size.x > available && size.x > 0.0f) size = ImVec2(available, size.y * available / size.x);
+      return size;
+    }
+    case ImageStatus::loading:
+      return ImVec2(style.body_pt, style.body_pt);
+    case ImageStatus::failed:
+      // The sign stands on the baseline like the text around it.
+      return ImVec2(warning_width, style.body_pt * text_ascent_ratio);
+  }
+  return ImVec2(style.body_pt, style.body_pt);
+}
+
+}  // namespace
+
+std::string_view View::destination_of(const ViewCache& cache, Index link) {
+  return cache.doc_.slice(cache.doc_.links[link].destination);
+}
+
+void View::adopt(ui::Context& ctx, ViewCache& cache, Parsed parsed, std::uint64_t revision) {
+  const std::string selected(cache.doc_.slice(cache.selection()));
+  // Freed with the old layout, off this thread: a 10 MB document's model
+  // takes milliseconds to free.
+  cache.doc_before_ = std::exchange(cache.doc_, std::move(parsed.document));
+  cache.plan_ = std::move(parsed.plan);
+  keep_selection(cache, selected);
+  cache.revision_ = revision;
+  ++cache.doc_generation_;
+  cache.copied_block_ = no_index;
+  cache.pressed_ = {};
+  if (parsed.needs_cjk_fonts) ctx.want_cjk_fonts();
+  ctx.want_script_fonts(std::move(parsed.scripts), parsed.emoji_sequences);
+  cache.width_ = -1.0f;
+  cache.images_->new_document();
+}
+
+void ViewCache::hand_over(Parsed parsed, std::uint64_t revision) {
+  handed_over_.emplace(HandedOver{revision, std::move(parsed)});
+}
+
+void View::parse_if_new(ui::Context& ctx, ViewCache& cache, std::string_view text, std::uint64_t revision) {
+  if (cache.handed_over_) {
+    if (cache.handed_over_->revision == revision) adopt(ctx, cache, std::move(cache.handed_over_->parsed), revision);
+    cache.handed_over_.reset();
+  }
+  if (cache.parsing_ && cache.parsing_->done()) {
+    const std::uint64_t parsed_revision = cache.parsing_->revision();
+    Parsed parsed = cache.parsing_->take();
+    cache.parsing_.reset();
+    // A parse of an older text never replaces the document handed over
+    // for the text shown now.
+    if (cache.revision_ != revision) adopt(ctx, cache, std::move(parsed), parsed_revision);
+  }
+  if (cache.revision_ == revision || cache.parsing_) return;  // a newer text waits for the running parse
+  if (text.size() < background_parse_min_bytes)
+    adopt(ctx, cache, parse_for_view(text), revision);
+  else
+    cache.parsing_ = std::make_unique<BackgroundParse>(std::string(text), revision, [&ctx] { ctx.request_frame(); });
+}
+
+void View::prepare(ui::Context& ctx, ViewCache& cache, std::string_view text, std::uint64_t revision,
+                   float width, const Placement& at) {
+  if (!cache.images_) cache.images_ = std::make_unique<ImageLoader>(ctx);
+  cache.images_->poll();
+  const std::uint64_t generation = cache.doc_generation_;
+  parse_if_new(ctx, cache, text, revision);
+  if (!cache.revision_) return;
+  const bool new_text = cache.doc_generation_ != generation;
+  const bool images_changed = cache.images_->take_layout_change();
+  const bool same_sizes =
+      cache.width_ == width && cache.laid_zoom_percent_ == cache.zoom_percent_ && style_lays_out_alike(ctx, cache);
+  if (new_text || images_changed || !same_sizes)
+    lay_out_anew(ctx, cache, width, new_text, same_sizes && !new_text, at);
+  else
+    lay_out_view(ctx, cache, at);
+}
+
+bool View::style_lays_out_alike(const ui::Context& ctx, ViewCache& cache) {
+  if (cache.style_generation_ == ctx.style_generation()) return true;
+  if (!layout_style(ctx, cache.zoom_percent_).lays_out_like(cache.laid_style_)) return false;
+  cache.style_generation_ = ctx.style_generation();
+  return true;
+}
+
+void View::lay_out_anew(ui::Context& ctx, ViewCache& cache, float width, bool new_text, bool same_sizes,
+                        const Placement& at) {
+  LazyLayout& layout = cache.layout_;
+  const float view_top = ImGui::GetScrollY() - at.base;
+  const float view_height = ImGui::GetCurrentWindow()->InnerRect.GetHeight();
+  // The place at the top of the area stays at the top; a new text keeps
+  // the scroll offset instead.
+  const bool scrolled = !new_text && ImGui::GetScrollY() > 0.0f && layout.size() > 0;
+  const Place kept = scrolled ? layout.place_at(view_top) : Place{};
+  cache.width_ = width;
+  cache.style_generation_ = ctx.style_generation();
+  cache.laid_zoom_percent_ = cache.zoom_percent_;
+  cache.laid_style_ = layout_style(ctx, cache.zoom_percent_);
+  const float zoom = static_cast<float>(cache.zoom_percent_) / 100.0f;
+  const float warning_width = ui::text_size(cache.laid_style_.regular, cache.laid_style_.body_pt, warning_sign).x;
+  cache.laid_style_.image_box = [&cache, zoom, warning_width](Index link, float available) {
+    return image_box(cache.images_->get(link, destination_of(cache, link)), available, cache.laid_style_, zoom,
+                     warning_width);
+  };
+  if (new_text) layout.reset(cache.doc_, std::move(cache.plan_), std::move(cache.doc_before_));
+  layout.invalidate(width, cache.laid_style_, same_sizes);
+  if (cache.doc_.text.size() <= cache.pacing_.whole_max_bytes) {
+    layout.lay_out_through(FLT_MAX);
+  } else if (new_text) {
+    // Everything above the view is laid out, so the offset shows the text
+    // a whole layout would.
+    layout.lay_out_through(view_top + 2 * view_height);
+  } else {
+    const float top = layout.y_of(kept);
+    layout.lay_out_band(top - view_height, top + 2 * view_height);
+  }
+  if (scrolled) {
+    const float top = layout.y_of(kept);
+    hold(ctx, cache, at, {kept.block, top - layout.offsets()[kept.block]});
+  }
+  if (new_text) {
+    // Places past the end of a new text are gone; the rest stay reachable.
+    const auto past_end = [&](const Place& place) { return place.block >= layout.size(); };
+    std::erase_if(cache.back_, past_end);
+    std::erase_if(cache.forward_, past_end);
+  }
+}
+
+View::ViewAnchor View::anchor_of(ViewCache& cache, const Placement& at) {
+  const LazyLayout& layout = cache.layout_;
+  const float view_top = ImGui::GetScrollY() - at.base;
+  const float view_bottom = view_top + ImGui::GetCurrentWindow()->InnerRect.GetHeight();
+  if (std::abs(ImGui::GetScrollY() - cache.held_.scroll) <= 0.5f && cache.held_.block < layout.size())
+    return cache.held_;
+  std::size_t k = layout.block_at(view_top);
+  while (k + 1 < layout.size() && !layout.laid(k) && layout.offsets()[k + 1] <= view_bottom) ++k;
+  return {k, view_top - layout.offsets()[k]};
+}
+
+void View::hold(ui::Context& ctx, ViewCache& cache, const Placement& at, ViewAnchor anchor) {
+  const float top = cache.layout_.offsets()[anchor.block] + anchor.offset;
+  anchor.scroll = std::max(at.base + top, 0.0f);
+  cache.held_ = anchor;
+  if (std::abs(anchor.scroll - ImGui::GetScrollY()) > 0.5f) scroll_to(ctx, at, top);
+}
+
+void View::lay_out_view(ui::Context& ctx, ViewCache& cache, const Placement& at) {
+  LazyLayout& layout = cache.layout_;
+  if (layout.pending() == 0 || layout.size() == 0) return;
+  const ViewAnchor anchor = anchor_of(cache, at);
+  const float view_top = ImGui::GetScrollY() - at.base;
+  const float view_height = ImGui::GetCurrentWindow()->InnerRect.GetHeight();
+  const std::size_t laid_before = layout.laid_count();
+  layout.lay_out_band(view_top - view_height, view_top + 2 * view_height);
+  if (layout.laid_count() != laid_before) hold(ctx, cache, at, anchor);
+}
+
+void View::settle(ui::Context& ctx, ViewCache& cache, const Placement& at) {
+  LazyLayout& layout = cache.layout_;
+  if (layout.pending() == 0 || cache.text_coming_ || cache.parsing_) return;
+  // A scroll to a place is on its way (a jump, find): blocks above that
+  // place must keep their heights until it lands.
+  ImGuiWindow* window = ImGui::GetCurrentWindow();
+  if (window->ScrollTarget.y < FLT_MAX) return ctx.request_frame();
+  ViewAnchor anchor = anchor_of(cache, at);
+  const float view_bottom = ImGui::GetScrollY() - at.base + ImGui::GetCurrentWindow()->InnerRect.GetHeight();
+  const bool more =
+      layout.lay_out_more(layout.block_at(view_bottom), std::chrono::steady_clock::now() + cache.pacing_.slice_budget);
+  // The frame is drawn: the next one opens with the text at the top where
+  // this one had it, whatever scrolls it meanwhile.
+  anchor.scroll = std::max(at.base + layout.offsets()[anchor.block] + anchor.offset, 0.0f);
+  const float moved = anchor.scroll - window->Scroll.y;
+  cache.held_ = anchor;
+  if (std::abs(moved) > 0.5f) window->Scroll.y = anchor.scroll;
+  if (more) ctx.request_frame();
+}
+
+namespace {
+
+// Opaque colours read back as they were given; the trace only sees these.
+ui::Color32 color_of(ImU32 c) {
+  return {static_cast<std::uint8_t>(c & 0xFF), static_cast<std::uint8_t>((c >> 8) & 0xFF),
+          static_cast<std::uint8_t>((c >> 16) & 0xFF), static_cast<std::uint8_t>((c >> 24) & 0xFF)};
+}
+
+bool contains(ImVec2 min, ImVec2 max, ImVec2 p) { return p.x >= min.x && p.x < max.x && p.y >= min.y && p.y < max.y; }
+
+void draw_checkbox(const ui::Context& ctx, ImDrawList* dl, ImVec2 min, ImVec2 max, bool checked, bool hovered) {
+  const ui::Visuals& v = ctx.style().visuals;
+  const ui::WidgetVisuals& w = hovered ? v.widgets.hovered : v.widgets.inactive;
+  dl->AddRectFilled(min, max, w.bg_fill.to_imgui(), w.rounding);
+  if (w.bg_stroke.width > 0.0f) dl->AddRect(min, max, w.bg_stroke.color.to_imgui(), w.rounding, 0, w.bg_stroke.width);
+  if (checked) {
+    const float pad = (max.x - min.x) * 0.15f;
+    ImGui::RenderCheckMark(dl, ImVec2(min.x + pad, min.y + pad), w.fg_stroke.color.to_imgui(), max.x - min.x - 2 * pad);
+  }
+}
+
+}  // namespace
+
+ViewCache::ViewCache() = default;
+ViewCache::~ViewCache() = default;
+
+bool ViewCache::images_loading() const { return images_ && images_->loading(); }
+
+LayoutStyle layout_style(const ui::Context& ctx, int zoom_percent) {
+  const ui::Style& s = ctx.style();
+  LayoutStyle l;
+  l.regular = ctx.font({ui::FontFamily::proportional, false});
+  l.italic = ctx.font({ui::FontFamily::proportional, true});
+  l.monospace = ctx.font({ui::FontFamily::monospace});
+  l.emoji = ctx.font({.presentation = text::Presentation::emoji});
+  l.monochrome = ctx.font({.presentation = text::Presentation::text});
+  for (std::size_t script = 0; script < text::script_count; ++script)
+    l.shapers[script] = ctx.fonts().shaping_face(static_cast<text::Script>(script));
+  l.emoji_shaper = ctx.fonts().emoji_shaping_face();
+  l.body_pt = s.font_of(ui::text_style::body, ui::FontId{14.0f}).size;
+  l.heading_pt = s.font_of(ui::text_style::heading, ui::FontId{32.0f}).size;
+  l.monospace_pt = s.font_of(ui::text_style::monospace, ui::FontId{l.body_pt, ui::FontFamily::monospace}).size;
+  l.small_pt = s.font_of(ui::text_style::small, ui::FontId{l.body_pt * 0.75f}).size;
+  if (zoom_percent != 100) {
+    const float zoom = static_cast<float>(zoom_percent) / 100.0f;
+    for (float* size : {&l.body_pt, &l.heading_pt, &l.monospace_pt, &l.small_pt}) *size *= zoom;
+  }
+  l.fonts_generation = ctx.fonts_generation();
+  l.stroke_width_pt = s.visuals.widgets.noninteractive.bg_stroke.width;
+  l.noninteractive_rounding = s.visuals.widgets.noninteractive.rounding;
+  return l;
+}
+
+// A code block's lines are text of the document like any other, selected
+// with it; the block adds its copy button.
+void View::code_block(ui::Context& ctx, ViewCache& cache, const LayoutStyle& style, const RoleColors& colors,
+                      const Op& op, ImVec2 min, ImVec2 max) {
+  const float padding = op.size;
+  ImGui::PushID(static_cast<int>(op.ref));
+
+  // The copy button: the selection when there is one, else the whole code.
+  const bool copied = cache.copied_block_ == op.ref;
+  const std::string_view glyph = copied ? "\u2714" : "\U0001F5D0";
+  const float glyph_pt = style.body_pt;
+  const ImVec2 glyph_size = ui::text_size(style.regular, glyph_pt, glyph);
+  const ImVec2 at(max.x - padding - glyph_size.x, min.y + padding * 0.5f);
+  ImGui::SetCursorScreenPos(at);
+  const bool clicked = ImGui::InvisibleButton("copy", glyph_size);
+  const bool hovered = ImGui::IsItemHovered();
+  ui::draw_text(ImGui::GetWindowDrawList(), style.regular, glyph_pt, at, colors[ColorRole::text], glyph);
+  ctx.trace().add("md_copy_button", glyph, at, ImVec2(at.x + glyph_size.x, at.y + glyph_size.y), glyph_pt,
+                  style.regular);
+  if (clicked) {
+    // The block's selected part, when the selection reaches into it.
+    std::string_view text = op.text;
+    const auto code_begin = static_cast<Index>(op.text.data() - cache.doc_.text.data());
+    const Span code{code_begin, code_begin + static_cast<Index>(op.text.size())};
+    const Span selected = cache.selection();
+    if (selected.begin < code.end && selected.end > code.begin && !selected.empty()) {
+      const Index begin = std::max(selected.begin, code.begin), end = std::min(selected.end, code.end);
+      text = cache.doc_.slice(Span{begin, end});
+    }
+    ImGui::SetClipboardText(std::string(text).c_str());
+    cache.copied_block_ = op.ref;
+  } else if (copied && !hovered) {
+    cache.copied_block_ = no_index;
+  }
+  ImGui::PopID();
+}
+
+void View::draw_image(ui::Context& ctx, ViewCache& cache, const LayoutStyle& style, const RoleColors& colors,
+                      const Op& op, ImVec2 min, ImVec2 max) {
+  const std::string_view destination = destination_of(cache, op.ref);
+  const ImageEntry& image =
+      cache.images_->draw(op.ref, destination, (max.x - min.x) * ImGui::GetIO().DisplayFramebufferScale.x);
+  ImDrawList* dl = ImGui::GetWindowDrawList();
+  // An item of its own, so hovering it can show a tooltip after the delay.
+  const ImGuiID id = ImGui::GetID(static_cast<const void*>(&op));
+  ImGui::ItemAdd(ImRect(min, max), id, nullptr, ImGuiItemFlags_NoNav);
+  const bool tooltip = ImGui::IsItemHovered(ImGuiHoveredFlags_ForTooltip);
+  const char* kind = "md_image_loading";
+  switch (image.status) {
+    case ImageStatus::ready:
+      kind = "md_image";
+      dl->AddImage(image.texture, min, max);
+      if (tooltip && !op.text.empty()) ImGui::SetTooltip("%.*s", static_cast<int>(op.text.size()), op.text.data());
+      break;
+    case ImageStatus::loading:
+    case ImageStatus::unloaded: {
+      // A spinner; it needs frames until the image arrives.
+      const ImVec2 centre((min.x + max.x) / 2, (min.y + max.y) / 2);
+      const float radius = std::min(max.y - min.y, style.body_pt) * 0.4f;
+      const float start = static_cast<float>(ImGui::GetTime()) * 6.0f;
+      // Segments by size: a screen of a thousand small spinners drew 16
+      // each, a third of its frame.
+      const int segments = std::clamp(static_cast<int>(radius * 1.25f), 8, 16);
+      dl->PathArcTo(centre, radius, start, start + 4.5f, segments);
+      dl->PathStroke(colors[ColorRole::text], 0, 2.0f);
+      ctx.request_frame();
+      break;
+    }
+    case ImageStatus::failed:
+      kind = "md_image_failed";
+      ui::draw_text(dl, style.regular, style.body_pt, ImVec2(min.x, max.y - style.body_pt * text_ascent_ratio),
+                    colors[ColorRole::error], warning_sign);
+      if (tooltip)
+        ImGui::SetTooltip("%.*s: %s", static_cast<int>(destination.size()), destination.data(), image.error.c_str());
+      break;
+  }
+  ctx.trace().add(kind, destination, min, max);
+  if (tooltip && image.status == ImageStatus::failed && ctx.trace().enabled())
+    ctx.trace().add("tooltip", std::string(destination) + ": " + image.error, min, max);
+  if (tooltip && image.status == ImageStatus::ready && !op.text.empty())
+    ctx.trace().add("tooltip", op.text, min, max);
+}
+
+// Static: nothing moves, so waiting for the document costs no frames.
+void View::progress_sign(ui::Context& ctx, float width) {
+  const LayoutStyle style = layout_style(ctx);
+  const std::string_view sign = "A preparar o documento\u2026";
+  const ImVec2 at = ImGui::GetCursorScreenPos();
+  const ImVec2 size = ui::text_size(style.regular, style.body_pt, sign);
+  ui::draw_text(ImGui::GetWindowDrawList(), style.regular, style.body_pt, at,
+                ctx.style().visuals.weak_text_color().to_imgui(), sign);
+  ctx.trace().add("md_progress", sign, at, ImVec2(at.x + size.x, at.y + size.y), style.body_pt, style.regular);
+  ImGui::Dummy(ImVec2(width, size.y));
+}
+
+void View::show_waiting(ui::Context& ctx) { progress_sign(ctx, std::max(ImGui::GetContentRegionAvail().x, 1.0f)); }
+
+void View::show(ui::Context& ctx, ViewCache& cache, std::string_view text, std::uint64_t revision) {
+  const ImVec2 origin = ImGui::GetCursorScreenPos();
+  const float width = std::max(ImGui::GetContentRegionAvail().x, 1.0f);
+  const Placement placement{origin.y, ImGui::GetScrollY() + origin.y - ImGui::GetCurrentWindow()->InnerRect.Min.y};
+  prepare(ctx, cache, text, revision, width, placement);
+  if (!cache.revision_) return progress_sign(ctx, width);
+  navigate(ctx, cache, text, revision, width, placement);
+  select(ctx, cache, origin);
+  advance_find(ctx, cache, placement);
+  const LayoutStyle style = layout_style(ctx, cache.zoom_percent_);
+  const RoleColors colors(ctx.style().visuals);
+
+  ImDrawList* dl = ImGui::GetWindowDrawList();
+  // Found and selected text are filled over the blocks' own fills (a code
+  // block's box, inline code) and under the text itself; the selection
+  // over the matches.
+  enum Layer { shapes, found_text, selected_text, text_layer };
+  ImDrawListSplitter layers;
+  layers.Split(dl, 4);
+  const ImVec2 clip_min = dl->GetClipRectMin();
+  const ImVec2 clip_max = dl->GetClipRectMax();
+  const ImVec2 mouse = ImGui::GetIO().MousePos;
+  // The selection holds the active item while the button is down; links
+  // and boxes still show the pointer over them.
+  const bool window_hovered = ImGui::IsWindowHovered(ImGuiHoveredFlags_AllowWhenBlockedByActiveItem);
+
+  ClickTarget hovered;
+  // Only the units that meet the visible part are drawn, and the one whose
+  // box reaches into it from above.
+  LazyLayout& layout = cache.layout_;
+  const std::vector<float>& offsets = layout.offsets();
+  const std::size_t first = layout.block_at(clip_min.y - origin.y);
+  for (std::size_t b = layout.size() > 0 ? layout.box_holder(first) : 0;
+       b < layout.size() && origin.y + offsets[b] <= clip_max.y; b = std::max(b + 1, first)) {
+    const LaidBlock& block = layout.block(b);
+    const ImVec2 at(origin.x, origin.y + offsets[b]);
+    if (block.reach.empty() || at.y + block.reach.back() < clip_min.y) continue;
+    // The first op that reaches into the visible band; the walk ends at the
+    // first op that starts below it.
+    const auto from = std::partition_point(block.reach.begin(), block.reach.end(),
+                                           [&](float reach) { return at.y + reach < clip_min.y; });
+    for (auto i = static_cast<std::size_t>(from - block.reach.begin()); i < block.ops.size(); ++i) {
+      const Op& op = block.ops[i];
+      const ImVec2 min(at.x + op.min.x, at.y + op.min.y);
+      const ImVec2 max(at.x + op.max.x, at.y + op.max.y);
+      if (min.y > clip_max.y) break;
+      if (max.y < clip_min.y) continue;
+      const ImU32 color = colors[op.role];
+      const bool clipped = op.clip_right < FLT_MAX;
+      if (clipped) dl->PushClipRect(clip_min, ImVec2(std::min(clip_max.x, at.x + op.clip_right), clip_max.y), true);
+      switch (op.kind) {
+        case OpKind::text:
+          layers.SetCurrentChannel(dl, selected_text);
+          paint_selection(ctx, cache, op, min);
+          layers.SetCurrentChannel(dl, text_layer);
+          if (op.glyphs) ui::draw_glyphs(dl, op.font, op.size, min, color, *op.glyphs);
+          else ui::draw_text(dl, op.font, op.size, min, color, op.text);
+          layers.SetCurrentChannel(dl, shapes);
+          ctx.trace().add("md_text", op.text, min, max, op.size, op.font, color_of(color));
+          break;
+        case OpKind::rect_fill:
+          dl->AddRectFilled(min, max, color, op.rounding);
+          ctx.trace().add("md_fill", "", min, max, 0.0f, nullptr, color_of(color));
+          break;
+        case OpKind::rect_stroke:
+          dl->AddRect(min, max, color, op.rounding, 0, op.thickness);
+          break;
+        case OpKind::line:
+          dl->AddLine(min, max, color, op.thickness);
+          break;
+        case OpKind::circle_fill: {
+          const ImVec2 centre((min.x + max.x) / 2, (min.y + max.y) / 2);
+          dl->AddCircleFilled(centre, op.size, color);
+          ctx.trace().add("md_bullet_filled", "", centre, centre, op.size);
+          break;
+        }
+        case OpKind::circle_stroke: {
+          const ImVec2 centre((min.x + max.x) / 2, (min.y + max.y) / 2);
+          dl->AddCircle(centre, op.size, color, 0, op.thickness);
+          ctx.trace().add("md_bullet_hollow", "", centre, centre, op.size);
+          break;
+        }
+        case OpKind::checkbox:
+          // Read-only: it shows the item's state and clicks change nothing.
+          draw_checkbox(ctx, dl, min, max, op.flag, window_hovered && contains(min, max, mouse));
+          ctx.trace().add(op.flag ? "md_checkbox_checked" : "md_checkbox", "", min, max);
+          break;
+        case OpKind::image:
+          draw_image(ctx, cache, style, colors, op, min, max);
+          break;
+        case OpKind::code_block:
+          code_block(ctx, cache, style, colors, op, min, max);
+          break;
+        case OpKind::link_area:
+          // Only the part that is drawn can be hit: a link cut off at a
+          // table's right edge is not there in the margin beyond it.
+          if (window_hovered && contains(min, ImVec2(std::min(max.x, at.x + op.clip_right), max.y), mouse) &&
+              contains(clip_min, clip_max, mouse)) {
+            ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
+            dl->AddLine(ImVec2(min.x, max.y - 1.0f), ImVec2(max.x, max.y - 1.0f), color, 1.0f);
+            hovered = {ClickTarget::link, op.ref};
+          }
+          break;
+        case OpKind::jump_area:
+          if (window_hovered && contains(min, max, mouse) && contains(clip_min, clip_max, mouse)) {
+            ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
+            dl->AddLine(ImVec2(min.x, max.y - 1.0f), ImVec2(max.x, max.y - 1.0f), color, 1.0f);
+            hovered = {ClickTarget::jump, op.ref};
+          }
+          ctx.trace().add("md_jump", op.text, min, max);
+          break;
+      }
+      if (clipped) dl->PopClipRect();
+    }
+  }
+  layers.SetCurrentChannel(dl, found_text);
+  draw_matches(ctx, cache, origin, clip_min.y - origin.y, clip_max.y - origin.y);
+  layers.Merge(dl);
+  handle_click(ctx, cache, hovered, placement);
+  settle(ctx, cache, placement);
+  // Drawn and settled: nothing holds a laid-out block now.
+  const float view_top = ImGui::GetScrollY() - placement.base;
+  const float view_height = ImGui::GetCurrentWindow()->InnerRect.GetHeight();
+  layout.trim(view_top - view_height, view_top + 2 * view_height, cache.pacing_.laid_budget_bytes);
+  ImGui::SetCursorScreenPos(origin);
+  ImGui::Dummy(ImVec2(width, layout.height()));
+}
+
+void View::handle_click(ui::Context& ctx, ViewCache& cache, const ClickTarget& hovered, const Placement& at) {
+  for (const ImGuiMouseButton button : {ImGuiMouseButton_Left, ImGuiMouseButton_Middle}) {
+    if (ImGui::IsMouseClicked(button)) {
+      cache.pressed_ = hovered;
+      cache.pressed_button_ = button;
+    }
+  }
+  if (cache.pressed_.kind == ClickTarget::none || !ImGui::IsMouseReleased(cache.pressed_button_)) return;
+  const ImGuiIO& io = ImGui::GetIO();
+  const float travel_sq =
+      std::max(io.MouseDragMaxDistanceSqr[cache.pressed_button_], ctx.pointer_travel_sq(cache.pressed_button_));
+  const bool dragged = travel_sq > io.MouseDragThreshold * io.MouseDragThreshold;
+  const ClickTarget pressed = cache.pressed_;
+  cache.pressed_ = {};
+  if (dragged || pressed.kind != hovered.kind || pressed.ref != hovered.ref) return;
+  if (pressed.kind == ClickTarget::link)
+    follow(ctx, cache, cache.doc_.slice(cache.doc_.links[pressed.ref].destination), at);
+  else if (cache.pressed_button_ == ImGuiMouseButton_Left)
+    jump_to(ctx, cache, pressed.ref, at);
+}
+
+}  // namespace markdown

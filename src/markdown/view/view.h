@@ -1,0 +1,273 @@
+// The Markdown view: shows a text rendered as Markdown in the current layout,
+// as wide as the space available, with the cache that outlives the frame.
+#pragma once
+
+#include <algorithm>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "markdown/view/background_parse.h"
+#include "markdown/model/find.h"
+#include "markdown/images/loader.h"
+#include "markdown/layout/layout.h"
+#include "markdown/layout/lazy_layout.h"
+#include "markdown/model/model.h"
+#include "markdown/view/text_hit.h"
+#include "ui/context.h"
+
+namespace markdown {
+
+// Texts at least this long are parsed off the GUI thread: meanwhile the view
+// shows the document it had, or a progress sign when it had none.
+inline constexpr std::size_t background_parse_min_bytes = 256 * 1024;
+
+// Zoom of the document's text, in percent: 100 is the style's own sizes.
+inline constexpr int min_zoom_percent = 50;
+inline constexpr int max_zoom_percent = 300;
+inline constexpr int zoom_step_percent = 10;
+
+// A link (ref: the link) or a footnote's jump (ref: the block it leads to)
+// under the pointer.
+struct ClickTarget {
+  enum Kind : std::uint8_t { none, link, jump } kind = none;
+  Index ref = no_index;
+};
+
+// Finding a text in a large document takes at most this many bytes of its
+// shown text per frame (building and searching), so no frame waits long.
+inline constexpr std::size_t find_bytes_per_frame = 1 << 20;
+
+// How the view spreads its layout over frames. A text this short is laid
+// out whole at once; a longer one, after a new width, style or zoom, lays
+// out what meets the view at once and the rest in later frames, at least
+// one top-level block and otherwise about `slice_budget` of work a frame.
+struct LayoutPacing {
+  std::size_t whole_max_bytes = 64 * 1024;
+  std::chrono::microseconds slice_budget{4000};
+  // Laid-out units past this many bytes let go of their ops outside the
+  // few screens around the view (see LazyLayout::trim).
+  std::size_t laid_budget_bytes = std::size_t{8} << 20;
+};
+
+// How far find has got, for the find bar.
+struct FindStatus {
+  std::size_t count = 0;    // matches found so far
+  std::size_t current = 0;  // the match find is at, from 1; 0 while none is
+  bool searching = false;   // more may come
+};
+
+// What the view keeps between frames: the parsed document of the last text
+// (parsed again only when the caller's revision of the text changes), the laid-out blocks (laid out
+// again only when the width, the zoom or the style's faces and sizes change;
+// a new palette alone repaints them), the zoom and
+// the places jumps left from.
+class ViewCache {
+ public:
+  ViewCache();
+  ~ViewCache();
+  ViewCache(const ViewCache&) = delete;
+  ViewCache& operator=(const ViewCache&) = delete;
+
+  const Document& document() const { return doc_; }
+  int zoom_percent() const { return zoom_percent_; }
+  // True while a text is being parsed off the GUI thread.
+  bool parsing() const { return parsing_ != nullptr; }
+  // The document of the text of `revision`, parsed by the caller off the
+  // GUI thread: the view shows it the next time it is shown that revision,
+  // without parsing the text again. Shown any other revision, it drops it.
+  void hand_over(Parsed parsed, std::uint64_t revision);
+  // Set while the caller reads and parses a new text to hand over: the
+  // document shown is about to go, so its blocks far from the view are not
+  // laid out meanwhile, and the parse has both cores.
+  void set_text_coming(bool coming) { text_coming_ = coming; }
+  // True while an image of the document is still being read or decoded.
+  bool images_loading() const;
+  // The document as laid out, for finding positions on it (which lays out
+  // the blocks those reach).
+  LaidDocument laid_document() { return {&doc_, &layout_}; }
+  // Top-level blocks laid out since the cache was made, and whether any
+  // still stands in with an estimated height: for tests and benchmarks.
+  std::size_t blocks_laid_out() const { return layout_.laid_count(); }
+  bool layout_settled() const { return layout_.pending() == 0; }
+  void set_layout_pacing(const LayoutPacing& pacing) { pacing_ = pacing; }
+  // The selected positions, in document order; empty when nothing is.
+  Span selection() const { return {std::min(anchor_, focus_), std::max(anchor_, focus_)}; }
+
+  // Find: the matches of `query` in the text as shown, ignoring case unless
+  // `exact`, are found a slice per frame and highlighted; the first at or
+  // after the top of the view becomes current. The same query again changes
+  // nothing; an empty one finds nothing. A new text is searched anew.
+  void find(std::string_view query, bool exact);
+  // The match `steps` on (back when negative) becomes current, wrapping
+  // round, and is brought into view.
+  void find_step(int steps);
+  // Forgets the query and its highlights; the view stays where it is.
+  void end_find();
+  FindStatus find_status() const;
+
+ private:
+  friend class View;
+
+  // The revision doc_ was parsed from; none until the first document.
+  std::optional<std::uint64_t> revision_;
+  Document doc_;
+  // The new document's plan, and the document before it, until its first
+  // layout takes them.
+  LayoutPlan plan_;
+  Document doc_before_;
+  // A large text being parsed; its document replaces doc_ whole when done.
+  std::unique_ptr<BackgroundParse> parsing_;
+  struct HandedOver {
+    std::uint64_t revision;
+    Parsed parsed;
+  };
+  std::optional<HandedOver> handed_over_;
+  bool text_coming_ = false;
+  // Counts parses: a change tells a new text from a new width or style.
+  std::uint64_t doc_generation_ = 0;
+  float width_ = -1.0f;
+  std::uint64_t style_generation_ = 0;
+  int laid_zoom_percent_ = 100;
+  LayoutStyle laid_style_;  // what layout_ lays out with
+  LazyLayout layout_;
+  LayoutPacing pacing_;
+  // The text the view keeps at the top of the area while heights settle,
+  // with the scroll offset that put it there: the scroll area rounds the
+  // offset to whole pixels, and the anchor keeps what it rounded away, so
+  // the text does not creep.
+  struct HeldAnchor {
+    std::size_t block = 0;
+    float offset = 0.0f;
+    float scroll = -1.0f;
+  } held_;
+  // Installed on first use; it says when an image's size arrives, which
+  // lays the document out again.
+  std::unique_ptr<ImageLoader> images_;
+  // The code block whose copy button shows "✔" until the pointer leaves it.
+  Index copied_block_ = no_index;
+  // What a button went down on: it acts when that button comes up over the
+  // same thing without having dragged, as in a browser.
+  ClickTarget pressed_;
+  int pressed_button_ = -1;
+  int zoom_percent_ = 100;
+  // The selection runs from where it began (anchor) to where the pointer
+  // took it (focus), in positions, so scrolling, zoom, width and theme
+  // leave it where it is.
+  Index anchor_ = 0;
+  Index focus_ = 0;
+  // A press on text is selecting until the button comes up; by word or
+  // block after a double or triple click, which a drag does not extend.
+  bool selecting_ = false;
+  bool selecting_by_character_ = true;
+  // Where the view stood before each jump, and before each step back: the
+  // place at the top of the area, latest last.
+  std::vector<Place> back_;
+  std::vector<Place> forward_;
+  Finder finder_;
+  std::uint64_t found_generation_ = 0;  // the parse finder_ searches
+  static constexpr std::size_t no_match = static_cast<std::size_t>(-1);
+  std::size_t current_match_ = no_match;
+  bool reveal_match_ = false;  // the current match is to be brought into view
+};
+
+// Shown inside a vertical scroll area, the view also moves it: keys scroll
+// by lines, pages and to either end, links to "#anchor" and footnotes jump
+// within the document, Alt+Left or Backspace and Alt+Right (or the mouse's
+// back and forward buttons) retrace the jumps, and Ctrl with +, - or 0 (or
+// the wheel) zooms the text. A drag on text selects it (a double click a
+// word, a triple click a block), Ctrl+A selects everything, Ctrl+C or the
+// right button's menu copies; a drag elsewhere scrolls. None of these keys
+// reach the view while a text field has the keyboard.
+class View {
+ public:
+  // `revision` names the text: the caller changes it whenever the text
+  // changes, and the view never reads the text while it stays the same.
+  void show(ui::Context& ctx, ViewCache& cache, std::string_view text, std::uint64_t revision);
+  // What stands in the view's place while its text is still on its way:
+  // the sign it shows while it parses.
+  void show_waiting(ui::Context& ctx);
+
+ private:
+  // Where the document starts in the scroll area's coordinates.
+  struct Placement {
+    float origin_y = 0.0f;  // screen y of the document's top this frame
+    float base = 0.0f;      // scroll offset that puts the document's top at the area's top
+  };
+
+  // The first top-level block in the area that is laid out (the one at its
+  // top when none is) and the area's top below that block's top; the one
+  // held while the area has not scrolled since.
+  using ViewAnchor = ViewCache::HeldAnchor;
+
+  // Parses the text and lays it out again only where the cache is stale.
+  static void prepare(ui::Context& ctx, ViewCache& cache, std::string_view text, std::uint64_t revision,
+                      float width, const Placement& at);
+  // Whether the style in force lays the document out as the laid-out
+  // blocks were: a new palette alone (a theme switch) keeps them all.
+  static bool style_lays_out_alike(const ui::Context& ctx, ViewCache& cache);
+  // A new text, width, style, zoom or image size: what meets the area is
+  // laid out now (everything, for a short text), the rest later.
+  static void lay_out_anew(ui::Context& ctx, ViewCache& cache, float width, bool new_text, bool same_sizes,
+                           const Placement& at);
+  // Blocks the area has moved onto are laid out before they are drawn,
+  // the text at the top staying where it is.
+  static void lay_out_view(ui::Context& ctx, ViewCache& cache, const Placement& at);
+  // After drawing: a slice more of the blocks still estimated.
+  static void settle(ui::Context& ctx, ViewCache& cache, const Placement& at);
+  static ViewAnchor anchor_of(ViewCache& cache, const Placement& at);
+  // Scrolls so the anchor's text is at the top, and holds it there.
+  static void hold(ui::Context& ctx, ViewCache& cache, const Placement& at, ViewAnchor anchor);
+  // Starts parsing the text of a new revision, or adopts a finished parse.
+  static void parse_if_new(ui::Context& ctx, ViewCache& cache, std::string_view text, std::uint64_t revision);
+  static void adopt(ui::Context& ctx, ViewCache& cache, Parsed parsed, std::uint64_t revision);
+  static void progress_sign(ui::Context& ctx, float width);
+  // Keys and buttons that move the view or zoom it; runs before drawing.
+  static void navigate(ui::Context& ctx, ViewCache& cache, std::string_view text, std::uint64_t revision, float width,
+                       const Placement& at);
+  static void zoom_to(ui::Context& ctx, ViewCache& cache, std::string_view text, std::uint64_t revision, float width,
+                      const Placement& at, int percent);
+  // Opens a link: "#anchor" jumps within the document (or does nothing when
+  // there is no such anchor); anything else goes to the browser.
+  static void follow(ui::Context& ctx, ViewCache& cache, std::string_view destination, const Placement& at);
+  // Brings block's top to the top of the area, remembering where it was.
+  static void jump_to(ui::Context& ctx, ViewCache& cache, Index block, const Placement& at);
+  static void scroll_to(ui::Context& ctx, const Placement& at, float document_y);
+  static std::string_view destination_of(const ViewCache& cache, Index link);
+  static void code_block(ui::Context& ctx, ViewCache& cache, const LayoutStyle& style, const RoleColors& colors,
+                         const Op& op, ImVec2 min, ImVec2 max);
+  // Press and release over a link or a footnote's jump: a click follows
+  // it, a drag does not.
+  static void handle_click(ui::Context& ctx, ViewCache& cache, const ClickTarget& hovered, const Placement& at);
+  // Whether keys reach the view: no text field has the keyboard.
+  static bool keys_free();
+  // Selection with the pointer and the keys, and the copy menu; `origin`
+  // is the screen position of the document's top-left corner.
+  static void select(ui::Context& ctx, ViewCache& cache, ImVec2 origin);
+  static void select_at(ViewCache& cache, const Hit& hit, ImVec2 point);
+  static void autoscroll(ui::Context& ctx);
+  static void selection_menu(ui::Context& ctx, ViewCache& cache);
+  static void select_all(ViewCache& cache);
+  static void copy_selection(const ViewCache& cache);
+  // A new document keeps the selection where it still holds the same text.
+  static void keep_selection(ViewCache& cache, std::string_view selected);
+  // The selection behind a text op drawn at min..max.
+  static void paint_selection(ui::Context& ctx, const ViewCache& cache, const Op& op, ImVec2 min);
+  // Finds a slice more, picks the current match and brings it into view.
+  static void advance_find(ui::Context& ctx, ViewCache& cache, const Placement& at);
+  // Fills behind the matches that meet the band [top, bottom] of document y.
+  static void draw_matches(ui::Context& ctx, ViewCache& cache, ImVec2 origin, float top, float bottom);
+  static void draw_image(ui::Context& ctx, ViewCache& cache, const LayoutStyle& style, const RoleColors& colors,
+                         const Op& op, ImVec2 min, ImVec2 max);
+};
+
+// The view's style, resolved from the context's style in force, its text
+// sizes scaled by the zoom.
+LayoutStyle layout_style(const ui::Context& ctx, int zoom_percent = 100);
+
+}  // namespace markdown
