@@ -1128,26 +1128,6 @@ float LayoutStyle::heading_size(int level) const {
 
 float block_gap(const LayoutStyle& style) { return style.body_pt * 0.6f; }
 
-std::vector<Index> top_level_blocks(const Document& doc) {
-  std::vector<Index> tops;
-  if (doc.blocks.empty()) return tops;
-  for (Index i = 1; i < doc.blocks[0].end; i = doc.blocks[i].end) tops.push_back(i);
-  return tops;
-}
-
-Span blocks_of(const Document& doc, const BlockPart& part) {
-  switch (part.kind) {
-    case BlockPart::whole:
-      return {part.top, doc.blocks[part.top].end};
-    case BlockPart::code_lines:
-      return part.first ? Span{part.top, part.top + 1} : Span{part.top + 1, part.top + 1};
-    case BlockPart::list_items:
-    case BlockPart::table_rows:
-      return {part.first ? part.top : part.range.begin, part.range.end};
-  }
-  return {};
-}
-
 LaidBlock lay_out_part(const Document& doc, const BlockPart& part, float width, const LayoutStyle& style,
                        StringArena& arena, const TableGrid* grid) {
   return BlockLayouter(doc, width, style, arena).run(part, grid);

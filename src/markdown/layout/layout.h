@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "markdown/layout/color_roles.h"
+#include "markdown/layout/plan.h"
 #include "markdown/model/model.h"
 #include "ui/fonts/fonts.h"
 #include "ui/fonts/shaping.h"
@@ -132,38 +133,6 @@ struct StringArena {
   }
 };
 
-// What one piece of layout shows: a whole top-level block, or a run of the
-// lines of a huge code block, of the items of a huge list or of the rows of
-// a huge table, laid out on its own. A run's layout is the stretch of the
-// whole block's that it shows, moved up to its own top: a list's run starts
-// with the gap above its first item, and a code block's or a table's first
-// run carries the box or frame of the whole block.
-struct BlockPart {
-  enum Kind : std::uint8_t { whole, code_lines, list_items, table_rows };
-  Kind kind = whole;
-  Index top = 0;
-  // code_lines: the document's bytes of the run's lines (the last one's
-  // line break included, except at the block's end); list_items,
-  // table_rows: the blocks [begin, end) of its items or rows.
-  Span range;
-  bool first = true;  // the block's first run (a whole block is both)
-  bool last = true;
-  Index before = 0;  // list_items, table_rows: the items or rows before the run
-  // code_lines: the whole block's lines, for the height of its box;
-  // list_items: the list's items, for the width of its widest number.
-  Index total = 0;
-
-  static BlockPart whole_block(Index top) {
-    BlockPart part;
-    part.top = top;
-    return part;
-  }
-};
-
-// The blocks whose tops a part's layout holds (LaidBlock::tops[b - begin]):
-// a later run of code lines holds none.
-Span blocks_of(const Document& doc, const BlockPart& part);
-
 // What the runs of a huge table share, so their columns line up: cells
 // never wrap, so it holds at any width for the same faces and sizes, unless
 // a cell holds an image, whose size may follow the width.
@@ -203,9 +172,6 @@ LaidBlock lay_out_part(const Document& doc, const BlockPart& part, float width, 
 // The padding inside a code block's box, above its first line and below its
 // last.
 inline constexpr float code_padding_pt = 6.0f;
-
-// Top-level blocks in document order.
-std::vector<Index> top_level_blocks(const Document& doc);
 
 // Vertical gap between consecutive blocks.
 float block_gap(const LayoutStyle& style);

@@ -17,25 +17,13 @@
 #include <vector>
 
 #include "markdown/layout/layout.h"
+#include "markdown/layout/plan.h"
 #include "markdown/model/model.h"
 
 namespace markdown {
 
-// What a top-level block holds, counted once per document, from which its
-// height at any width and size is guessed without shaping a word.
-struct BlockSketch {
-  float prose_bytes = 0.0f;    // text of paragraphs, items, cells
-  float prose_blocks = 0.0f;   // blocks holding that text
-  float heading_blocks = 0.0f;
-  float code_lines = 0.0f;
-  float code_blocks = 0.0f;
-  float code_edges = 0.0f;  // tops and bottoms of code boxes, each padded
-  // Shows an image, whose arrival may change the unit's layout; every run
-  // of a table that holds one anywhere, as its columns follow the image.
-  bool images = false;
-};
-
-BlockSketch sketch_of(const Document& doc, const BlockPart& part);
+// A unit's height at a width and style, guessed from its sketch without
+// shaping a word.
 float estimated_height(const BlockSketch& sketch, float width, const LayoutStyle& style);
 
 // A place in the document that survives heights changing around it: a
@@ -45,21 +33,6 @@ struct Place {
   std::size_t block = 0;
   float fraction = 0.0f;
 };
-
-// A document's units and what is known of them before any is laid out:
-// made with the document, on the thread that parses a large one, since
-// sketching a 10 MB text (colouring a huge code block to find where its
-// runs may start) costs more than a frame.
-struct LayoutPlan {
-  std::vector<BlockPart> parts;
-  // Where the blocks each unit holds end (see blocks_of): non-decreasing.
-  std::vector<Index> blocks_end;
-  // See LazyLayout::text_starts.
-  std::vector<Index> text_starts;
-  std::vector<BlockSketch> sketches;
-};
-
-LayoutPlan plan_layout(const Document& doc);
 
 class LazyLayout {
  public:

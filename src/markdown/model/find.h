@@ -1,8 +1,6 @@
-// Finding text as the reader sees it. Each text block's drawn characters
-// (text, inline code, link text, footnote labels, a soft break as a space)
-// and each code block's code are searched, ignoring case by Unicode simple
-// case folding or exactly, never across two blocks. Matches are ranges of
-// Document::text offsets in document order. The work is done in slices of a
+// Finding text as the reader sees it (see shown_text.h), ignoring case by
+// Unicode simple case folding or exactly, never across two blocks. Matches
+// are ranges of Document::text offsets in document order. The work is done in slices of a
 // bounded size, so a large document is searched over several frames and
 // the count grows as it goes.
 #pragma once
@@ -13,56 +11,9 @@
 #include <vector>
 
 #include "markdown/model/model.h"
+#include "markdown/model/shown_text.h"
 
 namespace markdown {
-
-// The query folded the way case-blind finding folds the text.
-std::string fold_case(std::string_view text);
-
-// The shown text of a document in one case mode, built a few blocks at a
-// time, and where each of its bytes comes from in Document::text. Blocks
-// are kept apart by a byte no UTF-8 text holds, so no match spans two.
-class ShownText {
- public:
-  explicit ShownText(bool folded) : folded_(folded) {}
-
-  // Adds whole blocks until at least `budget_bytes` were added or the
-  // document is done; true once it is whole.
-  bool extend(const Document& doc, std::size_t budget_bytes);
-  bool whole() const { return whole_; }
-  std::string_view bytes() const { return bytes_; }
-  // The Document::text range a range of shown bytes comes from.
-  Span source(std::size_t begin, std::size_t end) const;
-
-  // The shown text of one block alone, as it is: where a double-click
-  // looks for the word, whatever style runs its letters lie in.
-  static ShownText of_block(const Document& doc, Index b);
-  // The shown byte a Document::text position becomes (a unit's first for a
-  // position inside one; the end of what was shown before it for a
-  // position nothing shows).
-  std::size_t shown_at(Index position) const;
-
- private:
-  // Shown bytes from `shown` (to the next piece's) come from [begin, end):
-  // byte for byte when both are as long, else as one unit (a hard break, a
-  // letter that folds to a longer or shorter one).
-  struct Piece {
-    Index shown = 0;
-    Index begin = 0;
-    Index end = 0;
-  };
-
-  void add_block(const Document& doc, Index b);
-  void add_text(std::string_view text, Index begin);
-  void add_unit(std::string_view shown, Index begin, Index end);
-  bool byte_for_byte(std::size_t piece) const;
-
-  bool folded_;
-  bool whole_ = false;
-  Index next_block_ = 1;
-  std::string bytes_;
-  std::vector<Piece> pieces_;
-};
 
 // All matches of one query in one document, found a slice at a time.
 class Finder {

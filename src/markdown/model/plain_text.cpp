@@ -1,7 +1,7 @@
 #include "markdown/model/plain_text.h"
 
 #include "markdown/model/alerts.h"
-#include "markdown/model/find.h"
+#include "markdown/model/shown_text.h"
 #include "text/word_breaks.h"
 
 #include <algorithm>

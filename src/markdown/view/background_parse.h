@@ -9,7 +9,7 @@
 #include <string_view>
 #include <thread>
 
-#include "markdown/layout/lazy_layout.h"
+#include "markdown/layout/plan.h"
 #include "markdown/model/model.h"
 #include "text/scripts.h"
 

@@ -1,0 +1,162 @@
+#include "markdown/model/shown_text.h"
+
+#include <unicode/uchar.h>
+
+#include <algorithm>
+
+#include "markdown/model/alerts.h"
+#include "text/utf8.h"
+
+namespace markdown {
+namespace {
+
+// Ends every block in the shown text: no UTF-8 text holds this byte, so no
+// query matches across it.
+constexpr char block_end = '\xFF';
+
+Index index(std::size_t n) { return static_cast<Index>(n); }
+
+// Simple folding maps one code point to one, so a query and the text fold
+// alike code point by code point; ASCII letters need no table.
+char32_t fold(char32_t c) {
+  if (c < 0x80) return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c;
+  return static_cast<char32_t>(u_foldCase(static_cast<UChar32>(c), U_FOLD_CASE_DEFAULT));
+}
+
+bool text_block(BlockKind kind) {
+  return kind == BlockKind::paragraph || kind == BlockKind::heading || kind == BlockKind::table_cell ||
+         kind == BlockKind::definition_term;
+}
+
+}  // namespace
+
+std::string fold_case(std::string_view text) {
+  std::string folded;
+  folded.reserve(text.size());
+  for (std::size_t pos = 0; pos < text.size();) text::utf8::append(folded, fold(text::utf8::decode(text, pos)));
+  return folded;
+}
+
+bool ShownText::byte_for_byte(std::size_t piece) const {
+  const std::size_t shown_end = piece + 1 < pieces_.size() ? pieces_[piece + 1].shown : bytes_.size();
+  return shown_end - pieces_[piece].shown == pieces_[piece].end - pieces_[piece].begin;
+}
+
+void ShownText::add_unit(std::string_view shown, Index begin, Index end) {
+  pieces_.push_back(Piece{index(bytes_.size()), begin, end});
+  bytes_.append(shown);
+}
+
+// Letters that fold to a form as long as their own join the piece before
+// them; the rare one that does not becomes a unit of its own. ASCII is
+// folded a stretch at a time.
+void ShownText::add_text(std::string_view text, Index begin) {
+  std::string letter;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const std::size_t at = pos;
+    std::string_view shown;
+    bool ascii = false;
+    if (!folded_) {
+      pos = text.size();
+      shown = text;
+    } else if (static_cast<unsigned char>(text[pos]) < 0x80) {
+      while (pos < text.size() && static_cast<unsigned char>(text[pos]) < 0x80) ++pos;
+      shown = text.substr(at, pos - at);
+      ascii = true;
+    } else {
+      letter.clear();
+      text::utf8::append(letter, fold(text::utf8::decode(text, pos)));
+      shown = letter;
+    }
+    const std::size_t appended_at = bytes_.size();
+    const Index from = begin + index(at), to = begin + index(pos);
+    if (shown.size() == pos - at && !pieces_.empty() && pieces_.back().end == from &&
+        byte_for_byte(pieces_.size() - 1)) {
+      bytes_.append(shown);
+      pieces_.back().end = to;
+    } else {
+      add_unit(shown, from, to);
+    }
+    if (ascii)
+      for (std::size_t i = appended_at; i < bytes_.size(); ++i) bytes_[i] = static_cast<char>(fold(static_cast<unsigned char>(bytes_[i])));
+  }
+}
+
+void ShownText::add_block(const Document& doc, Index b) {
+  const Block& block = doc.blocks[b];
+  if (block.kind == BlockKind::code_block) {
+    std::string_view code = doc.slice(block.literal);
+    if (code.ends_with('\n')) code.remove_suffix(1);
+    add_text(code, block.literal.begin);
+  } else if (text_block(block.kind)) {
+    for (Index r = first_drawn_run(doc, b); r < block.runs_end; ++r) {
+      const Run& run = doc.runs[r];
+      switch (run.kind) {
+        case RunKind::text:
+        case RunKind::soft_break:  // its space
+        case RunKind::footnote_ref:
+          add_text(doc.slice(run.text), run.text.begin);
+          break;
+        case RunKind::hard_break:
+          add_unit("\n", run.text.begin, run.text.begin);
+          break;
+        // A picture stands between the words around it; its alt text is
+        // not drawn.
+        case RunKind::image:
+          add_unit(std::string_view(&block_end, 1), run.text.begin, run.text.begin);
+          break;
+        case RunKind::html_inline:
+          break;
+      }
+    }
+  } else {
+    return;
+  }
+  const Index here = pieces_.empty() ? 0 : pieces_.back().end;
+  add_unit(std::string_view(&block_end, 1), here, here);
+}
+
+bool ShownText::extend(const Document& doc, std::size_t budget_bytes) {
+  const std::size_t start = bytes_.size();
+  while (!whole_ && bytes_.size() - start < budget_bytes) {
+    if (next_block_ >= doc.blocks.size()) {
+      whole_ = true;
+      break;
+    }
+    add_block(doc, next_block_++);
+  }
+  return whole_;
+}
+
+Span ShownText::source(std::size_t begin, std::size_t end) const {
+  const auto piece_of = [&](std::size_t at) {
+    const auto after = std::upper_bound(pieces_.begin(), pieces_.end(), at,
+                                        [](std::size_t a, const Piece& p) { return a < p.shown; });
+    return static_cast<std::size_t>(after - pieces_.begin()) - 1;
+  };
+  const std::size_t first = piece_of(begin), last = piece_of(end - 1);
+  const Piece& a = pieces_[first];
+  const Piece& z = pieces_[last];
+  return Span{byte_for_byte(first) ? a.begin + index(begin - a.shown) : a.begin,
+              byte_for_byte(last) ? z.begin + index(end - z.shown) : z.end};
+}
+
+ShownText ShownText::of_block(const Document& doc, Index b) {
+  ShownText shown(false);
+  shown.add_block(doc, b);
+  shown.whole_ = true;
+  return shown;
+}
+
+std::size_t ShownText::shown_at(Index position) const {
+  const auto after = std::upper_bound(pieces_.begin(), pieces_.end(), position,
+                                      [](Index at, const Piece& p) { return at < p.begin; });
+  if (after == pieces_.begin()) return 0;
+  const std::size_t k = static_cast<std::size_t>(after - pieces_.begin()) - 1;
+  const Piece& p = pieces_[k];
+  if (!byte_for_byte(k)) return p.shown;
+  return p.shown + std::min(position, p.end) - p.begin;
+}
+
+}  // namespace markdown
