@@ -43,7 +43,7 @@ class Viewer {
     headless_.gui().trace().enable(true);
     app_ = novo(headless_.creation(), dir_.write("README.md", readme));
     headless_.mouse_move(ImVec2(500.0f, 300.0f));  // the wheel turns what is under the pointer
-    while (frame() >= 0 && app_->cache_markdown.parsing()) {
+    while (frame() >= 0 && app_->vista_markdown.parsing()) {
     }
     frame();
   }
@@ -90,10 +90,10 @@ void measure(Viewer& viewer, const char* word, double plain_median) {
   for (; frames < frames_at_most; ++frames) {
     longest = std::max(longest, viewer.frame());
     if (first_highlight_ms < 0.0 && viewer.highlighted()) first_highlight_ms = wall_ms() - typed;
-    if (!viewer.app().cache_markdown.find_status().searching) break;
+    if (!viewer.app().vista_markdown.find_status().searching) break;
   }
   const double all_found_ms = wall_ms() - typed;
-  const markdown::FindStatus status = viewer.app().cache_markdown.find_status();
+  const markdown::FindStatus status = viewer.app().vista_markdown.find_status();
   const auto [scroll_median, scroll_longest] = viewer.scroll();
   std::printf("\"%s\": %zu matches\n", word, status.count);
   std::printf("  first highlighted frame after %.1f ms; all found after %.1f ms over %d frames\n", first_highlight_ms,

@@ -132,14 +132,14 @@ Figures run_case(const std::filesystem::path& readme) {
   Figures f;
   f.input_kb = static_cast<double>(text.size()) / 1024.0;
   Headless headless;
-  markdown::ViewCache cache;
+  markdown::View view;
   const auto frame = [&](float scroll_fraction) {
     const auto start = Clock::now();
     headless.frame([&] {
       ImGui::SetNextWindowPos(ImVec2(0.0f, 0.0f));
       ImGui::SetNextWindowSize(ImVec2(1024.0f, 680.0f));
       ImGui::Begin("bench");
-      markdown::View{}.show(headless.gui(), cache, text, 1);
+      view.show(headless.gui(), text, 1);
       ImGui::SetScrollY(ImGui::GetScrollMaxY() * scroll_fraction);
       ImGui::End();
     });
@@ -149,7 +149,7 @@ Figures run_case(const std::filesystem::path& readme) {
   // document is the first after that parse.
   const auto start = Clock::now();
   f.document_frame_ms = frame(0.0f);
-  while (cache.parsing()) {
+  while (view.parsing()) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
     f.document_frame_ms = frame(0.0f);
   }

@@ -51,7 +51,7 @@ struct Opened {
   // The reading starts in the frame after the first.
   explicit Opened(const std::string& readme) : app(novo(h.creation(), dir.write("README.md", readme))) {
     longest_opening_ms = timed_frame(h, *app);
-    while (app->a_ler() || app->cache_markdown.parsing() || !app->cache_markdown.layout_settled()) {
+    while (app->a_ler() || app->vista_markdown.parsing() || !app->vista_markdown.layout_settled()) {
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
       longest_opening_ms = std::max(longest_opening_ms, timed_frame(h, *app));
     }
@@ -94,7 +94,7 @@ void bench(const char* name, const std::string& readme) {
               scroll_ms / page_ms, page_ms);
   std::printf("    opening: longest frame %.2f ms (%.1f x scroll); %zu bytes shown in %zu units of layout\n",
               opened.longest_opening_ms, opened.longest_opening_ms / scroll_ms,
-              app->cache_markdown.document().text.size(), app->cache_markdown.laid_document().layout->size());
+              app->vista_markdown.document().text.size(), app->vista_markdown.laid_document().layout->size());
 
   bool narrow = false;
   int zoom_sign = 1;
@@ -107,7 +107,7 @@ void bench(const char* name, const std::string& readme) {
        }},
   };
   for (const bool lazy : {false, true}) {
-    app->cache_markdown.set_layout_pacing(
+    app->vista_markdown.set_layout_pacing(
         {.whole_max_bytes = lazy ? markdown::LayoutPacing{}.whole_max_bytes : std::numeric_limits<std::size_t>::max()});
     std::printf("  %s\n", lazy ? "lazy layout" : "whole layout at once (as before)");
     for (const auto& [what, make] : changes) {
@@ -116,7 +116,7 @@ void bench(const char* name, const std::string& readme) {
       r.change_ms = timed_frame(h, *app);
       h.key_up(ImGuiKey_Equal);
       h.key_up(ImGuiKey_Minus);
-      while (!app->cache_markdown.layout_settled()) {
+      while (!app->vista_markdown.layout_settled()) {
         r.longest_after_ms = std::max(r.longest_after_ms, timed_frame(h, *app));
         ++r.frames_after;
       }

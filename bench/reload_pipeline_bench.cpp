@@ -72,7 +72,7 @@ Reload reload(const std::string& text) {
   TempDir dir;
   const auto path = dir.write("README.md", text);
   auto app = novo(h.creation(), path);
-  const auto busy = [&] { return app->leitura_em_fundo || app->cache_markdown.parsing(); };
+  const auto busy = [&] { return app->leitura_em_fundo || app->vista_markdown.parsing(); };
   while (busy() || app->a_contar()) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
     h.frame(*app);

@@ -36,7 +36,7 @@ class Bench {
   explicit Bench(const std::string& readme) {
     path_ = dir_.write("README.md", readme);
     app_ = novo(h_.creation(), path_);
-    while (app_->cache_markdown.parsing() || !app_->cache_markdown.document().blocks.size()) {
+    while (app_->vista_markdown.parsing() || !app_->vista_markdown.document().blocks.size()) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
       frame();
     }
@@ -53,8 +53,8 @@ class Bench {
 
   void frame() { h_.frame(*app_); }
   Headless& h() { return h_; }
-  const markdown::Document& document() const { return app_->cache_markdown.document(); }
-  markdown::Span selection() const { return app_->cache_markdown.selection(); }
+  const markdown::Document& document() const { return app_->vista_markdown.document(); }
+  markdown::Span selection() const { return app_->vista_markdown.selection(); }
 
  private:
   TempDir dir_;

@@ -27,8 +27,8 @@ namespace {
 // Selecting between two points the input picks, as a drag would, and
 // copying that and the whole document; every rectangle of the selection.
 // Gives the selection's copy.
-std::string select_and_copy(markdown::ViewCache& cache, std::string_view text, ImVec2 display) {
-  const markdown::LaidDocument laid = cache.laid_document();
+std::string select_and_copy(markdown::View& view, std::string_view text, ImVec2 display) {
+  const markdown::LaidDocument laid = view.laid_document();
   const auto byte = [&](std::size_t i) { return i < text.size() ? static_cast<std::uint8_t>(text[i]) : 0u; };
   const auto point = [&](std::size_t i) {
     return ImVec2(display.x * static_cast<float>(byte(i)) / 255.0f,
@@ -36,7 +36,7 @@ std::string select_and_copy(markdown::ViewCache& cache, std::string_view text, I
   };
   const markdown::Hit a = markdown::position_at(laid, point(0));
   const markdown::Hit b = markdown::position_at(laid, point(2));
-  const markdown::Document& doc = cache.document();
+  const markdown::Document& doc = view.document();
   (void)markdown::copy_text(doc, markdown::Span{0, static_cast<markdown::Index>(doc.text.size())});
   if (a.position == markdown::no_index || b.position == markdown::no_index) return {};
   const markdown::Span range{std::min(a.position, b.position), std::max(a.position, b.position)};
@@ -61,13 +61,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static Headless* headless = new Headless(ImVec2(300.0f, 200.0f));
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   parse_in_slices(text);
-  markdown::ViewCache cache;
+  markdown::View view;
   const auto frame = [&](ImVec2 display) {
     headless->frame([&] {
       ImGui::SetNextWindowPos(ImVec2(0.0f, 0.0f));
       ImGui::SetNextWindowSize(display);
       ImGui::Begin("fuzz");
-      markdown::View{}.show(headless->gui(), cache, text, 1);
+      view.show(headless->gui(), text, 1);
       ImGui::End();
     });
   };
@@ -75,24 +75,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const ImVec2 display : {ImVec2(300.0f, 200.0f), ImVec2(1200.0f, 900.0f)}) {
     headless->resize(display);
     frame(display);
-    selected = select_and_copy(cache, text, display);
+    selected = select_and_copy(view, text, display);
   }
   // Find, for the selection's first line as Ctrl+F takes it, in either case
   // mode: matched, highlighted and stepped through over a few frames.
   const ImVec2 display(1200.0f, 900.0f);
-  cache.find(selected.substr(0, selected.find('\n')), size > 1 && (data[1] & 1) != 0);
+  view.find(selected.substr(0, selected.find('\n')), size > 1 && (data[1] & 1) != 0);
   for (int i = 0; i < 3; ++i) frame(display);
-  cache.find_step(+1);
+  view.find_step(+1);
   frame(display);
-  cache.find_step(-1);
+  view.find_step(-1);
   frame(display);
-  cache.end_find();
+  view.end_find();
   // Image reads finish inside the input that asked for them: a loading
   // thread still at work when the next input starts would blur what each
   // input allocates, and LeakSanitizer's check between inputs could catch
   // its result held only by a thread caught mid-job.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-  while (cache.images_loading() && std::chrono::steady_clock::now() < deadline) {
+  while (view.images_loading() && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
     frame(display);
   }

@@ -28,15 +28,15 @@ std::string contagem_de_procura(const std::string& texto, const markdown::FindSt
   return std::to_string(estado.current) + " de " + total;
 }
 
-void teclas_de_procura(ui::Context& contexto, Procura& procura, markdown::ViewCache& cache) {
+void teclas_de_procura(ui::Context& contexto, Procura& procura, markdown::View& vista) {
   if (contexto.chord_went_down(ImGuiMod_Ctrl | ImGuiKey_F)) {
     procura.aberta = true;
     procura.focar = true;
     // Selected text is what to look for: its first line, as a match never
     // spans two blocks.
-    const markdown::Span selecao = cache.selection();
+    const markdown::Span selecao = vista.selection();
     if (!selecao.empty()) {
-      std::string texto = markdown::copy_text(cache.document(), selecao);
+      std::string texto = markdown::copy_text(vista.document(), selecao);
       texto.resize(std::min(texto.find('\n'), texto.size()));
       if (!texto.empty()) procura.texto = std::move(texto);
     }
@@ -46,15 +46,15 @@ void teclas_de_procura(ui::Context& contexto, Procura& procura, markdown::ViewCa
     procura.focar = false;
   }
   if (!procura.aberta) {
-    cache.end_find();
+    vista.end_find();
     return;
   }
-  cache.find(procura.texto, procura.exata);
-  cache.find_step(contexto.times_went_down(ImGuiKey_F3) - contexto.times_went_down(ImGuiMod_Shift | ImGuiKey_F3));
+  vista.find(procura.texto, procura.exata);
+  vista.find_step(contexto.times_went_down(ImGuiKey_F3) - contexto.times_went_down(ImGuiMod_Shift | ImGuiKey_F3));
 }
 
 void desenhar_barra_procura(ui::Context& contexto, const ui::Area& documento, Procura& procura,
-                            markdown::ViewCache& cache) {
+                            markdown::View& vista) {
   if (!procura.aberta) return;
   const ui::Style& estilo = contexto.style();
   const ui::Visuals& visuais = estilo.visuals;
@@ -77,8 +77,8 @@ void desenhar_barra_procura(ui::Context& contexto, const ui::Area& documento, Pr
         ui::text_field_at(contexto, "procura", no_campo, largura_campo_pt, campo, procura.texto, "Procurar",
                           procura.focar);
     procura.focar = false;
-    if (resposta.changed) cache.find(procura.texto, procura.exata);
-    cache.find_step(resposta.entered - resposta.shift_entered);
+    if (resposta.changed) vista.find(procura.texto, procura.exata);
+    vista.find_step(resposta.entered - resposta.shift_entered);
     // The document was drawn before the bar: build the frame again so the
     // one shown already has the new highlights.
     if (resposta.changed || resposta.entered + resposta.shift_entered > 0) contexto.note_layout_changed();
@@ -89,10 +89,10 @@ void desenhar_barra_procura(ui::Context& contexto, const ui::Area& documento, Pr
     ui::tooltip(contexto, exata, dica_exata);
     if (exata.clicked) {
       procura.exata = !procura.exata;
-      cache.find(procura.texto, procura.exata);
+      vista.find(procura.texto, procura.exata);
       contexto.note_layout_changed();
     }
-    const std::string contagem = contagem_de_procura(procura.texto, cache.find_status());
+    const std::string contagem = contagem_de_procura(procura.texto, vista.find_status());
     if (!contagem.empty()) {
       const ImVec2 tamanho_contagem = ui::text_extent(rotulo, contagem);
       const ImVec2 no_fim = linha.place_right(ImVec2(largura_contagem_pt, tamanho_contagem.y));

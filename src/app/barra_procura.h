@@ -18,12 +18,12 @@ struct Procura {
 
 // Ctrl+F, F3 and Esc, before anything is laid out: the view finds with the
 // query of this frame.
-void teclas_de_procura(ui::Context& contexto, Procura& procura, markdown::ViewCache& cache);
+void teclas_de_procura(ui::Context& contexto, Procura& procura, markdown::View& vista);
 
 // The bar over the top right of `documento`, left of its scroll bar, when
 // open. Enter and Shift+Enter in the field step through the matches.
 void desenhar_barra_procura(ui::Context& contexto, const ui::Area& documento, Procura& procura,
-                            markdown::ViewCache& cache);
+                            markdown::View& vista);
 
 // What the bar's count says: "3 de 17", "Sem resultados", nothing for an
 // empty query.

@@ -1,8 +1,8 @@
 #include "app/documento.h"
 
 void desenhar_documento(ui::Context& contexto, const ui::Area&, std::string_view conteudo,
-                        std::uint64_t revisao, markdown::ViewCache& cache) {
-  markdown::View{}.show(contexto, cache, conteudo, revisao);
+                        std::uint64_t revisao, markdown::View& vista) {
+  vista.show(contexto, conteudo, revisao);
 }
 
-void desenhar_espera(ui::Context& contexto) { markdown::View{}.show_waiting(contexto); }
+void desenhar_espera(ui::Context& contexto) { markdown::View::show_waiting(contexto); }

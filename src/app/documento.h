@@ -8,11 +8,10 @@
 #include "ui/area.h"
 #include "ui/context.h"
 
-// Renders the text as Markdown into the area's width; the view made anew
-// each frame with its default options, the cache kept by the caller, which
-// changes `revisao` whenever it changes the text.
+// Renders the text as Markdown into the area's width with the view the
+// caller keeps, which changes `revisao` whenever it changes the text.
 void desenhar_documento(ui::Context& contexto, const ui::Area& area, std::string_view conteudo,
-                        std::uint64_t revisao, markdown::ViewCache& cache);
+                        std::uint64_t revisao, markdown::View& vista);
 
 // What the panel shows while the README is still being read.
 void desenhar_espera(ui::Context& contexto);

@@ -21,7 +21,7 @@ void MdApp::adotar(Leitura leitura) {
   conteudo = std::move(leitura.conteudo);
   ++revisao;
   estatisticas = leitura.estatisticas;
-  if (leitura.documento) cache_markdown.hand_over(std::move(*leitura.documento), revisao);
+  if (leitura.documento) vista_markdown.hand_over(std::move(*leitura.documento), revisao);
 }
 
 void MdApp::recarregar() {
@@ -59,8 +59,8 @@ void MdApp::update(ui::Context& gui) {
   const bool mudou_no_disco = vigia && vigia->changed();
   adotar_leitura_pronta();
   if (gui.key_went_down(ImGuiKey_F5) || mudou_no_disco) recarregar();
-  teclas_de_procura(gui, procura, cache_markdown);
-  cache_markdown.set_text_coming(leitura_em_fundo != nullptr);
+  teclas_de_procura(gui, procura, vista_markdown);
+  vista_markdown.set_text_coming(leitura_em_fundo != nullptr);
 
   const ui::Visuals& visuais = gui.style().visuals;
   const ui::Color32 cor_fraca = visuais.weak_text_color();
@@ -76,10 +76,10 @@ void MdApp::update(ui::Context& gui) {
         if (a_contar())
           desenhar_espera(gui);
         else
-          desenhar_documento(gui, documento, conteudo, revisao, cache_markdown);
+          desenhar_documento(gui, documento, conteudo, revisao, vista_markdown);
       });
     });
-    desenhar_barra_procura(gui, painel, procura, cache_markdown);
+    desenhar_barra_procura(gui, painel, procura, vista_markdown);
   });
 }
 

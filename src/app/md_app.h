@@ -18,7 +18,7 @@ class MdApp : public shell::App {
   std::string conteudo;               // the Markdown text shown
   std::uint64_t revisao = 0;          // changes with every reading of conteudo
   std::filesystem::path caminho;      // the README, fixed at creation
-  markdown::ViewCache cache_markdown;  // the view's own; never replaced or cleared
+  markdown::View vista_markdown;  // the view's own; never replaced or cleared
   Estatisticas estatisticas;          // always the counts of conteudo
   bool tema_escuro = true;            // true while the dark palette is in force
   Procura procura;                    // the find bar and its query

@@ -12,7 +12,7 @@ void AppFixture::open(const std::string& readme, const std::string& name) {
   // A README large enough to be read and parsed in the background shows
   // its document some frames later.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  const auto busy = [&] { return app->a_ler() || app->cache_markdown.parsing(); };
+  const auto busy = [&] { return app->a_ler() || app->vista_markdown.parsing(); };
   if (!busy()) return;
   while (busy() && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(2));

@@ -50,7 +50,7 @@ class LargeDocument : public AppFixture {
   // each one.
   void frames_until_parsed(const std::function<void()>& check_frame) {
     const auto deadline = std::chrono::steady_clock::now() + 60s;
-    while (app->a_ler() || app->cache_markdown.parsing()) {
+    while (app->a_ler() || app->vista_markdown.parsing()) {
       ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the parse never ended";
       std::this_thread::sleep_for(2ms);
       frame();
@@ -242,24 +242,24 @@ TEST_F(LargeDocument, WhileAReloadIsReadFarBlocksAreNotLaidOut) {
   start(readme_of("alfa", large_bytes));
   frames_until_parsed([] {});
   // Every block laid out a frame at a time from here.
-  app->cache_markdown.set_layout_pacing({.whole_max_bytes = 0, .slice_budget = std::chrono::microseconds(0)});
+  app->vista_markdown.set_layout_pacing({.whole_max_bytes = 0, .slice_budget = std::chrono::microseconds(0)});
   h.resize(ImVec2(900.0f, 680.0f));
   frame();
-  ASSERT_FALSE(app->cache_markdown.layout_settled());
-  std::size_t laid = app->cache_markdown.blocks_laid_out();
+  ASSERT_FALSE(app->vista_markdown.layout_settled());
+  std::size_t laid = app->vista_markdown.blocks_laid_out();
   frame();
-  ASSERT_GT(app->cache_markdown.blocks_laid_out(), laid) << "far blocks come a frame at a time";
-  laid = app->cache_markdown.blocks_laid_out();
+  ASSERT_GT(app->vista_markdown.blocks_laid_out(), laid) << "far blocks come a frame at a time";
+  laid = app->vista_markdown.blocks_laid_out();
   dir.write("README.md", readme_of("beta", large_bytes));
   h.key_down(ImGuiKey_F5);
   frame();
   ASSERT_TRUE(app->leitura_em_fundo);
-  EXPECT_EQ(app->cache_markdown.blocks_laid_out(), laid);
+  EXPECT_EQ(app->vista_markdown.blocks_laid_out(), laid);
   frames_until_parsed([] {});
   EXPECT_TRUE(shows("beta"));
-  app->cache_markdown.set_layout_pacing({});
-  for (int i = 0; i < 2000 && !app->cache_markdown.layout_settled(); ++i) frame();
-  EXPECT_TRUE(app->cache_markdown.layout_settled()) << "the new document is laid out whole in later frames";
+  app->vista_markdown.set_layout_pacing({});
+  for (int i = 0; i < 2000 && !app->vista_markdown.layout_settled(); ++i) frame();
+  EXPECT_TRUE(app->vista_markdown.layout_settled()) << "the new document is laid out whole in later frames";
 }
 
 TEST_F(LargeDocument, OnlyReloadsOfReadmesFromTheThresholdOnWaitForAThread) {

@@ -103,8 +103,8 @@ struct Shape {
 
 class LayoutRuns : public AppFixture {
  protected:
-  markdown::LazyLayout& layout() { return *app->cache_markdown.laid_document().layout; }
-  const markdown::Document& doc() const { return app->cache_markdown.document(); }
+  markdown::LazyLayout& layout() { return *app->vista_markdown.laid_document().layout; }
+  const markdown::Document& doc() const { return app->vista_markdown.document(); }
   void press(ImGuiKey key, ImGuiKeyChord mods = 0) {
     h.key_down(key, mods);
     frame();
@@ -119,7 +119,7 @@ class LayoutRuns : public AppFixture {
     open(readme);
     window = scroll_window();
     ASSERT_NE(window, nullptr);
-    app->cache_markdown.set_layout_pacing({.whole_max_bytes = 0, .slice_budget = std::chrono::microseconds(0)});
+    app->vista_markdown.set_layout_pacing({.whole_max_bytes = 0, .slice_budget = std::chrono::microseconds(0)});
   }
   // A new width sends every run back to its estimated height.
   void change_width() {
@@ -279,13 +279,13 @@ TEST_F(LayoutRuns, ResizeLaysOutOnlyTheRunsNearTheViewAndKeepsTheTopLine) {
     ASSERT_GT(window->Scroll.y, 50'000.0f);
     const std::size_t units = layout().size();
     ASSERT_GT(units, 100u);
-    const std::size_t before = app->cache_markdown.blocks_laid_out();
+    const std::size_t before = app->vista_markdown.blocks_laid_out();
     h.resize(ImVec2(700.0f, 600.0f));
     frame();
-    const std::size_t at_once = app->cache_markdown.blocks_laid_out() - before;
+    const std::size_t at_once = app->vista_markdown.blocks_laid_out() - before;
     EXPECT_GT(at_once, 0u);
     EXPECT_LE(at_once, 6u) << "more than the runs near the view were laid out at once";
-    EXPECT_FALSE(app->cache_markdown.layout_settled());
+    EXPECT_FALSE(app->vista_markdown.layout_settled());
 
     frame();
     const float top = window->InnerRect.Min.y;
@@ -299,11 +299,11 @@ TEST_F(LayoutRuns, ResizeLaysOutOnlyTheRunsNearTheViewAndKeepsTheTopLine) {
     const ui::TracedItem first =
         *std::min_element(lines.begin(), lines.end(), [](const auto& a, const auto& b) { return a.min.y < b.min.y; });
     const auto below_top = [&] { return item("md_text", first.text).min.y - top; };
-    for (int i = 0; i < 2 * static_cast<int>(units) && !app->cache_markdown.layout_settled(); ++i) {
+    for (int i = 0; i < 2 * static_cast<int>(units) && !app->vista_markdown.layout_settled(); ++i) {
       frame();
       ASSERT_NEAR(below_top(), first.min.y - top, 1.25f) << "the top line moved as heights settled";
     }
-    ASSERT_TRUE(app->cache_markdown.layout_settled());
+    ASSERT_TRUE(app->vista_markdown.layout_settled());
     EXPECT_NEAR(below_top(), first.min.y - top, 1.25f);
   }
 }
@@ -312,11 +312,11 @@ TEST_F(LayoutRuns, SelectAllAndCopyTakeEveryLineOfRunsNeverLaidOut) {
   const std::string code = code_lines(40'000);
   open_paced("```cpp\n" + code + "```\n");
   change_width();
-  ASSERT_FALSE(app->cache_markdown.layout_settled());
+  ASSERT_FALSE(app->vista_markdown.layout_settled());
   ImGui::SetClipboardText("");
   press(ImGuiKey_A, ImGuiMod_Ctrl);
   press(ImGuiKey_C, ImGuiMod_Ctrl);
-  ASSERT_FALSE(app->cache_markdown.layout_settled());
+  ASSERT_FALSE(app->vista_markdown.layout_settled());
   std::string copied = ImGui::GetClipboardText();
   if (!copied.empty() && copied.back() == '\n') copied.pop_back();
   EXPECT_EQ(copied + "\n", code);
@@ -326,11 +326,11 @@ TEST_F(LayoutRuns, SelectAllAndCopyTakeEveryLineOfRunsNeverLaidOut) {
 TEST_F(LayoutRuns, SelectAllAndCopyTakeEveryRowOfATableLaidOutInRuns) {
   open_paced(table_readme(3000));
   change_width();
-  ASSERT_FALSE(app->cache_markdown.layout_settled());
+  ASSERT_FALSE(app->vista_markdown.layout_settled());
   ImGui::SetClipboardText("");
   press(ImGuiKey_A, ImGuiMod_Ctrl);
   press(ImGuiKey_C, ImGuiMod_Ctrl);
-  ASSERT_FALSE(app->cache_markdown.layout_settled());
+  ASSERT_FALSE(app->vista_markdown.layout_settled());
   std::string expected = "Tabela\n\nN\tMeio\tTexto\n";
   const std::vector<std::string> cells = table_rows(3000);
   for (std::size_t c = 0; c < cells.size(); c += 3) {
@@ -381,7 +381,7 @@ TEST_F(LayoutRuns, AClickOnALineDeepInsideARunHitsThatLinesCharacter) {
   frame();
   h.mouse_button(ImGuiMouseButton_Left, false);
   frame();
-  const markdown::Span caret = app->cache_markdown.selection();
+  const markdown::Span caret = app->vista_markdown.selection();
   EXPECT_EQ(caret.begin, caret.end);
   EXPECT_EQ(caret.begin, position_of("function_30123(") + 9);
 }

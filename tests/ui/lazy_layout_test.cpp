@@ -41,11 +41,11 @@ class LazyLayout : public AppFixture {
     open(readme);
     window = scroll_window();
     ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(app->cache_markdown.layout_settled());
-    app->cache_markdown.set_layout_pacing({.whole_max_bytes = 0, .slice_budget = std::chrono::microseconds(0)});
+    ASSERT_TRUE(app->vista_markdown.layout_settled());
+    app->vista_markdown.set_layout_pacing({.whole_max_bytes = 0, .slice_budget = std::chrono::microseconds(0)});
   }
-  markdown::LazyLayout& layout() { return *app->cache_markdown.laid_document().layout; }
-  std::size_t laid() const { return app->cache_markdown.blocks_laid_out(); }
+  markdown::LazyLayout& layout() { return *app->vista_markdown.laid_document().layout; }
+  std::size_t laid() const { return app->vista_markdown.blocks_laid_out(); }
   void press(ImGuiKey key, ImGuiKeyChord mods = 0) {
     h.key_down(key, mods);
     frame();
@@ -60,7 +60,7 @@ class LazyLayout : public AppFixture {
   }
   // Whether the top-level block that shows `text` is laid out.
   bool laid_out(const std::string& text) {
-    const std::size_t at = app->cache_markdown.document().text.find(text);
+    const std::size_t at = app->vista_markdown.document().text.find(text);
     EXPECT_NE(at, std::string::npos) << text;
     const std::vector<markdown::Index>& starts = layout().text_starts();
     const auto k = std::upper_bound(starts.begin(), starts.end(), static_cast<markdown::Index>(at)) - starts.begin() - 1;
@@ -79,11 +79,11 @@ class LazyLayout : public AppFixture {
   float below_top(const std::string& text) const { return item("md_text", text).min.y - window->InnerRect.Min.y; }
   // Frames until every block is laid out; `each` runs after each one.
   void settle(const std::function<void()>& each = [] {}) {
-    for (int i = 0; i < 4 * sections && !app->cache_markdown.layout_settled(); ++i) {
+    for (int i = 0; i < 4 * sections && !app->vista_markdown.layout_settled(); ++i) {
       frame();
       each();
     }
-    ASSERT_TRUE(app->cache_markdown.layout_settled()) << "blocks still estimated";
+    ASSERT_TRUE(app->vista_markdown.layout_settled()) << "blocks still estimated";
   }
 
   ImGuiWindow* window = nullptr;
@@ -110,7 +110,7 @@ TEST_F(LazyLayout, ResizeAndZoomLayOutTheViewAtOnceAndTheRestOverLaterFramesKeep
     const std::size_t at_once = laid() - before;
     EXPECT_GT(at_once, 0u);
     EXPECT_LT(at_once, blocks / 10) << "more than the view's blocks were laid out at once";
-    EXPECT_FALSE(app->cache_markdown.layout_settled());
+    EXPECT_FALSE(app->vista_markdown.layout_settled());
 
     frame();  // the change's own frame may still be taking the new offset
     const ui::TracedItem first = top_line();
@@ -188,11 +188,11 @@ TEST_F(LazyLayout, SelectAllAndCopyTakeBlocksNotLaidOutAsAWholeLayoutDoes) {
   h.mouse_move(ImVec2(500.0f, 300.0f));
   press(ImGuiKey_Escape);
   change_width();
-  ASSERT_FALSE(app->cache_markdown.layout_settled());
+  ASSERT_FALSE(app->vista_markdown.layout_settled());
   press(ImGuiKey_A, ImGuiMod_Ctrl);
   ImGui::SetClipboardText("");
   press(ImGuiKey_C, ImGuiMod_Ctrl);
-  ASSERT_FALSE(app->cache_markdown.layout_settled());
+  ASSERT_FALSE(app->vista_markdown.layout_settled());
   EXPECT_EQ(std::string(ImGui::GetClipboardText()), whole);
 }
 
@@ -212,7 +212,7 @@ TEST_F(LazyLayout, UnitsFarFromTheViewLetGoOfTheirOpsAndComeBackAsTheyWere) {
 
   markdown::LayoutPacing pacing;
   pacing.laid_budget_bytes = 1;
-  app->cache_markdown.set_layout_pacing(pacing);
+  app->vista_markdown.set_layout_pacing(pacing);
   frame();
   EXPECT_LT(layout().laid_bytes(), whole_bytes / 10) << "the units far below the view kept their ops";
   press(ImGuiKey_End);
@@ -221,7 +221,7 @@ TEST_F(LazyLayout, UnitsFarFromTheViewLetGoOfTheirOpsAndComeBackAsTheyWere) {
   EXPECT_NEAR(below_top("Some text of section 300."), last_at, kRoundingPt);
   press(ImGuiKey_Home);
   EXPECT_NEAR(below_top("Some text of section 1."), first_at, kRoundingPt);
-  EXPECT_TRUE(app->cache_markdown.layout_settled());
+  EXPECT_TRUE(app->vista_markdown.layout_settled());
 
   press(ImGuiKey_A, ImGuiMod_Ctrl);
   ImGui::SetClipboardText("");

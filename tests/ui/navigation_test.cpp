@@ -260,14 +260,14 @@ TEST_F(Navigation, ZoomScalesTheDocumentsTextOnlyInStepsOfTenPercent) {
                         {ImGuiKey_Equal, 0, 100}};  // without Ctrl: nothing
   for (const Step& s : steps) {
     press(s.key, s.mods);
-    EXPECT_EQ(app->cache_markdown.zoom_percent(), s.percent);
+    EXPECT_EQ(app->vista_markdown.zoom_percent(), s.percent);
     EXPECT_FLOAT_EQ(item("md_text", "Some text of section 1.").font_size_pt, 15.0f * static_cast<float>(s.percent) / 100.0f);
     EXPECT_FLOAT_EQ(item("label", "README.md").font_size_pt, bar_size) << "the bar does not zoom";
   }
   for (int i = 0; i < 30; ++i) press(ImGuiKey_Equal, ImGuiMod_Ctrl);
-  EXPECT_EQ(app->cache_markdown.zoom_percent(), 300);
+  EXPECT_EQ(app->vista_markdown.zoom_percent(), 300);
   for (int i = 0; i < 30; ++i) press(ImGuiKey_Minus, ImGuiMod_Ctrl);
-  EXPECT_EQ(app->cache_markdown.zoom_percent(), 50);
+  EXPECT_EQ(app->vista_markdown.zoom_percent(), 50);
 }
 
 TEST_F(Navigation, CtrlWheelZoomsAndKeepsTheSameTextAtTheTop) {
@@ -281,7 +281,7 @@ TEST_F(Navigation, CtrlWheelZoomsAndKeepsTheSameTextAtTheTop) {
   frame();
   h.key_up(ImGuiKey_LeftCtrl);
   frame();
-  EXPECT_EQ(app->cache_markdown.zoom_percent(), 120);
+  EXPECT_EQ(app->vista_markdown.zoom_percent(), 120);
   ASSERT_NE(find("md_text", "Section 60"), nullptr);
   EXPECT_NEAR(below_top("Section 60"), before * 1.2f, 1.0f);
   // A plain wheel scrolls again.
@@ -289,7 +289,7 @@ TEST_F(Navigation, CtrlWheelZoomsAndKeepsTheSameTextAtTheTop) {
   h.wheel(-1.0f);
   frame();
   EXPECT_GT(scroll(), scrolled);
-  EXPECT_EQ(app->cache_markdown.zoom_percent(), 120);
+  EXPECT_EQ(app->vista_markdown.zoom_percent(), 120);
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ class Selection : public AppFixture {
     h.gui().set_link_opener([this](std::string_view d) { opened.emplace_back(d); });
     ImGui::SetClipboardText("");
   }
-  const markdown::Document& doc() const { return app->cache_markdown.document(); }
+  const markdown::Document& doc() const { return app->vista_markdown.document(); }
 
   Span span_of(const std::string& text, std::size_t from = 0) const {
     const std::size_t at = doc().text.find(text, from);
@@ -42,7 +42,7 @@ class Selection : public AppFixture {
   // Where the document's top-left corner is on screen this frame: a traced
   // text op's place less its place in the document.
   ImVec2 origin() const {
-    const markdown::LaidDocument laid = app->cache_markdown.laid_document();
+    const markdown::LaidDocument laid = app->vista_markdown.laid_document();
     for (std::size_t k = 0; k < laid.layout->size(); ++k)
       for (const markdown::Op& op : laid.layout->block(k).ops)
         if (const ui::TracedItem* seen = markdown::shown_span(doc(), op) ? find("md_text", std::string(op.text)) : nullptr)
@@ -59,7 +59,7 @@ class Selection : public AppFixture {
     bool found = false;
     // The character's own rectangle: a range of one byte is widened to its
     // character by the view.
-    markdown::range_rects(app->cache_markdown.laid_document(), Span{position, position + 1}, -1e9f, 1e9f,
+    markdown::range_rects(app->vista_markdown.laid_document(), Span{position, position + 1}, -1e9f, 1e9f,
                           [&](ImVec2 min, ImVec2 max) {
                             point = ImVec2(o.x + min.x + (max.x - min.x) * fraction, o.y + (min.y + max.y) / 2);
                             found = true;
@@ -109,7 +109,7 @@ class Selection : public AppFixture {
     keys(ImGuiKey_C, ImGuiMod_Ctrl);
     return ImGui::GetClipboardText() ? ImGui::GetClipboardText() : "";
   }
-  std::string selected() const { return std::string(doc().slice(app->cache_markdown.selection())); }
+  std::string selected() const { return std::string(doc().slice(app->vista_markdown.selection())); }
   float scroll() const { return scroll_window()->Scroll.y; }
 
   std::vector<std::string> primary;

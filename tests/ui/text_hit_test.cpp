@@ -31,8 +31,8 @@ class TextHit : public AppFixture {
     frame();
     frame();
   }
-  markdown::LaidDocument laid() const { return app->cache_markdown.laid_document(); }
-  const markdown::Document& doc() const { return app->cache_markdown.document(); }
+  markdown::LaidDocument laid() const { return app->vista_markdown.laid_document(); }
+  const markdown::Document& doc() const { return app->vista_markdown.document(); }
 
   std::vector<PlacedOp> text_ops() const {
     std::vector<PlacedOp> found;

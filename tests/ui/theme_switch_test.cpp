@@ -60,11 +60,11 @@ class ThemeSwitch : public AppFixture {
   // its estimate would wait for later frames, and show as unsettled.
   void open_long() {
     open(long_readme());
-    ASSERT_TRUE(app->cache_markdown.layout_settled());
-    app->cache_markdown.set_layout_pacing({.whole_max_bytes = 0, .slice_budget = std::chrono::microseconds(0)});
+    ASSERT_TRUE(app->vista_markdown.layout_settled());
+    app->vista_markdown.set_layout_pacing({.whole_max_bytes = 0, .slice_budget = std::chrono::microseconds(0)});
   }
   void switch_theme() { click(item("button", app->tema_escuro ? "\u2600" : "\U0001F319")); }
-  std::size_t laid() const { return app->cache_markdown.blocks_laid_out(); }
+  std::size_t laid() const { return app->vista_markdown.blocks_laid_out(); }
   const ui::Visuals& visuals() const { return h.gui().style().visuals; }
 
   // The colours of the vertices the last frame drew strictly inside a
@@ -114,7 +114,7 @@ TEST_F(ThemeSwitch, LaysOutNoBlockAndDrawsEveryTextInTheNewPalette) {
   switch_theme();
   ASSERT_FALSE(app->tema_escuro);
   EXPECT_EQ(laid(), before) << "a theme switch laid blocks out";
-  EXPECT_TRUE(app->cache_markdown.layout_settled()) << "blocks went back to their estimates";
+  EXPECT_TRUE(app->vista_markdown.layout_settled()) << "blocks went back to their estimates";
   for (const Painted& p : painted) EXPECT_NE(p.colour(visuals()), dark[p.text]) << "no change to see: " << p.text;
   expect_drawn_in_palette("light");
   EXPECT_EQ(item("md_text", "fn").min.x, fn_at.x);

@@ -70,12 +70,12 @@ class WideTable : public AppFixture {
   void open_at(const std::string& readme, bool all_at_once) {
     h.resize(ImVec2(1024.0f, 680.0f));
     open(readme);
-    if (all_at_once) app->cache_markdown.set_layout_pacing({.whole_max_bytes = std::numeric_limits<std::size_t>::max()});
-    else app->cache_markdown.set_layout_pacing({.whole_max_bytes = 0, .slice_budget = std::chrono::microseconds(0)});
+    if (all_at_once) app->vista_markdown.set_layout_pacing({.whole_max_bytes = std::numeric_limits<std::size_t>::max()});
+    else app->vista_markdown.set_layout_pacing({.whole_max_bytes = 0, .slice_budget = std::chrono::microseconds(0)});
   }
   void settle() {
-    for (int i = 0; i < 10'000 && !app->cache_markdown.layout_settled(); ++i) frame();
-    ASSERT_TRUE(app->cache_markdown.layout_settled());
+    for (int i = 0; i < 10'000 && !app->vista_markdown.layout_settled(); ++i) frame();
+    ASSERT_TRUE(app->vista_markdown.layout_settled());
     frame();
   }
   // The cells drawn, by text, with their boxes.

@@ -11,14 +11,14 @@
 #include "markdown/view/view.h"
 
 namespace markdown {
-void ViewCache::find(std::string_view query, bool exact) {
+void View::find(std::string_view query, bool exact) {
   if (query == finder_.query() && exact == finder_.exact()) return;
   finder_.start(query, exact);
   current_match_ = no_match;
   reveal_match_ = false;
 }
 
-void ViewCache::find_step(int steps) {
+void View::find_step(int steps) {
   const std::size_t n = finder_.matches().size();
   if (n == 0 || current_match_ == no_match || steps == 0) return;
   const std::size_t by = static_cast<std::size_t>(std::abs(steps)) % n;
@@ -26,38 +26,38 @@ void ViewCache::find_step(int steps) {
   reveal_match_ = true;
 }
 
-void ViewCache::end_find() { find("", false); }
+void View::end_find() { find("", false); }
 
-FindStatus ViewCache::find_status() const {
+FindStatus View::find_status() const {
   return FindStatus{finder_.matches().size(), current_match_ == no_match ? 0 : current_match_ + 1, !finder_.done()};
 }
 
-void View::advance_find(ui::Context& ctx, ViewCache& cache, const Placement& at) {
-  Finder& finder = cache.finder_;
-  if (cache.found_generation_ != cache.doc_generation_) {
-    cache.found_generation_ = cache.doc_generation_;
+void View::advance_find(ui::Context& ctx, const Placement& at) {
+  Finder& finder = finder_;
+  if (found_generation_ != doc_generation_) {
+    found_generation_ = doc_generation_;
     finder.new_document();
-    cache.current_match_ = ViewCache::no_match;
+    current_match_ = View::no_match;
   }
-  if (!finder.done() && !finder.advance(cache.doc_, find_bytes_per_frame)) ctx.request_frame();
+  if (!finder.done() && !finder.advance(doc_, find_bytes_per_frame)) ctx.request_frame();
   const std::vector<Span>& matches = finder.matches();
   if (matches.empty()) return;
-  const LaidDocument laid = cache.laid_document();
+  const LaidDocument laid = laid_document();
   const float view_top = ImGui::GetScrollY() - at.base;
   const float view_height = ImGui::GetCurrentWindow()->InnerRect.GetHeight();
-  if (cache.current_match_ == ViewCache::no_match) {
+  if (current_match_ == View::no_match) {
     const Hit top = position_at(laid, ImVec2(0.0f, std::max(view_top, 0.0f)));
     const Index from = top.position == no_index ? 0 : top.position;
     const auto first = std::partition_point(matches.begin(), matches.end(), [&](Span m) { return m.begin < from; });
     // Until the search gets past the top of the view, the first match after
     // it may still come.
     if (first == matches.end() && !finder.done()) return;
-    cache.current_match_ = first == matches.end() ? 0 : static_cast<std::size_t>(first - matches.begin());
-    cache.reveal_match_ = true;
+    current_match_ = first == matches.end() ? 0 : static_cast<std::size_t>(first - matches.begin());
+    reveal_match_ = true;
   }
-  if (!cache.reveal_match_) return;
-  cache.reveal_match_ = false;
-  const Span match = matches[cache.current_match_];
+  if (!reveal_match_) return;
+  reveal_match_ = false;
+  const Span match = matches[current_match_];
   const std::optional<float> top = y_of(laid, match.begin);
   if (!top) return;
   float bottom = *top;
@@ -68,28 +68,28 @@ void View::advance_find(ui::Context& ctx, ViewCache& cache, const Placement& at)
   scroll_to(ctx, at, std::clamp(target + at.base, 0.0f, ImGui::GetScrollMaxY()) - at.base);
 }
 
-void View::draw_matches(ui::Context& ctx, ViewCache& cache, ImVec2 origin, float top, float bottom) {
-  const std::vector<Span>& matches = cache.finder_.matches();
+void View::draw_matches(ui::Context& ctx, ImVec2 origin, float top, float bottom) {
+  const std::vector<Span>& matches = finder_.matches();
   if (matches.empty()) return;
-  const LaidDocument laid = cache.laid_document();
+  const LaidDocument laid = laid_document();
   // The positions shown in the band: from the start of the line at its top
   // to the end of the line at its bottom.
   const Hit first = position_at(laid, ImVec2(0.0f, top));
   const Hit last = position_at(laid, ImVec2(FLT_MAX / 4, bottom));
   const Index from = first.position == no_index ? 0 : first.position;
-  const Index to = last.position == no_index ? static_cast<Index>(cache.doc_.text.size()) : last.position;
+  const Index to = last.position == no_index ? static_cast<Index>(doc_.text.size()) : last.position;
   const auto begin = std::partition_point(matches.begin(), matches.end(), [&](Span m) { return m.end <= from; });
   const auto end = std::partition_point(begin, matches.end(), [&](Span m) { return m.begin < to; });
   const ui::Visuals& visuals = ctx.style().visuals;
   ImDrawList* dl = ImGui::GetWindowDrawList();
   for (auto m = begin; m != end; ++m) {
     const bool current =
-        cache.current_match_ != ViewCache::no_match && static_cast<std::size_t>(m - matches.begin()) == cache.current_match_;
+        current_match_ != View::no_match && static_cast<std::size_t>(m - matches.begin()) == current_match_;
     const ui::Color32 fill = current ? visuals.current_match_fill : visuals.match_fill;
     range_rects(laid, *m, top, bottom, [&](ImVec2 min, ImVec2 max) {
       const ImVec2 a(origin.x + min.x, origin.y + min.y), b(origin.x + max.x, origin.y + max.y);
       dl->AddRectFilled(a, b, fill.to_imgui());
-      ctx.trace().add(current ? "md_find_current" : "md_find_match", cache.doc_.slice(*m), a, b, 0.0f, nullptr, fill);
+      ctx.trace().add(current ? "md_find_current" : "md_find_match", doc_.slice(*m), a, b, 0.0f, nullptr, fill);
     });
   }
 }

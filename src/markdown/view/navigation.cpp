@@ -28,36 +28,36 @@ void View::scroll_to(ui::Context& ctx, const Placement& at, float document_y) {
   ctx.note_layout_changed();
 }
 
-void View::jump_to(ui::Context& ctx, ViewCache& cache, Index block, const Placement& at) {
-  cache.back_.push_back(cache.layout_.place_at(ImGui::GetScrollY() - at.base));
-  cache.forward_.clear();
-  scroll_to(ctx, at, cache.layout_.block_y(block));
+void View::jump_to(ui::Context& ctx, Index block, const Placement& at) {
+  back_.push_back(layout_.place_at(ImGui::GetScrollY() - at.base));
+  forward_.clear();
+  scroll_to(ctx, at, layout_.block_y(block));
 }
 
-void View::follow(ui::Context& ctx, ViewCache& cache, std::string_view destination, const Placement& at) {
+void View::follow(ui::Context& ctx, std::string_view destination, const Placement& at) {
   if (destination.starts_with('#')) {
-    const Index block = find_anchor(cache.doc_, destination.substr(1));
-    if (block != no_index) jump_to(ctx, cache, block, at);
+    const Index block = find_anchor(doc_, destination.substr(1));
+    if (block != no_index) jump_to(ctx, block, at);
     return;
   }
   ctx.open_link(destination);
 }
 
-void View::zoom_to(ui::Context& ctx, ViewCache& cache, std::string_view text, std::uint64_t revision, float width,
+void View::zoom_to(ui::Context& ctx, std::string_view text, std::uint64_t revision, float width,
                    const Placement& at,
                    int percent) {
   percent = std::clamp(percent, min_zoom_percent, max_zoom_percent);
-  if (percent == cache.zoom_percent_) return;
+  if (percent == zoom_percent_) return;
   // The new layout keeps the same text at the top of the area.
-  cache.zoom_percent_ = percent;
-  prepare(ctx, cache, text, revision, width, at);
+  zoom_percent_ = percent;
+  prepare(ctx, text, revision, width, at);
   ctx.note_layout_changed();
 }
 
 // Each chord stands with the modifiers held at its own key-down: a burst
 // of events ("Ctrl down, = down, = up, Ctrl up" in one frame) still reads
 // right.
-void View::navigate(ui::Context& ctx, ViewCache& cache, std::string_view text, std::uint64_t revision, float width,
+void View::navigate(ui::Context& ctx, std::string_view text, std::uint64_t revision, float width,
                     const Placement& at) {
   const ImGuiIO& io = ImGui::GetIO();
   // A text field that has the keyboard keeps its keys.
@@ -77,27 +77,27 @@ void View::navigate(ui::Context& ctx, ViewCache& cache, std::string_view text, s
                    presses({ctrl | ImGuiKey_Minus, ctrl | ImGuiKey_KeypadSubtract});
   if (io.KeyCtrl && io.MouseWheel != 0.0f && ImGui::IsWindowHovered()) zoom_steps += io.MouseWheel > 0.0f ? 1 : -1;
   if (pressed({ctrl | ImGuiKey_0, ctrl | ImGuiKey_Keypad0}))
-    zoom_to(ctx, cache, text, revision, width, at, 100);
+    zoom_to(ctx, text, revision, width, at, 100);
   else if (zoom_steps != 0)
-    zoom_to(ctx, cache, text, revision, width, at, cache.zoom_percent_ + zoom_steps * zoom_step_percent);
+    zoom_to(ctx, text, revision, width, at, zoom_percent_ + zoom_steps * zoom_step_percent);
 
-  const Place here = cache.layout_.place_at(ImGui::GetScrollY() - at.base);
+  const Place here = layout_.place_at(ImGui::GetScrollY() - at.base);
   const bool back = pressed({alt | ImGuiKey_LeftArrow, ImGuiKey_Backspace}) || ImGui::IsMouseClicked(back_button);
   const bool forward = pressed({alt | ImGuiKey_RightArrow}) || ImGui::IsMouseClicked(forward_button);
-  if (back && !cache.back_.empty()) {
-    cache.forward_.push_back(here);
-    scroll_to(ctx, at, cache.layout_.y_of(cache.back_.back()));
-    cache.back_.pop_back();
+  if (back && !back_.empty()) {
+    forward_.push_back(here);
+    scroll_to(ctx, at, layout_.y_of(back_.back()));
+    back_.pop_back();
     return;
   }
-  if (forward && !cache.forward_.empty()) {
-    cache.back_.push_back(here);
-    scroll_to(ctx, at, cache.layout_.y_of(cache.forward_.back()));
-    cache.forward_.pop_back();
+  if (forward && !forward_.empty()) {
+    back_.push_back(here);
+    scroll_to(ctx, at, layout_.y_of(forward_.back()));
+    forward_.pop_back();
     return;
   }
 
-  const float line = layout_style(ctx, cache.zoom_percent_).body_pt * text_line_height_ratio;
+  const float line = layout_style(ctx, zoom_percent_).body_pt * text_line_height_ratio;
   const float page = std::max(ImGui::GetCurrentWindow()->InnerRect.GetHeight() - line, line);
   const float scroll = ImGui::GetScrollY();
   float target = scroll;

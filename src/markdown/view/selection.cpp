@@ -29,48 +29,48 @@ bool View::keys_free() {
   return active == 0 || ImGui::GetInputTextState(active) == nullptr;
 }
 
-void View::select_all(ViewCache& cache) {
-  cache.anchor_ = 0;
-  cache.focus_ = static_cast<Index>(cache.doc_.text.size());
+void View::select_all() {
+  anchor_ = 0;
+  focus_ = static_cast<Index>(doc_.text.size());
 }
 
-void View::copy_selection(const ViewCache& cache) {
-  const Span selected = cache.selection();
-  if (!empty(selected)) ImGui::SetClipboardText(copy_text(cache.doc_, selected).c_str());
+void View::copy_selection() const {
+  const Span selected = selection();
+  if (!empty(selected)) ImGui::SetClipboardText(copy_text(doc_, selected).c_str());
 }
 
-void View::keep_selection(ViewCache& cache, std::string_view selected) {
-  const Span s = cache.selection();
-  if (s.end > cache.doc_.text.size() || cache.doc_.slice(s) != selected) cache.anchor_ = cache.focus_ = 0;
-  cache.selecting_ = false;
+void View::keep_selection(std::string_view selected) {
+  const Span s = selection();
+  if (s.end > doc_.text.size() || doc_.slice(s) != selected) anchor_ = focus_ = 0;
+  selecting_ = false;
 }
 
 // A press on text: where the selection starts, or the word or block it
 // takes at once.
-void View::select_at(ViewCache& cache, const Hit& hit, ImVec2 point) {
+void View::select_at(const Hit& hit, ImVec2 point) {
   const int clicks = ImGui::GetIO().MouseClickedCount[ImGuiMouseButton_Left];
-  cache.selecting_by_character_ = clicks < 2;
+  selecting_by_character_ = clicks < 2;
   if (clicks == 2 && hit.op) {
-    const Span word = word_span_at(cache.doc_, op_character_at(cache.doc_, *hit.op, point.x - hit.op->min.x));
-    cache.anchor_ = word.begin;
-    cache.focus_ = word.end;
+    const Span word = word_span_at(doc_, op_character_at(doc_, *hit.op, point.x - hit.op->min.x));
+    anchor_ = word.begin;
+    focus_ = word.end;
     return;
   }
   if (clicks >= 3) {
-    const Span block = block_span_at(cache.doc_, hit.position);
-    cache.anchor_ = block.begin;
-    cache.focus_ = block.end;
+    const Span block = block_span_at(doc_, hit.position);
+    anchor_ = block.begin;
+    focus_ = block.end;
     return;
   }
-  cache.anchor_ = cache.focus_ = hit.position;
+  anchor_ = focus_ = hit.position;
 }
 
-void View::select(ui::Context& ctx, ViewCache& cache, ImVec2 origin) {
+void View::select(ui::Context& ctx, ImVec2 origin) {
   const ImGuiIO& io = ImGui::GetIO();
   ImGuiWindow* window = ImGui::GetCurrentWindow();
   const ImGuiID id = ImGui::GetID("##md_selection");
   const ImVec2 point(io.MousePos.x - origin.x, io.MousePos.y - origin.y);
-  const LaidDocument laid = cache.laid_document();
+  const LaidDocument laid = laid_document();
   const bool hovered = ImGui::IsWindowHovered() && window->InnerRect.Contains(io.MousePos);
 
   // A press on a widget of the view (a copy button) is the widget's; it
@@ -79,38 +79,38 @@ void View::select(ui::Context& ctx, ViewCache& cache, ImVec2 origin) {
   if (ImGui::IsMouseClicked(ImGuiMouseButton_Left) && hovered && !on_widget) {
     const Hit hit = position_at(laid, point);
     if (io.KeyShift && hit.position != no_index) {
-      cache.focus_ = hit.position;
-      cache.selecting_ = true;
-      cache.selecting_by_character_ = true;
+      focus_ = hit.position;
+      selecting_ = true;
+      selecting_by_character_ = true;
     } else if (hit.on_text) {
-      select_at(cache, hit, point);
-      cache.selecting_ = true;
+      select_at(hit, point);
+      selecting_ = true;
     } else {
-      cache.anchor_ = cache.focus_ = 0;
+      anchor_ = focus_ = 0;
     }
     // The drag is the selection's, not the scroll area's.
-    if (cache.selecting_) ImGui::SetActiveID(id, window);
+    if (selecting_) ImGui::SetActiveID(id, window);
   }
-  if (cache.selecting_) {
+  if (selecting_) {
     if (ImGui::IsMouseDown(ImGuiMouseButton_Left)) {
       ImGui::KeepAliveID(id);
-      if (cache.selecting_by_character_ && ImGui::IsMouseDragging(ImGuiMouseButton_Left, 0.0f)) {
+      if (selecting_by_character_ && ImGui::IsMouseDragging(ImGuiMouseButton_Left, 0.0f)) {
         const Hit hit = position_at(laid, point);
-        if (hit.position != no_index) cache.focus_ = hit.position;
+        if (hit.position != no_index) focus_ = hit.position;
         autoscroll(ctx);
       }
     } else {
-      cache.selecting_ = false;
+      selecting_ = false;
       if (ImGui::GetActiveID() == id) ImGui::ClearActiveID();
-      const Span selected = cache.selection();
-      if (!empty(selected)) ctx.set_primary_selection(copy_text(cache.doc_, selected));
+      const Span selected = selection();
+      if (!empty(selected)) ctx.set_primary_selection(copy_text(doc_, selected));
     }
   }
 
-  if (keys_free() && ctx.chord_went_down(ImGuiMod_Ctrl | ImGuiKey_A)) select_all(cache);
-  if (keys_free() && ctx.chord_went_down(ImGuiMod_Ctrl | ImGuiKey_C)) copy_selection(cache);
+  if (keys_free() && ctx.chord_went_down(ImGuiMod_Ctrl | ImGuiKey_A)) select_all();
+  if (keys_free() && ctx.chord_went_down(ImGuiMod_Ctrl | ImGuiKey_C)) copy_selection();
   if (ImGui::IsMouseClicked(ImGuiMouseButton_Right) && hovered) ImGui::OpenPopup(menu_id);
-  selection_menu(ctx, cache);
+  selection_menu(ctx);
 }
 
 // While a selecting drag is near or past the area's top or bottom edge, the
@@ -128,7 +128,7 @@ void View::autoscroll(ui::Context& ctx) {
   ctx.request_frame();
 }
 
-void View::selection_menu(ui::Context& ctx, ViewCache& cache) {
+void View::selection_menu(ui::Context& ctx) {
   if (!ImGui::BeginPopup(menu_id)) return;
   const auto item = [&](const char* label, bool enabled) {
     const bool chosen = ImGui::MenuItem(label, nullptr, false, enabled);
@@ -136,15 +136,15 @@ void View::selection_menu(ui::Context& ctx, ViewCache& cache) {
                     ImGui::GetItemRectMax());
     return chosen;
   };
-  if (item("Copiar", !empty(cache.selection()))) copy_selection(cache);
-  if (item("Selecionar tudo", true)) select_all(cache);
+  if (item("Copiar", !empty(selection()))) copy_selection();
+  if (item("Selecionar tudo", true)) select_all();
   ImGui::EndPopup();
 }
 
-void View::paint_selection(ui::Context& ctx, const ViewCache& cache, const Op& op, ImVec2 min) {
-  const Span selected = cache.selection();
+void View::paint_selection(ui::Context& ctx, const Op& op, ImVec2 min) const {
+  const Span selected = selection();
   if (empty(selected)) return;
-  const std::optional<Extent> part = range_extent(cache.doc_, op, selected);
+  const std::optional<Extent> part = range_extent(doc_, op, selected);
   if (!part) return;
   // The whole line box, as browsers fill it, not the text's own height.
   const float block_top = min.y - op.min.y;

@@ -38,97 +38,97 @@ ImVec2 image_box(const ImageEntry& image, float available, const LayoutStyle& st
 
 }  // namespace
 
-std::string_view View::destination_of(const ViewCache& cache, Index link) {
-  return cache.doc_.slice(cache.doc_.links[link].destination);
+std::string_view View::destination_of(Index link) const {
+  return doc_.slice(doc_.links[link].destination);
 }
 
-void View::adopt(ui::Context& ctx, ViewCache& cache, Parsed parsed, std::uint64_t revision) {
-  const std::string selected(cache.doc_.slice(cache.selection()));
+void View::adopt(ui::Context& ctx, Parsed parsed, std::uint64_t revision) {
+  const std::string selected(doc_.slice(selection()));
   // Freed with the old layout, off this thread: a 10 MB document's model
   // takes milliseconds to free.
-  cache.doc_before_ = std::exchange(cache.doc_, std::move(parsed.document));
-  cache.plan_ = std::move(parsed.plan);
-  keep_selection(cache, selected);
-  cache.revision_ = revision;
-  ++cache.doc_generation_;
-  cache.copied_block_ = no_index;
-  cache.pressed_ = {};
+  doc_before_ = std::exchange(doc_, std::move(parsed.document));
+  plan_ = std::move(parsed.plan);
+  keep_selection(selected);
+  revision_ = revision;
+  ++doc_generation_;
+  copied_block_ = no_index;
+  pressed_ = {};
   if (parsed.needs_cjk_fonts) ctx.want_cjk_fonts();
   ctx.want_script_fonts(std::move(parsed.scripts), parsed.emoji_sequences);
-  cache.width_ = -1.0f;
-  cache.images_->new_document();
+  width_ = -1.0f;
+  images_->new_document();
 }
 
-void ViewCache::hand_over(Parsed parsed, std::uint64_t revision) {
+void View::hand_over(Parsed parsed, std::uint64_t revision) {
   handed_over_.emplace(HandedOver{revision, std::move(parsed)});
 }
 
-void View::parse_if_new(ui::Context& ctx, ViewCache& cache, std::string_view text, std::uint64_t revision) {
-  if (cache.handed_over_) {
-    if (cache.handed_over_->revision == revision) adopt(ctx, cache, std::move(cache.handed_over_->parsed), revision);
-    cache.handed_over_.reset();
+void View::parse_if_new(ui::Context& ctx, std::string_view text, std::uint64_t revision) {
+  if (handed_over_) {
+    if (handed_over_->revision == revision) adopt(ctx, std::move(handed_over_->parsed), revision);
+    handed_over_.reset();
   }
-  if (cache.parsing_ && cache.parsing_->done()) {
-    const std::uint64_t parsed_revision = cache.parsing_->revision();
-    Parsed parsed = cache.parsing_->take();
-    cache.parsing_.reset();
+  if (parsing_ && parsing_->done()) {
+    const std::uint64_t parsed_revision = parsing_->revision();
+    Parsed parsed = parsing_->take();
+    parsing_.reset();
     // A parse of an older text never replaces the document handed over
     // for the text shown now.
-    if (cache.revision_ != revision) adopt(ctx, cache, std::move(parsed), parsed_revision);
+    if (revision_ != revision) adopt(ctx, std::move(parsed), parsed_revision);
   }
-  if (cache.revision_ == revision || cache.parsing_) return;  // a newer text waits for the running parse
+  if (revision_ == revision || parsing_) return;  // a newer text waits for the running parse
   if (text.size() < background_parse_min_bytes)
-    adopt(ctx, cache, parse_for_view(text), revision);
+    adopt(ctx, parse_for_view(text), revision);
   else
-    cache.parsing_ = std::make_unique<BackgroundParse>(std::string(text), revision, [&ctx] { ctx.request_frame(); });
+    parsing_ = std::make_unique<BackgroundParse>(std::string(text), revision, [&ctx] { ctx.request_frame(); });
 }
 
-void View::prepare(ui::Context& ctx, ViewCache& cache, std::string_view text, std::uint64_t revision,
+void View::prepare(ui::Context& ctx, std::string_view text, std::uint64_t revision,
                    float width, const Placement& at) {
-  if (!cache.images_) cache.images_ = std::make_unique<ImageLoader>(ctx);
-  cache.images_->poll();
-  const std::uint64_t generation = cache.doc_generation_;
-  parse_if_new(ctx, cache, text, revision);
-  if (!cache.revision_) return;
-  const bool new_text = cache.doc_generation_ != generation;
-  const bool images_changed = cache.images_->take_layout_change();
+  if (!images_) images_ = std::make_unique<ImageLoader>(ctx);
+  images_->poll();
+  const std::uint64_t generation = doc_generation_;
+  parse_if_new(ctx, text, revision);
+  if (!revision_) return;
+  const bool new_text = doc_generation_ != generation;
+  const bool images_changed = images_->take_layout_change();
   const bool same_sizes =
-      cache.width_ == width && cache.laid_zoom_percent_ == cache.zoom_percent_ && style_lays_out_alike(ctx, cache);
+      width_ == width && laid_zoom_percent_ == zoom_percent_ && style_lays_out_alike(ctx);
   if (new_text || images_changed || !same_sizes)
-    lay_out_anew(ctx, cache, width, new_text, same_sizes && !new_text, at);
+    lay_out_anew(ctx, width, new_text, same_sizes && !new_text, at);
   else
-    lay_out_view(ctx, cache, at);
+    lay_out_view(ctx, at);
 }
 
-bool View::style_lays_out_alike(const ui::Context& ctx, ViewCache& cache) {
-  if (cache.style_generation_ == ctx.style_generation()) return true;
-  if (!layout_style(ctx, cache.zoom_percent_).lays_out_like(cache.laid_style_)) return false;
-  cache.style_generation_ = ctx.style_generation();
+bool View::style_lays_out_alike(const ui::Context& ctx) {
+  if (style_generation_ == ctx.style_generation()) return true;
+  if (!layout_style(ctx, zoom_percent_).lays_out_like(laid_style_)) return false;
+  style_generation_ = ctx.style_generation();
   return true;
 }
 
-void View::lay_out_anew(ui::Context& ctx, ViewCache& cache, float width, bool new_text, bool same_sizes,
+void View::lay_out_anew(ui::Context& ctx, float width, bool new_text, bool same_sizes,
                         const Placement& at) {
-  LazyLayout& layout = cache.layout_;
+  LazyLayout& layout = layout_;
   const float view_top = ImGui::GetScrollY() - at.base;
   const float view_height = ImGui::GetCurrentWindow()->InnerRect.GetHeight();
   // The place at the top of the area stays at the top; a new text keeps
   // the scroll offset instead.
   const bool scrolled = !new_text && ImGui::GetScrollY() > 0.0f && layout.size() > 0;
   const Place kept = scrolled ? layout.place_at(view_top) : Place{};
-  cache.width_ = width;
-  cache.style_generation_ = ctx.style_generation();
-  cache.laid_zoom_percent_ = cache.zoom_percent_;
-  cache.laid_style_ = layout_style(ctx, cache.zoom_percent_);
-  const float zoom = static_cast<float>(cache.zoom_percent_) / 100.0f;
-  const float warning_width = ui::text_size(cache.laid_style_.regular, cache.laid_style_.body_pt, warning_sign).x;
-  cache.laid_style_.image_box = [&cache, zoom, warning_width](Index link, float available) {
-    return image_box(cache.images_->get(link, destination_of(cache, link)), available, cache.laid_style_, zoom,
+  width_ = width;
+  style_generation_ = ctx.style_generation();
+  laid_zoom_percent_ = zoom_percent_;
+  laid_style_ = layout_style(ctx, zoom_percent_);
+  const float zoom = static_cast<float>(zoom_percent_) / 100.0f;
+  const float warning_width = ui::text_size(laid_style_.regular, laid_style_.body_pt, warning_sign).x;
+  laid_style_.image_box = [this, zoom, warning_width](Index link, float available) {
+    return image_box(images_->get(link, destination_of(link)), available, laid_style_, zoom,
                      warning_width);
   };
-  if (new_text) layout.reset(cache.doc_, std::move(cache.plan_), std::move(cache.doc_before_));
-  layout.invalidate(width, cache.laid_style_, same_sizes);
-  if (cache.doc_.text.size() <= cache.pacing_.whole_max_bytes) {
+  if (new_text) layout.reset(doc_, std::move(plan_), std::move(doc_before_));
+  layout.invalidate(width, laid_style_, same_sizes);
+  if (doc_.text.size() <= pacing_.whole_max_bytes) {
     layout.lay_out_through(FLT_MAX);
   } else if (new_text) {
     // Everything above the view is laid out, so the offset shows the text
@@ -140,61 +140,61 @@ void View::lay_out_anew(ui::Context& ctx, ViewCache& cache, float width, bool ne
   }
   if (scrolled) {
     const float top = layout.y_of(kept);
-    hold(ctx, cache, at, {kept.block, top - layout.offsets()[kept.block]});
+    hold(ctx, at, {kept.block, top - layout.offsets()[kept.block]});
   }
   if (new_text) {
     // Places past the end of a new text are gone; the rest stay reachable.
     const auto past_end = [&](const Place& place) { return place.block >= layout.size(); };
-    std::erase_if(cache.back_, past_end);
-    std::erase_if(cache.forward_, past_end);
+    std::erase_if(back_, past_end);
+    std::erase_if(forward_, past_end);
   }
 }
 
-View::ViewAnchor View::anchor_of(ViewCache& cache, const Placement& at) {
-  const LazyLayout& layout = cache.layout_;
+View::ViewAnchor View::anchor_of(const Placement& at) {
+  const LazyLayout& layout = layout_;
   const float view_top = ImGui::GetScrollY() - at.base;
   const float view_bottom = view_top + ImGui::GetCurrentWindow()->InnerRect.GetHeight();
-  if (std::abs(ImGui::GetScrollY() - cache.held_.scroll) <= 0.5f && cache.held_.block < layout.size())
-    return cache.held_;
+  if (std::abs(ImGui::GetScrollY() - held_.scroll) <= 0.5f && held_.block < layout.size())
+    return held_;
   std::size_t k = layout.block_at(view_top);
   while (k + 1 < layout.size() && !layout.laid(k) && layout.offsets()[k + 1] <= view_bottom) ++k;
   return {k, view_top - layout.offsets()[k]};
 }
 
-void View::hold(ui::Context& ctx, ViewCache& cache, const Placement& at, ViewAnchor anchor) {
-  const float top = cache.layout_.offsets()[anchor.block] + anchor.offset;
+void View::hold(ui::Context& ctx, const Placement& at, ViewAnchor anchor) {
+  const float top = layout_.offsets()[anchor.block] + anchor.offset;
   anchor.scroll = std::max(at.base + top, 0.0f);
-  cache.held_ = anchor;
+  held_ = anchor;
   if (std::abs(anchor.scroll - ImGui::GetScrollY()) > 0.5f) scroll_to(ctx, at, top);
 }
 
-void View::lay_out_view(ui::Context& ctx, ViewCache& cache, const Placement& at) {
-  LazyLayout& layout = cache.layout_;
+void View::lay_out_view(ui::Context& ctx, const Placement& at) {
+  LazyLayout& layout = layout_;
   if (layout.pending() == 0 || layout.size() == 0) return;
-  const ViewAnchor anchor = anchor_of(cache, at);
+  const ViewAnchor anchor = anchor_of(at);
   const float view_top = ImGui::GetScrollY() - at.base;
   const float view_height = ImGui::GetCurrentWindow()->InnerRect.GetHeight();
   const std::size_t laid_before = layout.laid_count();
   layout.lay_out_band(view_top - view_height, view_top + 2 * view_height);
-  if (layout.laid_count() != laid_before) hold(ctx, cache, at, anchor);
+  if (layout.laid_count() != laid_before) hold(ctx, at, anchor);
 }
 
-void View::settle(ui::Context& ctx, ViewCache& cache, const Placement& at) {
-  LazyLayout& layout = cache.layout_;
-  if (layout.pending() == 0 || cache.text_coming_ || cache.parsing_) return;
+void View::settle(ui::Context& ctx, const Placement& at) {
+  LazyLayout& layout = layout_;
+  if (layout.pending() == 0 || text_coming_ || parsing_) return;
   // A scroll to a place is on its way (a jump, find): blocks above that
   // place must keep their heights until it lands.
   ImGuiWindow* window = ImGui::GetCurrentWindow();
   if (window->ScrollTarget.y < FLT_MAX) return ctx.request_frame();
-  ViewAnchor anchor = anchor_of(cache, at);
+  ViewAnchor anchor = anchor_of(at);
   const float view_bottom = ImGui::GetScrollY() - at.base + ImGui::GetCurrentWindow()->InnerRect.GetHeight();
   const bool more =
-      layout.lay_out_more(layout.block_at(view_bottom), std::chrono::steady_clock::now() + cache.pacing_.slice_budget);
+      layout.lay_out_more(layout.block_at(view_bottom), std::chrono::steady_clock::now() + pacing_.slice_budget);
   // The frame is drawn: the next one opens with the text at the top where
   // this one had it, whatever scrolls it meanwhile.
   anchor.scroll = std::max(at.base + layout.offsets()[anchor.block] + anchor.offset, 0.0f);
   const float moved = anchor.scroll - window->Scroll.y;
-  cache.held_ = anchor;
+  held_ = anchor;
   if (std::abs(moved) > 0.5f) window->Scroll.y = anchor.scroll;
   if (more) ctx.request_frame();
 }
@@ -222,10 +222,10 @@ void draw_checkbox(const ui::Context& ctx, ImDrawList* dl, ImVec2 min, ImVec2 ma
 
 }  // namespace
 
-ViewCache::ViewCache() = default;
-ViewCache::~ViewCache() = default;
+View::View() = default;
+View::~View() = default;
 
-bool ViewCache::images_loading() const { return images_ && images_->loading(); }
+bool View::images_loading() const { return images_ && images_->loading(); }
 
 LayoutStyle layout_style(const ui::Context& ctx, int zoom_percent) {
   const ui::Style& s = ctx.style();
@@ -254,13 +254,13 @@ LayoutStyle layout_style(const ui::Context& ctx, int zoom_percent) {
 
 // A code block's lines are text of the document like any other, selected
 // with it; the block adds its copy button.
-void View::code_block(ui::Context& ctx, ViewCache& cache, const LayoutStyle& style, const RoleColors& colors,
+void View::code_block(ui::Context& ctx, const LayoutStyle& style, const RoleColors& colors,
                       const Op& op, ImVec2 min, ImVec2 max) {
   const float padding = op.size;
   ImGui::PushID(static_cast<int>(op.ref));
 
   // The copy button: the selection when there is one, else the whole code.
-  const bool copied = cache.copied_block_ == op.ref;
+  const bool copied = copied_block_ == op.ref;
   const std::string_view glyph = copied ? "\u2714" : "\U0001F5D0";
   const float glyph_pt = style.body_pt;
   const ImVec2 glyph_size = ui::text_size(style.regular, glyph_pt, glyph);
@@ -274,26 +274,26 @@ void View::code_block(ui::Context& ctx, ViewCache& cache, const LayoutStyle& sty
   if (clicked) {
     // The block's selected part, when the selection reaches into it.
     std::string_view text = op.text;
-    const auto code_begin = static_cast<Index>(op.text.data() - cache.doc_.text.data());
+    const auto code_begin = static_cast<Index>(op.text.data() - doc_.text.data());
     const Span code{code_begin, code_begin + static_cast<Index>(op.text.size())};
-    const Span selected = cache.selection();
+    const Span selected = selection();
     if (selected.begin < code.end && selected.end > code.begin && !selected.empty()) {
       const Index begin = std::max(selected.begin, code.begin), end = std::min(selected.end, code.end);
-      text = cache.doc_.slice(Span{begin, end});
+      text = doc_.slice(Span{begin, end});
     }
     ImGui::SetClipboardText(std::string(text).c_str());
-    cache.copied_block_ = op.ref;
+    copied_block_ = op.ref;
   } else if (copied && !hovered) {
-    cache.copied_block_ = no_index;
+    copied_block_ = no_index;
   }
   ImGui::PopID();
 }
 
-void View::draw_image(ui::Context& ctx, ViewCache& cache, const LayoutStyle& style, const RoleColors& colors,
+void View::draw_image(ui::Context& ctx, const LayoutStyle& style, const RoleColors& colors,
                       const Op& op, ImVec2 min, ImVec2 max) {
-  const std::string_view destination = destination_of(cache, op.ref);
+  const std::string_view destination = destination_of(op.ref);
   const ImageEntry& image =
-      cache.images_->draw(op.ref, destination, (max.x - min.x) * ImGui::GetIO().DisplayFramebufferScale.x);
+      images_->draw(op.ref, destination, (max.x - min.x) * ImGui::GetIO().DisplayFramebufferScale.x);
   ImDrawList* dl = ImGui::GetWindowDrawList();
   // An item of its own, so hovering it can show a tooltip after the delay.
   const ImGuiID id = ImGui::GetID(static_cast<const void*>(&op));
@@ -349,153 +349,157 @@ void View::progress_sign(ui::Context& ctx, float width) {
 
 void View::show_waiting(ui::Context& ctx) { progress_sign(ctx, std::max(ImGui::GetContentRegionAvail().x, 1.0f)); }
 
-void View::show(ui::Context& ctx, ViewCache& cache, std::string_view text, std::uint64_t revision) {
+void View::show(ui::Context& ctx, std::string_view text, std::uint64_t revision) {
   const ImVec2 origin = ImGui::GetCursorScreenPos();
   const float width = std::max(ImGui::GetContentRegionAvail().x, 1.0f);
   const Placement placement{origin.y, ImGui::GetScrollY() + origin.y - ImGui::GetCurrentWindow()->InnerRect.Min.y};
-  prepare(ctx, cache, text, revision, width, placement);
-  if (!cache.revision_) return progress_sign(ctx, width);
-  navigate(ctx, cache, text, revision, width, placement);
-  select(ctx, cache, origin);
-  advance_find(ctx, cache, placement);
-  const LayoutStyle style = layout_style(ctx, cache.zoom_percent_);
-  const RoleColors colors(ctx.style().visuals);
+  prepare(ctx, text, revision, width, placement);
+  if (!revision_) return progress_sign(ctx, width);
+  navigate(ctx, text, revision, width, placement);
+  select(ctx, origin);
+  advance_find(ctx, placement);
 
   ImDrawList* dl = ImGui::GetWindowDrawList();
-  // Found and selected text are filled over the blocks' own fills (a code
-  // block's box, inline code) and under the text itself; the selection
-  // over the matches.
-  enum Layer { shapes, found_text, selected_text, text_layer };
-  ImDrawListSplitter layers;
-  layers.Split(dl, 4);
-  const ImVec2 clip_min = dl->GetClipRectMin();
-  const ImVec2 clip_max = dl->GetClipRectMax();
-  const ImVec2 mouse = ImGui::GetIO().MousePos;
-  // The selection holds the active item while the button is down; links
-  // and boxes still show the pointer over them.
-  const bool window_hovered = ImGui::IsWindowHovered(ImGuiHoveredFlags_AllowWhenBlockedByActiveItem);
-
-  ClickTarget hovered;
+  DrawPass pass(ctx, dl, layout_style(ctx, zoom_percent_));
   // Only the units that meet the visible part are drawn, and the one whose
   // box reaches into it from above.
-  LazyLayout& layout = cache.layout_;
-  const std::vector<float>& offsets = layout.offsets();
-  const std::size_t first = layout.block_at(clip_min.y - origin.y);
-  for (std::size_t b = layout.size() > 0 ? layout.box_holder(first) : 0;
-       b < layout.size() && origin.y + offsets[b] <= clip_max.y; b = std::max(b + 1, first)) {
-    const LaidBlock& block = layout.block(b);
+  const std::vector<float>& offsets = layout_.offsets();
+  const std::size_t first = layout_.block_at(pass.clip_min.y - origin.y);
+  for (std::size_t b = layout_.size() > 0 ? layout_.box_holder(first) : 0;
+       b < layout_.size() && origin.y + offsets[b] <= pass.clip_max.y; b = std::max(b + 1, first)) {
+    const LaidBlock& block = layout_.block(b);
     const ImVec2 at(origin.x, origin.y + offsets[b]);
-    if (block.reach.empty() || at.y + block.reach.back() < clip_min.y) continue;
+    if (block.reach.empty() || at.y + block.reach.back() < pass.clip_min.y) continue;
     // The first op that reaches into the visible band; the walk ends at the
     // first op that starts below it.
     const auto from = std::partition_point(block.reach.begin(), block.reach.end(),
-                                           [&](float reach) { return at.y + reach < clip_min.y; });
+                                           [&](float reach) { return at.y + reach < pass.clip_min.y; });
     for (auto i = static_cast<std::size_t>(from - block.reach.begin()); i < block.ops.size(); ++i) {
       const Op& op = block.ops[i];
-      const ImVec2 min(at.x + op.min.x, at.y + op.min.y);
-      const ImVec2 max(at.x + op.max.x, at.y + op.max.y);
-      if (min.y > clip_max.y) break;
-      if (max.y < clip_min.y) continue;
-      const ImU32 color = colors[op.role];
-      const bool clipped = op.clip_right < FLT_MAX;
-      if (clipped) dl->PushClipRect(clip_min, ImVec2(std::min(clip_max.x, at.x + op.clip_right), clip_max.y), true);
-      switch (op.kind) {
-        case OpKind::text:
-          layers.SetCurrentChannel(dl, selected_text);
-          paint_selection(ctx, cache, op, min);
-          layers.SetCurrentChannel(dl, text_layer);
-          if (op.glyphs) ui::draw_glyphs(dl, op.font, op.size, min, color, *op.glyphs);
-          else ui::draw_text(dl, op.font, op.size, min, color, op.text);
-          layers.SetCurrentChannel(dl, shapes);
-          ctx.trace().add("md_text", op.text, min, max, op.size, op.font, color_of(color));
-          break;
-        case OpKind::rect_fill:
-          dl->AddRectFilled(min, max, color, op.rounding);
-          ctx.trace().add("md_fill", "", min, max, 0.0f, nullptr, color_of(color));
-          break;
-        case OpKind::rect_stroke:
-          dl->AddRect(min, max, color, op.rounding, 0, op.thickness);
-          break;
-        case OpKind::line:
-          dl->AddLine(min, max, color, op.thickness);
-          break;
-        case OpKind::circle_fill: {
-          const ImVec2 centre((min.x + max.x) / 2, (min.y + max.y) / 2);
-          dl->AddCircleFilled(centre, op.size, color);
-          ctx.trace().add("md_bullet_filled", "", centre, centre, op.size);
-          break;
-        }
-        case OpKind::circle_stroke: {
-          const ImVec2 centre((min.x + max.x) / 2, (min.y + max.y) / 2);
-          dl->AddCircle(centre, op.size, color, 0, op.thickness);
-          ctx.trace().add("md_bullet_hollow", "", centre, centre, op.size);
-          break;
-        }
-        case OpKind::checkbox:
-          // Read-only: it shows the item's state and clicks change nothing.
-          draw_checkbox(ctx, dl, min, max, op.flag, window_hovered && contains(min, max, mouse));
-          ctx.trace().add(op.flag ? "md_checkbox_checked" : "md_checkbox", "", min, max);
-          break;
-        case OpKind::image:
-          draw_image(ctx, cache, style, colors, op, min, max);
-          break;
-        case OpKind::code_block:
-          code_block(ctx, cache, style, colors, op, min, max);
-          break;
-        case OpKind::link_area:
-          // Only the part that is drawn can be hit: a link cut off at a
-          // table's right edge is not there in the margin beyond it.
-          if (window_hovered && contains(min, ImVec2(std::min(max.x, at.x + op.clip_right), max.y), mouse) &&
-              contains(clip_min, clip_max, mouse)) {
-            ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
-            dl->AddLine(ImVec2(min.x, max.y - 1.0f), ImVec2(max.x, max.y - 1.0f), color, 1.0f);
-            hovered = {ClickTarget::link, op.ref};
-          }
-          break;
-        case OpKind::jump_area:
-          if (window_hovered && contains(min, max, mouse) && contains(clip_min, clip_max, mouse)) {
-            ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
-            dl->AddLine(ImVec2(min.x, max.y - 1.0f), ImVec2(max.x, max.y - 1.0f), color, 1.0f);
-            hovered = {ClickTarget::jump, op.ref};
-          }
-          ctx.trace().add("md_jump", op.text, min, max);
-          break;
-      }
-      if (clipped) dl->PopClipRect();
+      if (at.y + op.min.y > pass.clip_max.y) break;
+      if (at.y + op.max.y >= pass.clip_min.y) draw_op(pass, op, at);
     }
   }
-  layers.SetCurrentChannel(dl, found_text);
-  draw_matches(ctx, cache, origin, clip_min.y - origin.y, clip_max.y - origin.y);
-  layers.Merge(dl);
-  handle_click(ctx, cache, hovered, placement);
-  settle(ctx, cache, placement);
+  pass.layers.SetCurrentChannel(dl, DrawPass::found_text);
+  draw_matches(ctx, origin, pass.clip_min.y - origin.y, pass.clip_max.y - origin.y);
+  pass.layers.Merge(dl);
+  handle_click(ctx, pass.hovered, placement);
+  settle(ctx, placement);
   // Drawn and settled: nothing holds a laid-out block now.
   const float view_top = ImGui::GetScrollY() - placement.base;
   const float view_height = ImGui::GetCurrentWindow()->InnerRect.GetHeight();
-  layout.trim(view_top - view_height, view_top + 2 * view_height, cache.pacing_.laid_budget_bytes);
+  layout_.trim(view_top - view_height, view_top + 2 * view_height, pacing_.laid_budget_bytes);
   ImGui::SetCursorScreenPos(origin);
-  ImGui::Dummy(ImVec2(width, layout.height()));
+  ImGui::Dummy(ImVec2(width, layout_.height()));
 }
 
-void View::handle_click(ui::Context& ctx, ViewCache& cache, const ClickTarget& hovered, const Placement& at) {
+View::DrawPass::DrawPass(ui::Context& ctx_, ImDrawList* dl_, LayoutStyle style_)
+    : ctx(ctx_),
+      dl(dl_),
+      style(std::move(style_)),
+      colors(ctx_.style().visuals),
+      clip_min(dl_->GetClipRectMin()),
+      clip_max(dl_->GetClipRectMax()),
+      mouse(ImGui::GetIO().MousePos),
+      // The selection holds the active item while the button is down;
+      // links and boxes still show the pointer over them.
+      window_hovered(ImGui::IsWindowHovered(ImGuiHoveredFlags_AllowWhenBlockedByActiveItem)) {
+  layers.Split(dl, layer_count);
+}
+
+void View::draw_op(DrawPass& pass, const Op& op, ImVec2 at) {
+  ui::Context& ctx = pass.ctx;
+  ImDrawList* dl = pass.dl;
+  const ImVec2 min(at.x + op.min.x, at.y + op.min.y);
+  const ImVec2 max(at.x + op.max.x, at.y + op.max.y);
+  const ImU32 color = pass.colors[op.role];
+  const bool clipped = op.clip_right < FLT_MAX;
+  if (clipped)
+    dl->PushClipRect(pass.clip_min, ImVec2(std::min(pass.clip_max.x, at.x + op.clip_right), pass.clip_max.y), true);
+  switch (op.kind) {
+    case OpKind::text:
+      pass.layers.SetCurrentChannel(dl, DrawPass::selected_text);
+      paint_selection(ctx, op, min);
+      pass.layers.SetCurrentChannel(dl, DrawPass::text);
+      if (op.glyphs) ui::draw_glyphs(dl, op.font, op.size, min, color, *op.glyphs);
+      else ui::draw_text(dl, op.font, op.size, min, color, op.text);
+      pass.layers.SetCurrentChannel(dl, DrawPass::shapes);
+      ctx.trace().add("md_text", op.text, min, max, op.size, op.font, color_of(color));
+      break;
+    case OpKind::rect_fill:
+      dl->AddRectFilled(min, max, color, op.rounding);
+      ctx.trace().add("md_fill", "", min, max, 0.0f, nullptr, color_of(color));
+      break;
+    case OpKind::rect_stroke:
+      dl->AddRect(min, max, color, op.rounding, 0, op.thickness);
+      break;
+    case OpKind::line:
+      dl->AddLine(min, max, color, op.thickness);
+      break;
+    case OpKind::circle_fill: {
+      const ImVec2 centre((min.x + max.x) / 2, (min.y + max.y) / 2);
+      dl->AddCircleFilled(centre, op.size, color);
+      ctx.trace().add("md_bullet_filled", "", centre, centre, op.size);
+      break;
+    }
+    case OpKind::circle_stroke: {
+      const ImVec2 centre((min.x + max.x) / 2, (min.y + max.y) / 2);
+      dl->AddCircle(centre, op.size, color, 0, op.thickness);
+      ctx.trace().add("md_bullet_hollow", "", centre, centre, op.size);
+      break;
+    }
+    case OpKind::checkbox:
+      // Read-only: it shows the item's state and clicks change nothing.
+      draw_checkbox(ctx, dl, min, max, op.flag, pass.window_hovered && contains(min, max, pass.mouse));
+      ctx.trace().add(op.flag ? "md_checkbox_checked" : "md_checkbox", "", min, max);
+      break;
+    case OpKind::image:
+      draw_image(ctx, pass.style, pass.colors, op, min, max);
+      break;
+    case OpKind::code_block:
+      code_block(ctx, pass.style, pass.colors, op, min, max);
+      break;
+    case OpKind::link_area:
+      // Only the part that is drawn can be hit: a link cut off at a
+      // table's right edge is not there in the margin beyond it.
+      if (pass.window_hovered && contains(min, ImVec2(std::min(max.x, at.x + op.clip_right), max.y), pass.mouse) &&
+          contains(pass.clip_min, pass.clip_max, pass.mouse)) {
+        ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
+        dl->AddLine(ImVec2(min.x, max.y - 1.0f), ImVec2(max.x, max.y - 1.0f), color, 1.0f);
+        pass.hovered = {ClickTarget::link, op.ref};
+      }
+      break;
+    case OpKind::jump_area:
+      if (pass.window_hovered && contains(min, max, pass.mouse) && contains(pass.clip_min, pass.clip_max, pass.mouse)) {
+        ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
+        dl->AddLine(ImVec2(min.x, max.y - 1.0f), ImVec2(max.x, max.y - 1.0f), color, 1.0f);
+        pass.hovered = {ClickTarget::jump, op.ref};
+      }
+      ctx.trace().add("md_jump", op.text, min, max);
+      break;
+  }
+  if (clipped) dl->PopClipRect();
+}
+
+void View::handle_click(ui::Context& ctx, const ClickTarget& hovered, const Placement& at) {
   for (const ImGuiMouseButton button : {ImGuiMouseButton_Left, ImGuiMouseButton_Middle}) {
     if (ImGui::IsMouseClicked(button)) {
-      cache.pressed_ = hovered;
-      cache.pressed_button_ = button;
+      pressed_ = hovered;
+      pressed_button_ = button;
     }
   }
-  if (cache.pressed_.kind == ClickTarget::none || !ImGui::IsMouseReleased(cache.pressed_button_)) return;
+  if (pressed_.kind == ClickTarget::none || !ImGui::IsMouseReleased(pressed_button_)) return;
   const ImGuiIO& io = ImGui::GetIO();
   const float travel_sq =
-      std::max(io.MouseDragMaxDistanceSqr[cache.pressed_button_], ctx.pointer_travel_sq(cache.pressed_button_));
+      std::max(io.MouseDragMaxDistanceSqr[pressed_button_], ctx.pointer_travel_sq(pressed_button_));
   const bool dragged = travel_sq > io.MouseDragThreshold * io.MouseDragThreshold;
-  const ClickTarget pressed = cache.pressed_;
-  cache.pressed_ = {};
+  const ClickTarget pressed = pressed_;
+  pressed_ = {};
   if (dragged || pressed.kind != hovered.kind || pressed.ref != hovered.ref) return;
   if (pressed.kind == ClickTarget::link)
-    follow(ctx, cache, cache.doc_.slice(cache.doc_.links[pressed.ref].destination), at);
-  else if (cache.pressed_button_ == ImGuiMouseButton_Left)
-    jump_to(ctx, cache, pressed.ref, at);
+    follow(ctx, doc_.slice(doc_.links[pressed.ref].destination), at);
+  else if (pressed_button_ == ImGuiMouseButton_Left)
+    jump_to(ctx, pressed.ref, at);
 }
 
 }  // namespace markdown

@@ -1,5 +1,5 @@
 // The Markdown view: shows a text rendered as Markdown in the current layout,
-// as wide as the space available, with the cache that outlives the frame.
+// as wide as the space available, with what it keeps between frames.
 #pragma once
 
 #include <algorithm>
@@ -62,17 +62,27 @@ struct FindStatus {
   bool searching = false;   // more may come
 };
 
-// What the view keeps between frames: the parsed document of the last text
-// (parsed again only when the caller's revision of the text changes), the laid-out blocks (laid out
-// again only when the width, the zoom or the style's faces and sizes change;
-// a new palette alone repaints them), the zoom and
-// the places jumps left from.
-class ViewCache {
+// The Markdown view, and what it keeps between frames: the parsed document
+// of the last text (parsed again only when the caller's revision of the
+// text changes), the laid-out units (laid out again only when the width,
+// the zoom or the style's faces and sizes change; a new palette alone
+// repaints them), the zoom, the selection, find, and the places jumps left
+// from.
+//
+// Shown inside a vertical scroll area, the view also moves it: keys scroll
+// by lines, pages and to either end, links to "#anchor" and footnotes jump
+// within the document, Alt+Left or Backspace and Alt+Right (or the mouse's
+// back and forward buttons) retrace the jumps, and Ctrl with +, - or 0 (or
+// the wheel) zooms the text. A drag on text selects it (a double click a
+// word, a triple click a block), Ctrl+A selects everything, Ctrl+C or the
+// right button's menu copies; a drag elsewhere scrolls. None of these keys
+// reach the view while a text field has the keyboard.
+class View {
  public:
-  ViewCache();
-  ~ViewCache();
-  ViewCache(const ViewCache&) = delete;
-  ViewCache& operator=(const ViewCache&) = delete;
+  View();
+  ~View();
+  View(const View&) = delete;
+  View& operator=(const View&) = delete;
 
   const Document& document() const { return doc_; }
   int zoom_percent() const { return zoom_percent_; }
@@ -91,7 +101,7 @@ class ViewCache {
   // The document as laid out, for finding positions on it (which lays out
   // the blocks those reach).
   LaidDocument laid_document() { return {&doc_, &layout_}; }
-  // Top-level blocks laid out since the cache was made, and whether any
+  // Units laid out since the view was made, and whether any
   // still stands in with an estimated height: for tests and benchmarks.
   std::size_t blocks_laid_out() const { return layout_.laid_count(); }
   bool layout_settled() const { return layout_.pending() == 0; }
@@ -111,8 +121,111 @@ class ViewCache {
   void end_find();
   FindStatus find_status() const;
 
+  // `revision` names the text: the caller changes it whenever the text
+  // changes, and the view never reads the text while it stays the same.
+  void show(ui::Context& ctx, std::string_view text, std::uint64_t revision);
+  // What stands in the view's place while its text is still on its way:
+  // the sign it shows while it parses.
+  static void show_waiting(ui::Context& ctx);
+
  private:
-  friend class View;
+  // What drawing one frame's ops shares. Found and selected text are
+  // filled over the units' own fills (a code block's box, inline code) and
+  // under the text itself; the selection over the matches.
+  struct DrawPass {
+    enum Layer { shapes, found_text, selected_text, text, layer_count };
+    // Splits the draw list into the layers, and reads the clip and the
+    // pointer.
+    DrawPass(ui::Context& ctx, ImDrawList* dl, LayoutStyle style);
+
+    ui::Context& ctx;
+    ImDrawList* dl;
+    ImDrawListSplitter layers;
+    LayoutStyle style;
+    RoleColors colors;
+    ImVec2 clip_min, clip_max;
+    ImVec2 mouse;
+    bool window_hovered;
+    ClickTarget hovered;  // what the pointer is over, once drawn
+  };
+
+  // Where the document starts in the scroll area's coordinates.
+  struct Placement {
+    float origin_y = 0.0f;  // screen y of the document's top this frame
+    float base = 0.0f;      // scroll offset that puts the document's top at the area's top
+  };
+
+  // The first unit in the area that is laid out (the one at its top when
+  // none is) and the area's top below that unit's top, with the scroll
+  // offset it was taken at.
+  struct ViewAnchor {
+    std::size_t block = 0;
+    float offset = 0.0f;
+    float scroll = -1.0f;
+  };
+
+  // Parses the text and lays it out again only where the cache is stale.
+  void prepare(ui::Context& ctx, std::string_view text, std::uint64_t revision,
+                      float width, const Placement& at);
+  // Whether the style in force lays the document out as the laid-out
+  // blocks were: a new palette alone (a theme switch) keeps them all.
+  bool style_lays_out_alike(const ui::Context& ctx);
+  // A new text, width, style, zoom or image size: what meets the area is
+  // laid out now (everything, for a short text), the rest later.
+  void lay_out_anew(ui::Context& ctx, float width, bool new_text, bool same_sizes,
+                           const Placement& at);
+  // Blocks the area has moved onto are laid out before they are drawn,
+  // the text at the top staying where it is.
+  void lay_out_view(ui::Context& ctx, const Placement& at);
+  // After drawing: a slice more of the blocks still estimated.
+  void settle(ui::Context& ctx, const Placement& at);
+  ViewAnchor anchor_of(const Placement& at);
+  // Scrolls so the anchor's text is at the top, and holds it there.
+  void hold(ui::Context& ctx, const Placement& at, ViewAnchor anchor);
+  // Starts parsing the text of a new revision, or adopts a finished parse.
+  void parse_if_new(ui::Context& ctx, std::string_view text, std::uint64_t revision);
+  void adopt(ui::Context& ctx, Parsed parsed, std::uint64_t revision);
+  static void progress_sign(ui::Context& ctx, float width);
+  // Keys and buttons that move the view or zoom it; runs before drawing.
+  void navigate(ui::Context& ctx, std::string_view text, std::uint64_t revision, float width,
+                       const Placement& at);
+  void zoom_to(ui::Context& ctx, std::string_view text, std::uint64_t revision, float width,
+                      const Placement& at, int percent);
+  // Opens a link: "#anchor" jumps within the document (or does nothing when
+  // there is no such anchor); anything else goes to the browser.
+  void follow(ui::Context& ctx, std::string_view destination, const Placement& at);
+  // Brings block's top to the top of the area, remembering where it was.
+  void jump_to(ui::Context& ctx, Index block, const Placement& at);
+  static void scroll_to(ui::Context& ctx, const Placement& at, float document_y);
+  // Draws one op of a unit whose top-left corner is at `at`, and notes a
+  // link or jump under the pointer.
+  void draw_op(DrawPass& pass, const Op& op, ImVec2 at);
+  std::string_view destination_of(Index link) const;
+  void code_block(ui::Context& ctx, const LayoutStyle& style, const RoleColors& colors,
+                         const Op& op, ImVec2 min, ImVec2 max);
+  // Press and release over a link or a footnote's jump: a click follows
+  // it, a drag does not.
+  void handle_click(ui::Context& ctx, const ClickTarget& hovered, const Placement& at);
+  // Whether keys reach the view: no text field has the keyboard.
+  static bool keys_free();
+  // Selection with the pointer and the keys, and the copy menu; `origin`
+  // is the screen position of the document's top-left corner.
+  void select(ui::Context& ctx, ImVec2 origin);
+  void select_at(const Hit& hit, ImVec2 point);
+  void autoscroll(ui::Context& ctx);
+  void selection_menu(ui::Context& ctx);
+  void select_all();
+  void copy_selection() const;
+  // A new document keeps the selection where it still holds the same text.
+  void keep_selection(std::string_view selected);
+  // The selection behind a text op drawn at min..max.
+  void paint_selection(ui::Context& ctx, const Op& op, ImVec2 min) const;
+  // Finds a slice more, picks the current match and brings it into view.
+  void advance_find(ui::Context& ctx, const Placement& at);
+  // Fills behind the matches that meet the band [top, bottom] of document y.
+  void draw_matches(ui::Context& ctx, ImVec2 origin, float top, float bottom);
+  void draw_image(ui::Context& ctx, const LayoutStyle& style, const RoleColors& colors,
+                         const Op& op, ImVec2 min, ImVec2 max);
 
   // The revision doc_ was parsed from; none until the first document.
   std::optional<std::uint64_t> revision_;
@@ -141,11 +254,7 @@ class ViewCache {
   // with the scroll offset that put it there: the scroll area rounds the
   // offset to whole pixels, and the anchor keeps what it rounded away, so
   // the text does not creep.
-  struct HeldAnchor {
-    std::size_t block = 0;
-    float offset = 0.0f;
-    float scroll = -1.0f;
-  } held_;
+  ViewAnchor held_;
   // Installed on first use; it says when an image's size arrives, which
   // lays the document out again.
   std::unique_ptr<ImageLoader> images_;
@@ -174,96 +283,6 @@ class ViewCache {
   static constexpr std::size_t no_match = static_cast<std::size_t>(-1);
   std::size_t current_match_ = no_match;
   bool reveal_match_ = false;  // the current match is to be brought into view
-};
-
-// Shown inside a vertical scroll area, the view also moves it: keys scroll
-// by lines, pages and to either end, links to "#anchor" and footnotes jump
-// within the document, Alt+Left or Backspace and Alt+Right (or the mouse's
-// back and forward buttons) retrace the jumps, and Ctrl with +, - or 0 (or
-// the wheel) zooms the text. A drag on text selects it (a double click a
-// word, a triple click a block), Ctrl+A selects everything, Ctrl+C or the
-// right button's menu copies; a drag elsewhere scrolls. None of these keys
-// reach the view while a text field has the keyboard.
-class View {
- public:
-  // `revision` names the text: the caller changes it whenever the text
-  // changes, and the view never reads the text while it stays the same.
-  void show(ui::Context& ctx, ViewCache& cache, std::string_view text, std::uint64_t revision);
-  // What stands in the view's place while its text is still on its way:
-  // the sign it shows while it parses.
-  void show_waiting(ui::Context& ctx);
-
- private:
-  // Where the document starts in the scroll area's coordinates.
-  struct Placement {
-    float origin_y = 0.0f;  // screen y of the document's top this frame
-    float base = 0.0f;      // scroll offset that puts the document's top at the area's top
-  };
-
-  // The first top-level block in the area that is laid out (the one at its
-  // top when none is) and the area's top below that block's top; the one
-  // held while the area has not scrolled since.
-  using ViewAnchor = ViewCache::HeldAnchor;
-
-  // Parses the text and lays it out again only where the cache is stale.
-  static void prepare(ui::Context& ctx, ViewCache& cache, std::string_view text, std::uint64_t revision,
-                      float width, const Placement& at);
-  // Whether the style in force lays the document out as the laid-out
-  // blocks were: a new palette alone (a theme switch) keeps them all.
-  static bool style_lays_out_alike(const ui::Context& ctx, ViewCache& cache);
-  // A new text, width, style, zoom or image size: what meets the area is
-  // laid out now (everything, for a short text), the rest later.
-  static void lay_out_anew(ui::Context& ctx, ViewCache& cache, float width, bool new_text, bool same_sizes,
-                           const Placement& at);
-  // Blocks the area has moved onto are laid out before they are drawn,
-  // the text at the top staying where it is.
-  static void lay_out_view(ui::Context& ctx, ViewCache& cache, const Placement& at);
-  // After drawing: a slice more of the blocks still estimated.
-  static void settle(ui::Context& ctx, ViewCache& cache, const Placement& at);
-  static ViewAnchor anchor_of(ViewCache& cache, const Placement& at);
-  // Scrolls so the anchor's text is at the top, and holds it there.
-  static void hold(ui::Context& ctx, ViewCache& cache, const Placement& at, ViewAnchor anchor);
-  // Starts parsing the text of a new revision, or adopts a finished parse.
-  static void parse_if_new(ui::Context& ctx, ViewCache& cache, std::string_view text, std::uint64_t revision);
-  static void adopt(ui::Context& ctx, ViewCache& cache, Parsed parsed, std::uint64_t revision);
-  static void progress_sign(ui::Context& ctx, float width);
-  // Keys and buttons that move the view or zoom it; runs before drawing.
-  static void navigate(ui::Context& ctx, ViewCache& cache, std::string_view text, std::uint64_t revision, float width,
-                       const Placement& at);
-  static void zoom_to(ui::Context& ctx, ViewCache& cache, std::string_view text, std::uint64_t revision, float width,
-                      const Placement& at, int percent);
-  // Opens a link: "#anchor" jumps within the document (or does nothing when
-  // there is no such anchor); anything else goes to the browser.
-  static void follow(ui::Context& ctx, ViewCache& cache, std::string_view destination, const Placement& at);
-  // Brings block's top to the top of the area, remembering where it was.
-  static void jump_to(ui::Context& ctx, ViewCache& cache, Index block, const Placement& at);
-  static void scroll_to(ui::Context& ctx, const Placement& at, float document_y);
-  static std::string_view destination_of(const ViewCache& cache, Index link);
-  static void code_block(ui::Context& ctx, ViewCache& cache, const LayoutStyle& style, const RoleColors& colors,
-                         const Op& op, ImVec2 min, ImVec2 max);
-  // Press and release over a link or a footnote's jump: a click follows
-  // it, a drag does not.
-  static void handle_click(ui::Context& ctx, ViewCache& cache, const ClickTarget& hovered, const Placement& at);
-  // Whether keys reach the view: no text field has the keyboard.
-  static bool keys_free();
-  // Selection with the pointer and the keys, and the copy menu; `origin`
-  // is the screen position of the document's top-left corner.
-  static void select(ui::Context& ctx, ViewCache& cache, ImVec2 origin);
-  static void select_at(ViewCache& cache, const Hit& hit, ImVec2 point);
-  static void autoscroll(ui::Context& ctx);
-  static void selection_menu(ui::Context& ctx, ViewCache& cache);
-  static void select_all(ViewCache& cache);
-  static void copy_selection(const ViewCache& cache);
-  // A new document keeps the selection where it still holds the same text.
-  static void keep_selection(ViewCache& cache, std::string_view selected);
-  // The selection behind a text op drawn at min..max.
-  static void paint_selection(ui::Context& ctx, const ViewCache& cache, const Op& op, ImVec2 min);
-  // Finds a slice more, picks the current match and brings it into view.
-  static void advance_find(ui::Context& ctx, ViewCache& cache, const Placement& at);
-  // Fills behind the matches that meet the band [top, bottom] of document y.
-  static void draw_matches(ui::Context& ctx, ViewCache& cache, ImVec2 origin, float top, float bottom);
-  static void draw_image(ui::Context& ctx, ViewCache& cache, const LayoutStyle& style, const RoleColors& colors,
-                         const Op& op, ImVec2 min, ImVec2 max);
 };
 
 // The view's style, resolved from the context's style in force, its text
