@@ -1,3 +1,12 @@
+// Laying a unit out into ops. Sections:
+//   [SECTION] Limits and measures: the constants of the layout, with their units
+//   [SECTION] Ops and looks: making ops, the font and role a run is drawn in
+//   [SECTION] Lines: wrapping words into lines, bidi order, shaped runs
+//   [SECTION] Blocks: walking a unit's blocks, quotes, lists, items, alerts
+//   [SECTION] Inline runs: a text block's runs into lines, scripts and emoji
+//   [SECTION] Code blocks: lines kept as written, coloured, in their box
+//   [SECTION] Tables: cells on one line, columns measured, the cell budget
+//   [SECTION] Entry points
 #include "markdown/layout/layout.h"
 
 #include <algorithm>
@@ -17,6 +26,7 @@
 namespace markdown {
 namespace {
 
+// [SECTION] Limits and measures
 constexpr float ascent_ratio = text_ascent_ratio;
 constexpr float line_height_ratio = text_line_height_ratio;
 // Nesting deeper than this is laid out at this depth's indentation: a
@@ -36,6 +46,7 @@ constexpr float table_cell_padding_pt = 2 * table_margin_pt;
 constexpr float heading_factors[] = {1.0f, 0.835f, 0.668f, 0.501f, 0.334f, 0.167f};
 constexpr std::string_view way_back_sign = "\u21A9";
 
+// [SECTION] Ops and looks
 Op make_op(OpKind kind, ImVec2 min = ImVec2(), ImVec2 max = ImVec2()) {
   Op op;
   op.kind = kind;
@@ -83,6 +94,7 @@ float measure(const Look& look, std::string_view text) {
   return measure(look.font, look.size, text);
 }
 
+// [SECTION] Lines
 struct Piece {
   std::string_view text;
   Look look;
@@ -377,6 +389,7 @@ class LineBuilder {
 };
 
 // How much of a long text a line with a reach takes at a time.
+// [SECTION] Inline runs: pieces of a long text
 constexpr std::size_t reach_slice_bytes = 4096;
 
 // Where the slice of `text` from `pos` ends: after its last space, so no
@@ -397,6 +410,7 @@ std::string dropped_rows_note(Index rows) {
   return "\u2026 mais " + std::to_string(rows) + " linhas n\u00E3o mostradas";
 }
 
+// [SECTION] Blocks
 // Open containers while walking a top-level block's subtree.
 struct Container {
   Index block = 0;
@@ -530,6 +544,7 @@ class BlockLayouter {
     return look;
   }
 
+  // [SECTION] Inline runs
   // `note`: the footnote this text ends, whose ways back follow it.
   void lay_out_runs(Index runs_begin, Index runs_end, const Look& base, Index note = no_index) {
     LineBuilder lines(out_.ops, arena_, x(), width(), y_, paragraph_rtl(runs_begin, runs_end));
@@ -710,6 +725,7 @@ class BlockLayouter {
 
   std::string_view keep(std::string s) { return arena_.strings.emplace_back(std::move(s)); }
 
+  // [SECTION] Blocks: opening and closing containers
   // Lays out block i; returns the index of the last block it consumed.
   Index open(Index i) {
     const Block& b = doc_.blocks[i];
@@ -889,6 +905,7 @@ class BlockLayouter {
     push(i, list.marker_cell);
   }
 
+  // [SECTION] Code blocks
   // Code keeps its lines: no wrapping, long lines are cut off at the box.
   // Lines are as high as the font. `lines`: the lines to lay out, all of
   // them unless this is a run of a huge block, whose first run draws the
@@ -955,6 +972,7 @@ class BlockLayouter {
     return literal;
   }
 
+  // [SECTION] Tables
   struct Cell {
     std::vector<Op> ops;
     float width = 0.0f;
@@ -1126,6 +1144,7 @@ float LayoutStyle::heading_size(int level) const {
 }
 
 
+// [SECTION] Entry points
 float block_gap(const LayoutStyle& style) { return style.body_pt * 0.6f; }
 
 LaidBlock lay_out_part(const Document& doc, const BlockPart& part, float width, const LayoutStyle& style,
