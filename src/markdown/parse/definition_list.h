@@ -11,7 +11,7 @@
 // next, makes the whole list loose (its definitions then hold paragraphs). A
 // ":" line with no paragraph before it stays ordinary text.
 //
-// Internal to the parser: only parse.cpp sees cmark.
+// Internal to the parser: only its own files see cmark.
 #pragma once
 
 #include <cmark-gfm.h>
