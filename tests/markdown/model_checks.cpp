@@ -41,7 +41,8 @@ bool inside(const Document& doc, Span s) { return s.begin <= s.end && s.end <= d
     } else if (b.runs_begin != b.runs_end) {
       return ::testing::AssertionFailure() << "block " << i << " holds runs but no text";
     }
-    if ((b.kind != BlockKind::table && !inside(doc, b.literal)) || !inside(doc, b.info))
+    const Span info = b.kind == BlockKind::footnote_definition ? b.footnote_label : b.info;
+    if ((b.kind != BlockKind::table && !inside(doc, b.literal)) || !inside(doc, info))
       return ::testing::AssertionFailure() << "block " << i << " points outside the text";
     if (b.kind == BlockKind::table &&
         (b.alignments.begin > b.alignments.end || b.alignments.end > doc.alignments.size()))

@@ -217,7 +217,7 @@ TEST(Parse, KeepsFootnoteLabelsAsTheDefinitionWritesThem) {
     const Block& b = doc.blocks[i];
     if (b.kind != BlockKind::footnote_definition) continue;
     EXPECT_EQ(b.parent, 0u);
-    notes.push_back({std::string(doc.slice(b.info)), b.start, b.references});
+    notes.push_back({std::string(doc.slice(b.footnote_label)), b.footnote_number, b.references});
   }
   // Moved to the end in number order; the unreferenced one is gone.
   EXPECT_EQ(notes, (std::vector<Ref>{{"second-NOTE", 1, 2}, {"first", 2, 1}}));

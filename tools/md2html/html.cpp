@@ -158,7 +158,7 @@ class Printer {
         if (footnotes_ == 0) out_ += "<section class=\"footnotes\" data-footnotes>\n<ol>\n";
         ++footnotes_;
         out_ += "<li id=\"fn-";
-        escape_href(out_, slice(b.info));
+        escape_href(out_, slice(b.footnote_label));
         out_ += "\">\n";
         break;
       case BlockKind::definition_list: cr(); out_ += "<dl>\n"; break;
@@ -262,13 +262,13 @@ class Printer {
     backrefs_written_ = footnotes_;
     const std::string m = std::to_string(footnotes_);
     out_ += "<a href=\"#fnref-";
-    escape_href(out_, slice(note.info));
+    escape_href(out_, slice(note.footnote_label));
     out_ += "\" class=\"footnote-backref\" data-footnote-backref data-footnote-backref-idx=\"" + m +
             "\" aria-label=\"Back to reference " + m + "\">\u21a9</a>";
     for (std::uint32_t r = 2; r <= note.references; ++r) {
       const std::string n = std::to_string(r);
       out_ += " <a href=\"#fnref-";
-      escape_href(out_, slice(note.info));
+      escape_href(out_, slice(note.footnote_label));
       out_ += "-" + n + "\" class=\"footnote-backref\" data-footnote-backref data-footnote-backref-idx=\"" + m +
               "-" + n + "\" aria-label=\"Back to reference " + m + "-" + n + "\">\u21a9<sup class=\"footnote-ref\">" +
               n + "</sup></a>";
@@ -394,7 +394,7 @@ class Printer {
         out_ += "\" id=\"fnref-";
         escape_href(out_, slice(r.text));
         if (r.ordinal > 1) out_ += "-" + std::to_string(r.ordinal);
-        out_ += "\" data-footnote-ref>" + std::to_string(r.link) + "</a></sup>";
+        out_ += "\" data-footnote-ref>" + std::to_string(r.footnote_number) + "</a></sup>";
         break;
     }
   }

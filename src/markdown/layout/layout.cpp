@@ -575,7 +575,7 @@ class BlockLayouter {
   // One "↩" per reference to the note, each leading back to the text that
   // holds that reference.
   void add_ways_back(LineBuilder& lines, Index note, const Look& base) const {
-    const std::uint32_t number = doc_.blocks[note].start;
+    const std::uint32_t number = doc_.blocks[note].footnote_number;
     const auto refs = std::equal_range(doc_.footnote_refs.begin(), doc_.footnote_refs.end(), FootnoteRef{number, 0, 0},
                                        [](const FootnoteRef& a, const FootnoteRef& b) { return a.number < b.number; });
     Look back = base;
@@ -629,7 +629,8 @@ class BlockLayouter {
           label.size = style_.small_pt;
           label.role = ColorRole::strong;
           label.superscript = true;
-          if (run.link >= 1 && run.link <= doc_.footnotes.size()) label.jump = doc_.footnotes[run.link - 1];
+          if (run.footnote_number >= 1 && run.footnote_number <= doc_.footnotes.size())
+            label.jump = doc_.footnotes[run.footnote_number - 1];
           lines.add_text(doc_.slice(run.text), label);
           break;
         }
@@ -737,9 +738,7 @@ class BlockLayouter {
         return i;
       case BlockKind::paragraph: {
         gap_before();
-        Index begin = b.runs_begin;
-        if (alert_paragraph_ == i) begin = alert_body_begin_;
-        lay_out_runs(begin, b.runs_end, base_look(style_.body_pt, false), note_ended_by(i));
+        lay_out_runs(first_drawn_run(doc_, i), b.runs_end, base_look(style_.body_pt, false), note_ended_by(i));
         return i;
       }
       case BlockKind::heading: {
@@ -780,7 +779,7 @@ class BlockLayouter {
         return i;
       case BlockKind::footnote_definition: {
         gap_before();
-        const std::string_view label = keep(std::string(doc_.slice(b.info)) + ".");
+        const std::string_view label = keep(std::string(doc_.slice(b.footnote_label)) + ".");
         add_text_op(label, style_.regular, style_.small_pt, ImVec2(x(), y_ + (style_.body_pt - style_.small_pt)), text_role());
         push(i, cell_for(label, style_.regular, style_.small_pt));
         return i;
@@ -831,22 +830,20 @@ class BlockLayouter {
     Container& c = stack_.back();
     c.text_role = ColorRole::weak;
     c.bar_role = ColorRole::weak;
-    const AlertMatch match = match_alert(doc_, i);
-    if (!match.alert) return;
-    c.bar_role = alert_role(match.kind);
+    const Alert alert = doc_.blocks[i].alert;
+    if (alert == Alert::none) return;
+    c.bar_role = alert_role(alert_index(alert));
     // The marker line gives way to the alert's icon and title.
     const ColorRole role = c.bar_role;
     const float line_height = style_.body_pt * line_height_ratio;
     const float top = y_ + (line_height - style_.body_pt) / 2;
-    const std::string_view icon = match.alert->icon;
+    const std::string_view icon = kind_of(alert).icon;
     // Monochrome, so the whole icon takes the alert's colour.
     const float icon_width = measure(style_.monochrome, style_.body_pt, icon);
     add_text_op(icon, style_.monochrome, style_.body_pt, ImVec2(x(), top), role);
-    add_text_op(match.alert->title, style_.regular, style_.body_pt,
+    add_text_op(kind_of(alert).title, style_.regular, style_.body_pt,
                 ImVec2(x() + icon_width + alert_icon_gap_pt, top), role);
     y_ += line_height;
-    alert_paragraph_ = i + 1;
-    alert_body_begin_ = match.body_runs_begin;
   }
 
   // The widest number of an ordered list: its last one, as digits are all
@@ -1124,8 +1121,6 @@ class BlockLayouter {
   Index list_items_ = no_index;
   // The first block whose top out_.tops holds.
   Index blocks_begin_ = 0;
-  Index alert_paragraph_ = no_index;
-  Index alert_body_begin_ = 0;
 };
 
 }  // namespace

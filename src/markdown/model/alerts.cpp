@@ -6,35 +6,37 @@
 
 namespace markdown {
 
-AlertMatch match_alert(const Document& doc, Index quote) {
+void mark_alert(Document& doc, Index quote) {
   const Index first = quote + 1;
   if (first >= doc.blocks[quote].end || doc.blocks[first].parent != quote ||
       doc.blocks[first].kind != BlockKind::paragraph)
-    return {};
+    return;
   const Block& para = doc.blocks[first];
   std::string line;
   Index r = para.runs_begin;
   for (; r < para.runs_end; ++r) {
     const Run& run = doc.runs[r];
     if (run.kind == RunKind::soft_break || run.kind == RunKind::hard_break) break;
-    if (run.kind != RunKind::text) return {};
+    if (run.kind != RunKind::text) return;
     line += doc.slice(run.text);
   }
   std::transform(line.begin(), line.end(), line.begin(),
                  [](char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); });
-  for (std::size_t k = 0; k < alert_kinds.size(); ++k)
-    if (line == alert_kinds[k].marker) return {&alert_kinds[k], k, r < para.runs_end ? r + 1 : r};
-  return {};
+  for (std::size_t k = 0; k < alert_kinds.size(); ++k) {
+    if (line != alert_kinds[k].marker) continue;
+    doc.blocks[quote].alert = static_cast<Alert>(k + 1);
+    // The line's break goes with it: the body starts on a line of its own.
+    const Index body = r < para.runs_end ? r + 1 : r;
+    for (Index m = para.runs_begin; m < body; ++m) doc.runs[m].style |= style_alert_marker;
+    return;
+  }
 }
 
 Index first_drawn_run(const Document& doc, Index block) {
   const Block& b = doc.blocks[block];
-  if (b.kind == BlockKind::paragraph && b.parent != no_index && b.parent + 1 == block &&
-      doc.blocks[b.parent].kind == BlockKind::block_quote) {
-    const AlertMatch match = match_alert(doc, b.parent);
-    if (match.alert) return match.body_runs_begin;
-  }
-  return b.runs_begin;
+  Index r = b.runs_begin;
+  while (r < b.runs_end && (doc.runs[r].style & style_alert_marker)) ++r;
+  return r;
 }
 
 }  // namespace markdown

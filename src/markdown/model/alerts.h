@@ -1,7 +1,8 @@
 // Alerts: a block quote whose first line is exactly one of five markers
 // ("[!NOTE]" and the others, in any case) is shown with an icon and a title
-// in place of that line. Both the layout and the plain text of a copy
-// recognise them here.
+// in place of that line. The parse finds them once (mark_alert); the
+// layout, the text shown and a copy read Block::alert and skip the runs of
+// the marker line.
 #pragma once
 
 #include <array>
@@ -16,6 +17,7 @@ struct AlertKind {
   std::string_view marker, icon, title;
 };
 
+// In the order of Alert, from Alert::note.
 inline constexpr std::array<AlertKind, 5> alert_kinds{{
     {"[!NOTE]", "\u2755", "Note"},
     {"[!TIP]", "\U0001F4A1", "Tip"},
@@ -24,16 +26,14 @@ inline constexpr std::array<AlertKind, 5> alert_kinds{{
     {"[!CAUTION]", "\U0001F534", "Caution"},
 }};
 
-// The first line of a block quote's first paragraph, when it is exactly an
-// alert marker: which alert (an index into alert_kinds), and the run where
-// the body starts.
-struct AlertMatch {
-  const AlertKind* alert = nullptr;
-  std::size_t kind = 0;
-  Index body_runs_begin = 0;
-};
+// Which of alert_kinds an alert is; `alert` is not Alert::none.
+inline std::size_t alert_index(Alert alert) { return static_cast<std::size_t>(alert) - 1; }
+inline const AlertKind& kind_of(Alert alert) { return alert_kinds[alert_index(alert)]; }
 
-AlertMatch match_alert(const Document& doc, Index quote);
+// Makes the block quote `quote`, whose blocks are all in the document, an
+// alert when the first line of its first paragraph is a marker: sets its
+// Block::alert and marks that line's runs with style_alert_marker.
+void mark_alert(Document& doc, Index quote);
 
 // The first run of a text block that is drawn: an alert's marker line
 // gives way to its icon and title.

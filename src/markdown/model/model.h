@@ -28,27 +28,33 @@ enum class BlockKind : std::uint8_t {
   heading,                // runs; level 1-6
   code_block,             // literal: the code; info: the fence's info string
   html_block,             // literal: the raw HTML (the view does not draw it)
-  block_quote,            // children
+  block_quote,            // children; alert: which alert it is, if any
   list,                   // children are list_items; ordered, start, tight
   list_item,              // children; task: unchecked/checked for task items
   thematic_break,
   table,                  // children are table_rows; alignments: one per column; dropped_rows
   table_row,              // children are table_cells; header for the first row
   table_cell,             // runs
-  footnote_definition,    // children; label: as written in the source
+  footnote_definition,    // children; footnote_label, footnote_number, references
   definition_list,        // children are definition_terms and _descriptions; tight
   definition_term,        // runs
   definition_description, // children
 };
 
 enum class Task : std::uint8_t { none, unchecked, checked };
+// A block quote whose first line is exactly "[!NOTE]" (or one of the other
+// markers, in any case) is an alert: see alerts.h.
+enum class Alert : std::uint8_t { none, note, tip, important, warning, caution };
 enum class Align : std::uint8_t { none, left, center, right };
 
 struct Block {
-  Block() : literal{} {}
+  Block() : literal{}, info{} {}
 
   BlockKind kind = BlockKind::document;
-  std::uint8_t level = 0;  // heading level
+  union {
+    std::uint8_t level = 0;  // heading
+    Alert alert;             // block_quote
+  };
   bool ordered : 1 = false;  // list
   bool tight : 1 = false;    // list, definition_list
   bool header : 1 = false;   // table_row: the header row
@@ -65,8 +71,14 @@ struct Block {
     Span literal;       // code_block and html_block contents
     Span alignments;    // table: into Document::alignments, one per column
   };
-  Span info;               // code_block info string; footnote_definition label
-  std::uint32_t start = 1; // ordered list: the first number; footnote_definition: its number
+  union {
+    Span info;            // code_block: the fence's info string
+    Span footnote_label;  // footnote_definition: as written in the source
+  };
+  union {
+    std::uint32_t start = 1;        // ordered list: the first number
+    std::uint32_t footnote_number;  // footnote_definition: from 1
+  };
   union {
     // footnote_definition: how many references point at it; each gets its
     // own way back from the note.
@@ -85,6 +97,9 @@ enum RunStyle : std::uint16_t {
   style_code = 1 << 3,         // inline code
   style_link = 1 << 4,         // inside a link: Run::link
   style_superscript = 1 << 5,  // a footnote reference's label
+  // The marker line of an alert ("[!NOTE]" and the break after it), which
+  // the view shows as the alert's icon and title instead.
+  style_alert_marker = 1 << 6,
 };
 
 enum class RunKind : std::uint8_t {
@@ -92,7 +107,7 @@ enum class RunKind : std::uint8_t {
   soft_break,   // shown as a space; Run::text is that space
   hard_break,   // a new line
   image,        // Run::link is the image; Run::text is its alt text (plain)
-  footnote_ref, // Run::text is the label as the definition writes it; Run::link the footnote's number
+  footnote_ref, // Run::text is the label as the definition writes it; Run::footnote_number
   html_inline,  // Run::text is the raw HTML (not drawn)
 };
 
@@ -100,7 +115,10 @@ struct Run {
   RunKind kind = RunKind::text;
   std::uint16_t style = style_none;
   Span text;
-  Index link = no_index;  // into Document::links (links and images)
+  union {
+    Index link = no_index;          // into Document::links (links and images)
+    std::uint32_t footnote_number;  // footnote_ref: the note's, from 1
+  };
   // image: the link around it when style_link is set (a badge that opens a
   // page); Run::link stays the picture itself.
   Index outer_link = no_index;

@@ -108,10 +108,7 @@ class Copier {
     if (b.kind == BlockKind::list_item && !open_.empty() && open_.back().block == b.parent)
       o.counter = open_.back().counter++;
     open_.push_back(o);
-    if (b.kind == BlockKind::block_quote) {
-      const AlertMatch match = match_alert(doc_, i);
-      if (match.alert) alert_ = {i + 1, match.body_runs_begin, match.alert->title};
-    }
+    if (b.kind == BlockKind::block_quote && b.alert != Alert::none) alert_ = {i + 1, kind_of(b.alert).title};
   }
 
   // Writes the separator and marker first and takes them back if the
@@ -132,9 +129,8 @@ class Copier {
     const std::size_t mark = out_.size();
     separate(b, group);
     // An alert's marker line is shown as its title: a line of its own.
-    const bool alert = alert_.paragraph == i;
-    const Index runs_begin = alert ? alert_.body_runs_begin : b.runs_begin;
-    if (alert && alert_.body_runs_begin < b.runs_end && doc_.runs[runs_begin].text.begin >= range_.begin)
+    const Index runs_begin = first_drawn_run(doc_, i);
+    if (alert_.paragraph == i && runs_begin < b.runs_end && doc_.runs[runs_begin].text.begin >= range_.begin)
       (out_ += alert_.title) += '\n';
     if (span.begin >= range_.begin) out_ += prefix(i);
     const std::size_t content = out_.size();
@@ -199,7 +195,7 @@ class Copier {
     if (open_.empty() || open_.back().block + 1 != i) return {};
     const Open& parent = open_.back();
     const Block& p = doc_.blocks[parent.block];
-    if (p.kind == BlockKind::footnote_definition) return std::string(doc_.slice(p.info)) + ". ";
+    if (p.kind == BlockKind::footnote_definition) return std::string(doc_.slice(p.footnote_label)) + ". ";
     if (p.kind != BlockKind::list_item) return {};
     std::string marker(static_cast<std::size_t>(std::max(parent.lists - 1, 0)) * 2, ' ');
     if (p.task == Task::checked) return marker + "[x] ";
@@ -217,11 +213,9 @@ class Copier {
   Index last_row_ = no_index;
   Index shown_end_ = 0;  // where the last text block's text ends
   bool within_one_block_ = false;
-  // The paragraph that opens the last alert, where its body's runs start,
-  // and its title.
+  // The paragraph that opens the last alert, and the alert's title.
   struct {
     Index paragraph = no_index;
-    Index body_runs_begin = 0;
     std::string_view title;
   } alert_;
 };

@@ -98,15 +98,15 @@ void Builder::enter_inline(cmark_node* node, cmark_node_type type) {
     }
     case CMARK_NODE_FOOTNOTE_REFERENCE: {
       // The reference is itself a link, to its note: it cannot also carry
-      // the link around it, and Run::link holds its number.
+      // the link around it.
       Run run;
       run.kind = RunKind::footnote_ref;
       run.style = static_cast<std::uint16_t>((top.style & ~style_link) | style_superscript);
       run.text = append(view(cmark_node_get_literal(cmark_node_parent_footnote_def(node))));
-      run.link = footnote_base_ + number(view(cmark_node_get_literal(node)));
+      run.footnote_number = footnote_base_ + number(view(cmark_node_get_literal(node)));
       run.ordinal = static_cast<Index>(node->footnote.ref_ix);
       add_run(run);
-      doc_.footnote_refs.push_back({run.link, run.ordinal, open_.back()});
+      doc_.footnote_refs.push_back({run.footnote_number, run.ordinal, open_.back()});
       styles_.push_back(top);
       return;
     }

@@ -11,6 +11,7 @@
 
 #include "markdown/parse/cmark_passes.h"
 #include "markdown/parse/definition_list.h"
+#include "markdown/model/alerts.h"
 
 namespace markdown::detail {
 namespace {
@@ -153,6 +154,7 @@ void Builder::close_block() {
   Block& b = doc_.blocks[open_.back()];
   b.end = index(doc_.blocks.size());
   if (in_text_block()) b.runs_end = index(doc_.runs.size());
+  if (b.kind == BlockKind::block_quote) mark_alert(doc_, open_.back());
   if (b.kind == BlockKind::heading) {
     std::string slug = slugs_.unique(heading_slug(heading_text(b)));
     if (!slug.empty()) heading_anchors_.emplace_back(std::move(slug), open_.back());
@@ -168,7 +170,7 @@ std::string Builder::heading_text(const Block& b) const {
   for (Index r = b.runs_begin; r < b.runs_end; ++r) {
     const Run& run = doc_.runs[r];
     if (run.kind == RunKind::text) text += doc_.slice(run.text);
-    if (run.kind == RunKind::footnote_ref) text += std::to_string(run.link);
+    if (run.kind == RunKind::footnote_ref) text += std::to_string(run.footnote_number);
   }
   return text;
 }
@@ -229,10 +231,10 @@ void Builder::enter(cmark_node* node, cmark_iter* iter) {
     case CMARK_NODE_FOOTNOTE_DEFINITION: {
       open_block(BlockKind::footnote_definition);
       Block& b = doc_.blocks[open_.back()];
-      b.info = append(view(cmark_node_get_literal(node)));
+      b.footnote_label = append(view(cmark_node_get_literal(node)));
       // cmark moves the definitions to the end of the document in the
       // order of their numbers and drops the ones nobody refers to.
-      b.start = ++footnotes_;
+      b.footnote_number = ++footnotes_;
       b.references = static_cast<std::uint32_t>(node->footnote.def_count);
       doc_.footnotes.push_back(open_.back());
       return;
