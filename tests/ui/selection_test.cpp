@@ -45,7 +45,7 @@ class Selection : public AppFixture {
     const markdown::LaidDocument laid = app->vista_markdown.laid_document();
     for (std::size_t k = 0; k < laid.layout->size(); ++k)
       for (const markdown::Op& op : laid.layout->block(k).ops)
-        if (const ui::TracedItem* seen = markdown::shown_span(doc(), op) ? find("md_text", std::string(op.text)) : nullptr)
+        if (const ui::TracedItem* seen = markdown::shown_span(op) ? find("md_text", std::string(op.text)) : nullptr)
           return ImVec2(seen->min.x - op.min.x, seen->min.y - laid.layout->offsets()[k] - op.min.y);
     ADD_FAILURE() << "no text op is on screen";
     return {};

@@ -39,7 +39,7 @@ class TextHit : public AppFixture {
     const markdown::LaidDocument d = laid();
     for (std::size_t k = 0; k < d.layout->size(); ++k)
       for (const markdown::Op& op : d.layout->block(k).ops)
-        if (markdown::shown_span(doc(), op)) found.push_back({&op, d.layout->offsets()[k]});
+        if (markdown::shown_span(op)) found.push_back({&op, d.layout->offsets()[k]});
     return found;
   }
 
@@ -52,7 +52,7 @@ class TextHit : public AppFixture {
   // The op that shows all of `range`.
   PlacedOp op_showing(Span range) const {
     for (const PlacedOp& p : text_ops()) {
-      const Span s = *markdown::shown_span(doc(), *p.op);
+      const Span s = *markdown::shown_span(*p.op);
       if (s.begin <= range.begin && range.end <= s.end) return p;
     }
     ADD_FAILURE() << "no op shows [" << range.begin << ", " << range.end << ")";
@@ -79,14 +79,14 @@ TEST_P(PositionsOf, EveryPointOfATextOpGivesACharacterBoundaryInReadingOrder) {
   ASSERT_FALSE(ops.empty());
   for (const PlacedOp& p : ops) {
     const markdown::Op& op = *p.op;
-    const Span span = *markdown::shown_span(doc(), op);
+    const Span span = *markdown::shown_span(op);
     const std::vector<std::size_t> breaks = text::cluster_breaks(op.text);
     std::set<Index> boundaries{span.begin, span.end};
     for (std::size_t b : breaks) boundaries.insert(span.begin + static_cast<Index>(b));
     const bool rtl = text::holds_rtl(op.text);
     std::optional<Index> previous;
     for (float x = -4.0f; x <= op.max.x - op.min.x + 4.0f; x += 0.5f) {
-      const Index at = markdown::op_position_at(doc(), op, x);
+      const Index at = markdown::op_position_at(op, x);
       ASSERT_TRUE(boundaries.count(at)) << "\"" << op.text << "\" at x " << x << " gives " << at;
       if (previous) {
         if (rtl) EXPECT_LE(at, *previous) << op.text << " at x " << x;
@@ -105,7 +105,7 @@ TEST_P(PositionsOf, AWordsEdgesGiveItsEnds) {
   const PlacedOp p = op_showing(word);
   ASSERT_NE(p.op, nullptr);
   EXPECT_EQ(p.op->glyphs != nullptr, GetParam().shaped);
-  const std::optional<markdown::Extent> extent = markdown::range_extent(doc(), *p.op, word);
+  const std::optional<markdown::Extent> extent = markdown::range_extent(*p.op, word);
   ASSERT_TRUE(extent);
   ASSERT_GT(extent->right, extent->left);
   const bool rtl = text::holds_rtl(GetParam().word);
@@ -160,7 +160,7 @@ TEST_F(TextHit, ARangeAcrossASoftWrapIsCoveredOnEachLine) {
   const PlacedOp first = text_ops().front();
   const markdown::Hit past = markdown::position_at(laid(), ImVec2(first.op->max.x + 30.0f, first.op->min.y + 5.0f));
   EXPECT_FALSE(past.on_text);
-  EXPECT_EQ(past.position, markdown::shown_span(doc(), *first.op)->end);
+  EXPECT_EQ(past.position, markdown::shown_span(*first.op)->end);
 }
 
 TEST_F(TextHit, ARangeAcrossStylesIsOneUnbrokenBandOnItsLine) {

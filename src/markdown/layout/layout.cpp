@@ -16,6 +16,7 @@
 #include <limits>
 
 #include "markdown/model/alerts.h"
+#include "markdown/model/shown_text.h"
 #include "text/bidi.h"
 #include "markdown/layout/highlight.h"
 #include "text/word_breaks.h"
@@ -58,9 +59,21 @@ Op make_op(OpKind kind, ImVec2 min = ImVec2(), ImVec2 max = ImVec2()) {
 // The order ops are kept in, for finding those in view.
 bool starts_higher(const Op& a, const Op& b) { return a.min.y < b.min.y; }
 
-Op text_op(ImVec2 min, ImVec2 max, std::string_view text, ImFont* font, float size, ColorRole role) {
+// Text to lay out, and the position of its first byte in Document::text;
+// no_index for words of the view's own, which no position reaches.
+struct Sourced {
+  std::string_view text;
+  Index begin = no_index;
+
+  Sourced sub(std::size_t pos, std::size_t n = std::string_view::npos) const {
+    return {text.substr(pos, n), begin == no_index ? no_index : begin + static_cast<Index>(pos)};
+  }
+};
+
+Op text_op(ImVec2 min, ImVec2 max, Sourced text, ImFont* font, float size, ColorRole role) {
   Op op = make_op(OpKind::text, min, max);
-  op.text = text;
+  op.text = text.text;
+  op.text_begin = text.begin;
   op.font = font;
   op.size = size;
   op.role = role;
@@ -97,6 +110,7 @@ float measure(const Look& look, std::string_view text) {
 // [SECTION] Lines
 struct Piece {
   std::string_view text;
+  Index source = no_index;  // see Sourced
   Look look;
   float x = 0.0f;
   float width = 0.0f;
@@ -117,7 +131,8 @@ class LineBuilder {
   LineBuilder(std::vector<Op>& ops, StringArena& arena, float x0, float width, float& y, bool rtl = false)
       : ops_(ops), arena_(arena), x0_(x0), width_(std::max(width, 1.0f)), y_(y), rtl_(rtl) {}
 
-  void add_text(std::string_view text, const Look& look) {
+  void add_text(Sourced sourced, const Look& look) {
+    const std::string_view text = sourced.text;
     const bool unspaced = look.shaper && text::script_info(look.script).unspaced;
     std::size_t pos = 0;
     while (pos < text.size()) {
@@ -132,11 +147,11 @@ class LineBuilder {
       if (unspaced) {
         const std::size_t word_begin = pos;
         for (std::size_t at : text::word_breaks(text.substr(word_begin, word_end - word_begin))) {
-          add_chunk(text.substr(pos, word_begin + at - pos), word_begin + at - pos, look);
+          add_chunk(sourced.sub(pos, word_begin + at - pos), word_begin + at - pos, look);
           pos = word_begin + at;
         }
       }
-      add_chunk(text.substr(pos, chunk_end - pos), word_end - pos, look);
+      add_chunk(sourced.sub(pos, chunk_end - pos), word_end - pos, look);
       pos = chunk_end;
     }
   }
@@ -173,7 +188,8 @@ class LineBuilder {
   }
 
  private:
-  void add_chunk(std::string_view chunk, std::size_t word_length, const Look& look) {
+  void add_chunk(Sourced sourced, std::size_t word_length, const Look& look) {
+    const std::string_view chunk = sourced.text;
     const std::string_view word = chunk.substr(0, word_length);
     // Shaping is the costly part of laying out such text: one shaping of
     // the chunk gives the word's width and the chunk's.
@@ -188,17 +204,18 @@ class LineBuilder {
       // Spaces that a wrap left at the start of a line are dropped.
       if (word.empty()) return;
       if (widths.prefix > width_) {
-        add_broken(word, look);
-        place(chunk.substr(word_length), look);
+        add_broken(sourced.sub(0, word_length), look);
+        place(sourced.sub(word_length), look);
         return;
       }
     }
-    place(chunk, look, widths.whole);
+    place(sourced, look, widths.whole);
   }
 
   // Places a word longer than a line character by character (a letter
   // with its marks), wrapping wherever it must.
-  void add_broken(std::string_view text, const Look& look) {
+  void add_broken(Sourced sourced, const Look& look) {
+    const std::string_view text = sourced.text;
     std::size_t start = 0, pos = 0;
     float run_width = 0.0f;
     text::ClusterEnds ends(text);
@@ -217,7 +234,7 @@ class LineBuilder {
         w = ascii_width[c];
       }
       if (cursor_ + run_width + w > width_ && (run_width > 0.0f || !pieces_.empty())) {
-        place(text.substr(start, pos - start), look);
+        place(sourced.sub(start, pos - start), look);
         flush(look.size);
         start = pos;
         run_width = 0.0f;
@@ -225,29 +242,33 @@ class LineBuilder {
       run_width += w;
       pos = next;
     }
-    place(text.substr(start), look);
+    place(sourced.sub(start), look);
   }
 
-  void place(std::string_view text, const Look& look) {
-    if (!text.empty()) place(text, look, measure(look, text));
+  void place(Sourced sourced, const Look& look) {
+    if (!sourced.text.empty()) place(sourced, look, measure(look, sourced.text));
   }
 
   // `w`: the text's width, measured already.
-  void place(std::string_view text, const Look& look, float w) {
+  void place(Sourced sourced, const Look& look, float w) {
+    const std::string_view text = sourced.text;
     if (text.empty()) return;
     has_rtl_ = has_rtl_ || text::holds_rtl(text);
     // Neighbouring text of the same look becomes one piece, one op. Its
     // width grows by the new text's alone: measuring the whole piece again
     // after every word would make a long line quadratic.
     if (!pieces_.empty() && pieces_.back().look.same(look) &&
-        pieces_.back().text.data() + pieces_.back().text.size() == text.data()) {
+        pieces_.back().text.data() + pieces_.back().text.size() == text.data() &&
+        (pieces_.back().source == no_index
+             ? sourced.begin == no_index
+             : sourced.begin == pieces_.back().source + pieces_.back().text.size())) {
       Piece& last = pieces_.back();
       last.text = std::string_view(last.text.data(), last.text.size() + text.size());
       last.width += w;
       cursor_ = last.x + last.width;
       return;
     }
-    pieces_.push_back(Piece{text, look, cursor_, w});
+    pieces_.push_back(Piece{text, sourced.begin, look, cursor_, w});
     cursor_ += w;
   }
 
@@ -264,6 +285,7 @@ class LineBuilder {
       Piece q = pieces_[run.piece];
       if (q.image == no_index && (run.begin > 0 || run.end < q.text.size())) {
         q.text = q.text.substr(run.begin, run.end - run.begin);
+        if (q.source != no_index) q.source += static_cast<Index>(run.begin);
         q.width = measure(q.look, q.text);
       }
       q.rtl = run.level % 2 == 1;
@@ -322,7 +344,7 @@ class LineBuilder {
         bg.rounding = 2.0f;
         ops_.push_back(bg);
       }
-      ops_.push_back(text_op(min, max, p.text, p.look.font, p.look.size, p.look.role));
+      ops_.push_back(text_op(min, max, {p.text, p.source}, p.look.font, p.look.size, p.look.role));
       ops_.back().line_top = y_;
       ops_.back().line_bottom = y_ + line_height;
       if (p.look.shaper)
@@ -388,8 +410,8 @@ class LineBuilder {
   std::vector<Piece> pieces_;
 };
 
-// How much of a long text a line with a reach takes at a time.
 // [SECTION] Inline runs: pieces of a long text
+// How much of a long text a line with a reach takes at a time.
 constexpr std::size_t reach_slice_bytes = 4096;
 
 // Where the slice of `text` from `pos` ends: after its last space, so no
@@ -447,7 +469,7 @@ class BlockLayouter {
       case BlockPart::code_lines: {
         std::string_view lines = doc_.slice(part.range);
         if (!part.last && !lines.empty()) lines.remove_suffix(1);
-        lay_out_code(part.top, lines, part.first, part.last, part.total);
+        lay_out_code(part.top, {lines, part.range.begin}, part.first, part.last, part.total);
         break;
       }
       case BlockPart::list_items:
@@ -582,9 +604,9 @@ class BlockLayouter {
     back.size = style_.small_pt;
     back.role = ColorRole::hyperlink;
     for (auto ref = refs.first; ref != refs.second; ++ref) {
-      lines.add_text(" ", base);
+      lines.add_text({" "}, base);
       back.jump = ref->block;
-      lines.add_text(way_back_sign, back);
+      lines.add_text({way_back_sign}, back);
     }
   }
 
@@ -606,16 +628,16 @@ class BlockLayouter {
         case RunKind::text: {
           // A line with a reach takes a long text a slice at a time and
           // leaves the rest once past it, unread.
-          const std::string_view text = doc_.slice(run.text);
-          for (std::size_t pos = 0; pos < text.size() && !lines.past_reach();) {
-            const std::size_t end = lines.bounded() ? slice_end(text, pos) : text.size();
-            add_presented_text(lines, text.substr(pos, end - pos), look);
+          const Sourced text{doc_.slice(run.text), run.text.begin};
+          for (std::size_t pos = 0; pos < text.text.size() && !lines.past_reach();) {
+            const std::size_t end = lines.bounded() ? slice_end(text.text, pos) : text.text.size();
+            add_presented_text(lines, text.sub(pos, end - pos), look);
             pos = end;
           }
           break;
         }
         case RunKind::soft_break:
-          lines.add_text(doc_.slice(run.text), look);
+          lines.add_text({doc_.slice(run.text), run.text.begin}, look);
           break;
         case RunKind::hard_break:
           lines.new_line(base.size);
@@ -631,7 +653,7 @@ class BlockLayouter {
           label.superscript = true;
           if (run.footnote_number >= 1 && run.footnote_number <= doc_.footnotes.size())
             label.jump = doc_.footnotes[run.footnote_number - 1];
-          lines.add_text(doc_.slice(run.text), label);
+          lines.add_text({doc_.slice(run.text), run.text.begin}, label);
           break;
         }
         case RunKind::html_inline:
@@ -642,10 +664,11 @@ class BlockLayouter {
 
   // Emoji stay in colour even where the body face has a grey outline of the
   // same character, and a text selector keeps a symbol grey.
-  void add_presented_text(LineBuilder& lines, std::string_view text, const Look& look) const {
+  void add_presented_text(LineBuilder& lines, Sourced sourced, const Look& look) const {
     std::size_t pos = 0;
-    while (pos < text.size()) {
-      const text::PresentedText part = text::next_presentation(text, pos);
+    while (pos < sourced.text.size()) {
+      const std::size_t at = pos;
+      const text::PresentedText part = text::next_presentation(sourced.text, pos);
       Look presented = look;
       if (part.presentation == text::Presentation::emoji) presented.font = style_.emoji;
       // Sequences (a skin tone, a family, a flag) are one glyph of the
@@ -655,8 +678,8 @@ class BlockLayouter {
         presented.font = style_.emoji_shaper->glyph_font();
       }
       if (part.presentation == text::Presentation::text) presented.font = style_.monochrome;
-      if (part.presentation == text::Presentation::standard) add_scripted_text(lines, part.text, presented);
-      else lines.add_text(part.text, presented);
+      if (part.presentation == text::Presentation::standard) add_scripted_text(lines, sourced.sub(at, pos - at), presented);
+      else lines.add_text(sourced.sub(at, pos - at), presented);
     }
   }
 
@@ -664,7 +687,8 @@ class BlockLayouter {
   // script's face is loaded. Spaces, digits and punctuation stay with the
   // letters before them (or, at the start, after them), so a sentence's
   // full stop is shaped and ordered with its words.
-  void add_scripted_text(LineBuilder& lines, std::string_view text, const Look& look) const {
+  void add_scripted_text(LineBuilder& lines, Sourced sourced, const Look& look) const {
+    const std::string_view text = sourced.text;
     std::size_t start = 0, pos = 0;
     text::Script current = text::Script::common;
     bool current_is_letters = false;  // a run of Latin or other letters the faces draw by code point
@@ -675,13 +699,13 @@ class BlockLayouter {
       const bool neutral = s == text::Script::common && is_neutral(c);
       if (neutral || (s == current && (s != text::Script::common || current_is_letters))) continue;
       if (at > start && (current != text::Script::common || current_is_letters)) {
-        add_script_run(lines, text.substr(start, at - start), look, current);
+        add_script_run(lines, sourced.sub(start, at - start), look, current);
         start = at;
       }
       current = s;
       current_is_letters = s == text::Script::common;
     }
-    add_script_run(lines, text.substr(start), look, current);
+    add_script_run(lines, sourced.sub(start), look, current);
   }
 
   static bool is_neutral(char32_t c) {
@@ -693,10 +717,11 @@ class BlockLayouter {
   // shaped stretches by the face the text would have without a script,
   // each with the marks on it. What the face has stays shaped with the
   // letters, so their joining and marks are as before.
-  void add_script_run(LineBuilder& lines, std::string_view text, const Look& look, text::Script script) const {
+  void add_script_run(LineBuilder& lines, Sourced sourced, const Look& look, text::Script script) const {
+    const std::string_view text = sourced.text;
     const ui::ShapingFace* shaper = style_.shapers[static_cast<std::size_t>(script)];
     if (!shaper) {
-      lines.add_text(text, look);
+      lines.add_text(sourced, look);
       return;
     }
     Look shaped = look;
@@ -712,16 +737,16 @@ class BlockLayouter {
         const char32_t c = text::utf8::decode(text, next);
         if (!lacking(c) && !text::is_mark(c)) break;
       }
-      lines.add_text(text.substr(shaped_from, at - shaped_from), shaped);
-      lines.add_text(text.substr(at, pos - at), look);
+      lines.add_text(sourced.sub(shaped_from, at - shaped_from), shaped);
+      lines.add_text(sourced.sub(at, pos - at), look);
       shaped_from = pos;
     }
-    lines.add_text(text.substr(shaped_from), shaped);
+    lines.add_text(sourced.sub(shaped_from), shaped);
   }
 
   void add_text_op(std::string_view text, ImFont* font, float size, ImVec2 pos, ColorRole role) {
     const float w = measure(font, size, text);
-    out_.ops.push_back(text_op(pos, ImVec2(pos.x + w, pos.y + size), text, font, size, role));
+    out_.ops.push_back(text_op(pos, ImVec2(pos.x + w, pos.y + size), {text}, font, size, role));
   }
 
   std::string_view keep(std::string s) { return arena_.strings.emplace_back(std::move(s)); }
@@ -907,10 +932,10 @@ class BlockLayouter {
   // Lines are as high as the font. `lines`: the lines to lay out, all of
   // them unless this is a run of a huge block, whose first run draws the
   // box of all `total_lines`.
-  void lay_out_code(Index i, std::string_view lines, bool first, bool last, Index total_lines) {
+  void lay_out_code(Index i, Sourced lines, bool first, bool last, Index total_lines) {
     const Block& b = doc_.blocks[i];
     // The drawn lines show the document's own text, so positions reach them.
-    const std::string_view code = lines;
+    const std::string_view code = lines.text;
     const Language lang = language_of(doc_.slice(b.info));
     const float size = style_.monospace_pt;
     const float left = x() + code_padding_pt;
@@ -922,24 +947,24 @@ class BlockLayouter {
     float line_top = first ? top + code_padding_pt : top;
     float cursor = left;
     for (const Token& token : highlight(code, lang)) {
-      std::string_view rest = code.substr(token.begin, token.end - token.begin);
-      while (!rest.empty()) {
-        const std::size_t nl = rest.find('\n');
-        const std::string_view piece = rest.substr(0, nl);
-        if (!piece.empty() && token.kind != TokenKind::whitespace && cursor < right) {
-          const float w = measure(style_.monospace, size, piece);
+      const std::string_view token_text = code.substr(0, token.end);
+      for (std::size_t at = token.begin; at < token.end;) {
+        const std::size_t nl = token_text.find('\n', at);
+        const Sourced piece = lines.sub(at, (nl == std::string_view::npos ? token.end : nl) - at);
+        if (!piece.text.empty() && token.kind != TokenKind::whitespace && cursor < right) {
+          const float w = measure(style_.monospace, size, piece.text);
           Op op = text_op(ImVec2(cursor, line_top), ImVec2(cursor + w, line_top + size), piece, style_.monospace, size,
                           code_role(token.kind, lang));
           op.clip_right = right;
           out_.ops.push_back(op);
           cursor += w;
-        } else if (!piece.empty() && cursor < right) {
-          cursor += measure(style_.monospace, size, piece);
+        } else if (!piece.text.empty() && cursor < right) {
+          cursor += measure(style_.monospace, size, piece.text);
         }
         if (nl == std::string_view::npos) break;
         line_top += size;
         cursor = left;
-        rest.remove_prefix(nl + 1);
+        at = nl + 1;
       }
     }
     y_ = line_top + size + (last ? code_padding_pt : 0.0f);
@@ -954,7 +979,7 @@ class BlockLayouter {
     stroke.thickness = style_.stroke_width_pt;
     Op block = fill;
     block.kind = OpKind::code_block;
-    block.text = whole_code(b);
+    block.text = whole_code(b).text;
     block.ref = i;
     block.size = code_padding_pt;
     // The box is drawn before the lines, and comes first among ops of its
@@ -963,10 +988,9 @@ class BlockLayouter {
     out_.ops.insert(out_.ops.begin() + static_cast<std::ptrdiff_t>(first_op), box.begin(), box.end());
   }
 
-  std::string_view whole_code(const Block& b) const {
-    std::string_view literal = doc_.slice(b.literal);
-    if (!literal.empty() && literal.back() == '\n') literal.remove_suffix(1);
-    return literal;
+  Sourced whole_code(const Block& b) const {
+    const Span code = shown_code(doc_, b);
+    return {doc_.slice(code), code.begin};
   }
 
   // [SECTION] Tables

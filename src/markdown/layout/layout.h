@@ -66,7 +66,7 @@ struct LayoutStyle {
 
 // Ops name their colour by role; it is looked up when they are drawn.
 enum class OpKind : std::uint8_t {
-  text,          // text in font at size
+  text,          // text in font at size; text_begin: where it is in Document::text
   rect_fill,     // min..max filled, rounding
   rect_stroke,   // min..max outlined with thickness, rounding
   line,          // from min to max, thickness
@@ -92,7 +92,14 @@ struct Op {
   float size = 0.0f;
   float thickness = 0.0f;
   float rounding = 0.0f;
-  Index ref = no_index;
+  union {
+    Index ref = no_index;  // link_area, jump_area, image, code_block: see OpKind
+    // text: the position of the first byte of `text` in Document::text, so
+    // the op shows [text_begin, text_begin + text.size()); no_index for
+    // words of the view's own (list numbers, alert titles, ways back),
+    // which no position reaches.
+    Index text_begin;
+  };
   float clip_right = FLT_MAX;  // x beyond which the op is cut off
   // A text op's line box, from its line's top to the next line's top,
   // relative to the block's top: what a selection of it covers, so the

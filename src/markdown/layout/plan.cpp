@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "markdown/layout/highlight.h"
+#include "markdown/model/shown_text.h"
 
 namespace markdown {
 namespace {
@@ -26,11 +27,7 @@ bool holds_prose(BlockKind kind) {
   }
 }
 
-std::string_view code_of(const Document& doc, const Block& b) {
-  std::string_view code = doc.slice(b.literal);
-  if (!code.empty() && code.back() == '\n') code.remove_suffix(1);
-  return code;
-}
+std::string_view code_of(const Document& doc, const Block& b) { return doc.slice(shown_code(doc, b)); }
 
 float line_breaks(std::string_view text) { return static_cast<float>(std::count(text.begin(), text.end(), '\n')); }
 

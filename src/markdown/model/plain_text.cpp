@@ -27,13 +27,6 @@ bool groups_lines(BlockKind kind) {
   return kind == BlockKind::list || kind == BlockKind::table || kind == BlockKind::definition_list;
 }
 
-// The code as shown: without the one newline that ends it.
-Span shown_code(const Document& doc, const Block& b) {
-  Span code = b.literal;
-  if (code.end > code.begin && doc.text[code.end - 1] == '\n') --code.end;
-  return code;
-}
-
 // All a text block shows, from its first position to its last.
 Span text_span(const Document& doc, const Block& b) {
   if (b.kind == BlockKind::code_block) return shown_code(doc, b);

@@ -30,6 +30,12 @@ bool text_block(BlockKind kind) {
 
 }  // namespace
 
+Span shown_code(const Document& doc, const Block& b) {
+  Span code = b.literal;
+  if (code.end > code.begin && doc.text[code.end - 1] == '\n') --code.end;
+  return code;
+}
+
 std::string fold_case(std::string_view text) {
   std::string folded;
   folded.reserve(text.size());
@@ -86,9 +92,8 @@ void ShownText::add_text(std::string_view text, Index begin) {
 void ShownText::add_block(const Document& doc, Index b) {
   const Block& block = doc.blocks[b];
   if (block.kind == BlockKind::code_block) {
-    std::string_view code = doc.slice(block.literal);
-    if (code.ends_with('\n')) code.remove_suffix(1);
-    add_text(code, block.literal.begin);
+    const Span code = shown_code(doc, block);
+    add_text(doc.slice(code), code.begin);
   } else if (text_block(block.kind)) {
     for (Index r = first_drawn_run(doc, b); r < block.runs_end; ++r) {
       const Run& run = doc.runs[r];

@@ -14,6 +14,9 @@
 
 namespace markdown {
 
+// A code block's code as shown: without the one line break that ends it.
+Span shown_code(const Document& doc, const Block& b);
+
 // The query folded the way case-blind finding folds the text.
 std::string fold_case(std::string_view text);
 

@@ -9,6 +9,7 @@
 #include <cfloat>
 #include <utility>
 
+#include "markdown/model/shown_text.h"
 #include "ui/exact_text.h"
 #include "ui/fonts/fonts.h"
 
@@ -56,8 +57,7 @@ void View::code_block(ui::Context& ctx, const LayoutStyle& style, const RoleColo
   if (clicked) {
     // The block's selected part, when the selection reaches into it.
     std::string_view text = op.text;
-    const auto code_begin = static_cast<Index>(op.text.data() - doc_.text.data());
-    const Span code{code_begin, code_begin + static_cast<Index>(op.text.size())};
+    const Span code = shown_code(doc_, doc_.blocks[op.ref]);
     const Span selected = selection();
     if (selected.begin < code.end && selected.end > code.begin && !selected.empty()) {
       const Index begin = std::max(selected.begin, code.begin), end = std::min(selected.end, code.end);

@@ -51,7 +51,7 @@ void View::select_at(const Hit& hit, ImVec2 point) {
   const int clicks = ImGui::GetIO().MouseClickedCount[ImGuiMouseButton_Left];
   selecting_by_character_ = clicks < 2;
   if (clicks == 2 && hit.op) {
-    const Span word = word_span_at(doc_, op_character_at(doc_, *hit.op, point.x - hit.op->min.x));
+    const Span word = word_span_at(doc_, op_character_at(*hit.op, point.x - hit.op->min.x));
     anchor_ = word.begin;
     focus_ = word.end;
     return;
@@ -144,7 +144,7 @@ void View::selection_menu(ui::Context& ctx) {
 void View::paint_selection(ui::Context& ctx, const Op& op, ImVec2 min) const {
   const Span selected = selection();
   if (empty(selected)) return;
-  const std::optional<Extent> part = range_extent(doc_, op, selected);
+  const std::optional<Extent> part = range_extent(op, selected);
   if (!part) return;
   // The whole line box, as browsers fill it, not the text's own height.
   const float block_top = min.y - op.min.y;

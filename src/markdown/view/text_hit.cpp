@@ -86,7 +86,7 @@ bool shaped_rtl(const Op& op) {
 
 float distance(float v, float lo, float hi) { return v < lo ? lo - v : (v > hi ? v - hi : 0.0f); }
 
-bool is_text(const Document& doc, const Op& op) { return op.kind == OpKind::text && shown_span(doc, op).has_value(); }
+bool is_text(const Op& op) { return op.kind == OpKind::text && shown_span(op).has_value(); }
 
 // Between a line's text and the next line's lies a little space; a point
 // in the half of it next to some text is on that text.
@@ -108,7 +108,7 @@ std::size_t block_at(const LaidDocument& laid, float y) {
 // nearest across. Ops are sorted by top and no text op is taller than
 // text_height, so the ops of p's line lie in a narrow window; beyond it the
 // nearest text above and below are found by walking out of the window.
-const Op* nearest_text_op(const Document& doc, const LaidBlock& block, ImVec2 p) {
+const Op* nearest_text_op(const LaidBlock& block, ImVec2 p) {
   const std::vector<Op>& ops = block.ops;
   const auto top_below = [&](float y) {
     return static_cast<std::size_t>(
@@ -128,18 +128,18 @@ const Op* nearest_text_op(const Document& doc, const LaidBlock& block, ImVec2 p)
     }
   };
   for (std::size_t i = lo; i < hi; ++i)
-    if (is_text(doc, ops[i])) consider(ops[i]);
+    if (is_text(ops[i])) consider(ops[i]);
   if (best) return best;
   for (std::size_t i = lo; i > 0; --i) {
-    if (!is_text(doc, ops[i - 1])) continue;
+    if (!is_text(ops[i - 1])) continue;
     // The whole line above: every op of it with this top.
     const float line_top = ops[i - 1].min.y;
     for (std::size_t j = i; j > 0 && ops[j - 1].min.y == line_top; --j)
-      if (is_text(doc, ops[j - 1])) consider(ops[j - 1]);
+      if (is_text(ops[j - 1])) consider(ops[j - 1]);
     break;
   }
   for (std::size_t i = hi; i < ops.size(); ++i) {
-    if (!is_text(doc, ops[i])) continue;
+    if (!is_text(ops[i])) continue;
     if (best && ops[i].min.y - p.y > best_dy) break;
     consider(ops[i]);
   }
@@ -148,18 +148,13 @@ const Op* nearest_text_op(const Document& doc, const LaidBlock& block, ImVec2 p)
 
 }  // namespace
 
-std::optional<Span> shown_span(const Document& doc, const Op& op) {
-  if (op.kind != OpKind::text || op.text.empty()) return std::nullopt;
-  const std::less<const char*> before;
-  const char* base = doc.text.data();
-  const char* end = base + doc.text.size();
-  if (before(op.text.data(), base) || before(end, op.text.data() + op.text.size())) return std::nullopt;
-  const auto begin = static_cast<Index>(op.text.data() - base);
-  return Span{begin, static_cast<Index>(begin + op.text.size())};
+std::optional<Span> shown_span(const Op& op) {
+  if (op.kind != OpKind::text || op.text.empty() || op.text_begin == no_index) return std::nullopt;
+  return Span{op.text_begin, op.text_begin + static_cast<Index>(op.text.size())};
 }
 
-std::optional<Extent> range_extent(const Document& doc, const Op& op, Span range) {
-  const std::optional<Span> span = shown_span(doc, op);
+std::optional<Extent> range_extent(const Op& op, Span range) {
+  const std::optional<Span> span = shown_span(op);
   if (!span || range.begin >= range.end || range.end <= span->begin || range.begin >= span->end) return std::nullopt;
   const std::size_t b = std::max(range.begin, span->begin) - span->begin;
   const std::size_t e = std::min(range.end, span->end) - span->begin;
@@ -183,8 +178,8 @@ std::optional<Extent> range_extent(const Document& doc, const Op& op, Span range
   return extent;
 }
 
-Index op_position_at(const Document& doc, const Op& op, float x) {
-  const std::optional<Span> span = shown_span(doc, op);
+Index op_position_at(const Op& op, float x) {
+  const std::optional<Span> span = shown_span(op);
   if (!span) return no_index;
   if (!op.glyphs) {
     std::size_t at = op.text.size();
@@ -211,8 +206,8 @@ Index op_position_at(const Document& doc, const Op& op, float x) {
   return span->begin + static_cast<Index>(before ? nearest->begin : nearest->end);
 }
 
-Index op_character_at(const Document& doc, const Op& op, float x) {
-  const std::optional<Span> span = shown_span(doc, op);
+Index op_character_at(const Op& op, float x) {
+  const std::optional<Span> span = shown_span(op);
   if (!span) return no_index;
   std::size_t at = 0;
   float nearest = FLT_MAX;
@@ -239,11 +234,11 @@ Hit position_at(const LaidDocument& laid, ImVec2 point) {
   const std::size_t k = block_at(laid, point.y);
   const LaidBlock& block = laid.layout->block(k);
   const ImVec2 local(point.x, point.y - laid.layout->offsets()[k]);
-  const Op* op = nearest_text_op(*laid.doc, block, local);
+  const Op* op = nearest_text_op(block, local);
   if (!op) return {};
   Hit hit;
   hit.op = op;
-  hit.position = op_position_at(*laid.doc, *op, local.x - op->min.x);
+  hit.position = op_position_at(*op, local.x - op->min.x);
   // Only the part that is drawn: text cut off at a table's edge is not
   // there beyond it.
   hit.on_text = distance(local.y, op->min.y - line_slack(*op), op->max.y + line_slack(*op)) == 0.0f &&
@@ -259,7 +254,7 @@ std::optional<float> y_of(const LaidDocument& laid, Index position) {
   const LaidBlock& block = laid.layout->block(k);
   const float block_top = laid.layout->offsets()[k];
   for (const Op& op : block.ops) {
-    const std::optional<Span> span = shown_span(*laid.doc, op);
+    const std::optional<Span> span = shown_span(op);
     if (span && position >= span->begin && position < span->end) return block_top + op.min.y;
   }
   // Text no op shows (a table's cells beyond the right edge are not laid
@@ -289,7 +284,7 @@ void range_rects(const LaidDocument& laid, Span range, float top, float bottom,
       const Op& op = block.ops[i];
       if (y0 + op.min.y > bottom) break;
       if (y0 + op.max.y < top) continue;
-      const std::optional<Extent> part = range_extent(*laid.doc, op, range);
+      const std::optional<Extent> part = range_extent(op, range);
       if (!part) continue;
       const float right = std::min(op.min.x + part->right, op.clip_right);
       if (right <= op.min.x + part->left) continue;

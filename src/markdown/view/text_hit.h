@@ -27,7 +27,7 @@ struct LaidDocument {
 
 // The span of Document::text a text op shows; nothing for any other op and
 // for text the view made up.
-std::optional<Span> shown_span(const Document& doc, const Op& op);
+std::optional<Span> shown_span(const Op& op);
 
 // Left and right edges, in points from the op's left edge, of the part of
 // `range` a text op shows, cut at cluster boundaries; nothing when the op
@@ -35,15 +35,15 @@ std::optional<Span> shown_span(const Document& doc, const Op& op);
 struct Extent {
   float left = 0.0f, right = 0.0f;
 };
-std::optional<Extent> range_extent(const Document& doc, const Op& op, Span range);
+std::optional<Extent> range_extent(const Op& op, Span range);
 
 // The position in a text op nearest to x (points from the op's left edge):
 // the boundary of a character (a grapheme cluster: a letter with its marks,
 // an emoji with its modifiers) on the side x is nearer to; right-to-left
 // text counts from the right.
-Index op_position_at(const Document& doc, const Op& op, float x);
+Index op_position_at(const Op& op, float x);
 // The first position of the character drawn nearest to x in a text op.
-Index op_character_at(const Document& doc, const Op& op, float x);
+Index op_character_at(const Op& op, float x);
 
 // What lies under a point given in document coordinates (from the top-left
 // of the document area): the nearest position on the nearest line of text
