@@ -179,16 +179,16 @@ TEST_F(LayoutRuns, RunsDrawWhatTheWholeBlockDraws) {
       ASSERT_EQ(tops.size(), 3u);
       const Index top = tops[1];
       markdown::StringArena arena;
-      const markdown::LaidBlock whole = markdown::lay_out_block(parsed, top, 700.0f, style, arena);
+      const markdown::LaidUnit whole = markdown::lay_out_block(parsed, top, 700.0f, style, arena);
 
       std::vector<markdown::Op> ops;
       std::size_t first = runs.size(), count = 0;
       for (std::size_t k = 0; k < runs.size(); ++k) {
-        if (runs.part(k).top != top) continue;
+        if (runs.unit(k).top != top) continue;
         first = std::min(first, k);
         ++count;
         const float dy = runs.offsets()[k] - runs.offsets()[first];
-        for (markdown::Op op : runs.block(k).ops) {
+        for (markdown::Op op : runs.laid_unit(k).ops) {
           op.min.y += dy;
           op.max.y += dy;
           ops.push_back(op);
@@ -196,7 +196,7 @@ TEST_F(LayoutRuns, RunsDrawWhatTheWholeBlockDraws) {
       }
       ASSERT_GT(count, 4u) << "the block was not laid out in runs";
       const std::size_t last = first + count - 1;
-      EXPECT_NEAR(runs.offsets()[last] + runs.block(last).height - runs.offsets()[first], whole.height, 0.01f);
+      EXPECT_NEAR(runs.offsets()[last] + runs.laid_unit(last).height - runs.offsets()[first], whole.height, 0.01f);
       ASSERT_EQ(ops.size(), whole.ops.size());
       for (std::size_t i = 0; i < ops.size(); ++i) {
         const markdown::Op& a = ops[i];
@@ -234,9 +234,9 @@ TEST_F(LayoutRuns, AnImageGettingItsSizeLaysOutAgainOnlyTheUnitsThatShowOne) {
   const markdown::Document parsed = markdown::parse(readme);
   const markdown::LayoutPlan plan = markdown::plan_layout(parsed);
   std::size_t with_images = 0, table_runs = 0;
-  for (std::size_t k = 0; k < plan.parts.size(); ++k) {
+  for (std::size_t k = 0; k < plan.units.size(); ++k) {
     with_images += plan.sketches[k].images ? 1 : 0;
-    table_runs += plan.parts[k].kind == markdown::BlockPart::table_rows ? 1 : 0;
+    table_runs += plan.units[k].kind == markdown::Unit::table_rows ? 1 : 0;
   }
   ASSERT_GT(table_runs, 8u);
   EXPECT_EQ(with_images, table_runs + 1);
@@ -279,10 +279,10 @@ TEST_F(LayoutRuns, ResizeLaysOutOnlyTheRunsNearTheViewAndKeepsTheTopLine) {
     ASSERT_GT(window->Scroll.y, 50'000.0f);
     const std::size_t units = layout().size();
     ASSERT_GT(units, 100u);
-    const std::size_t before = app->vista_markdown.blocks_laid_out();
+    const std::size_t before = app->vista_markdown.units_laid_out();
     h.resize(ImVec2(700.0f, 600.0f));
     frame();
-    const std::size_t at_once = app->vista_markdown.blocks_laid_out() - before;
+    const std::size_t at_once = app->vista_markdown.units_laid_out() - before;
     EXPECT_GT(at_once, 0u);
     EXPECT_LE(at_once, 6u) << "more than the runs near the view were laid out at once";
     EXPECT_FALSE(app->vista_markdown.layout_settled());

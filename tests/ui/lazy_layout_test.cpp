@@ -45,7 +45,7 @@ class LazyLayout : public AppFixture {
     app->vista_markdown.set_layout_pacing({.whole_max_bytes = 0, .slice_budget = std::chrono::microseconds(0)});
   }
   markdown::LazyLayout& layout() { return *app->vista_markdown.laid_document().layout; }
-  std::size_t laid() const { return app->vista_markdown.blocks_laid_out(); }
+  std::size_t laid() const { return app->vista_markdown.units_laid_out(); }
   void press(ImGuiKey key, ImGuiKeyChord mods = 0) {
     h.key_down(key, mods);
     frame();

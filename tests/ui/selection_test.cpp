@@ -44,7 +44,7 @@ class Selection : public AppFixture {
   ImVec2 origin() const {
     const markdown::LaidDocument laid = app->vista_markdown.laid_document();
     for (std::size_t k = 0; k < laid.layout->size(); ++k)
-      for (const markdown::Op& op : laid.layout->block(k).ops)
+      for (const markdown::Op& op : laid.layout->laid_unit(k).ops)
         if (const ui::TracedItem* seen = markdown::shown_span(op) ? find("md_text", std::string(op.text)) : nullptr)
           return ImVec2(seen->min.x - op.min.x, seen->min.y - laid.layout->offsets()[k] - op.min.y);
     ADD_FAILURE() << "no text op is on screen";

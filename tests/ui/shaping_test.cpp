@@ -50,7 +50,7 @@ class Shaping : public AppFixture {
       style = markdown::layout_style(h.gui());
       if (adjust) adjust(style);
       markdown::StringArena arena;
-      const markdown::LaidBlock block =
+      const markdown::LaidUnit block =
           markdown::lay_out_block(doc, markdown::top_level_blocks(doc).at(0), width, style, arena);
       height = block.height;
       for (const markdown::Op& op : block.ops) {

@@ -92,7 +92,7 @@ TEST_F(Tabela, AOneMegabyteCellIsOneLineLaidOutOnlyAsFarAsItCouldShow) {
   h.frame([&] {
     const markdown::LayoutStyle style = markdown::layout_style(h.gui());
     markdown::StringArena arena;
-    const markdown::LaidBlock bloco =
+    const markdown::LaidUnit bloco =
         markdown::lay_out_block(doc, markdown::top_level_blocks(doc).at(0), largura, style, arena);
     for (const markdown::Op& op : bloco.ops)
       if (op.kind == markdown::OpKind::text && op.text != "a") textos.push_back(op);

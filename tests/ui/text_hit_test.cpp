@@ -38,7 +38,7 @@ class TextHit : public AppFixture {
     std::vector<PlacedOp> found;
     const markdown::LaidDocument d = laid();
     for (std::size_t k = 0; k < d.layout->size(); ++k)
-      for (const markdown::Op& op : d.layout->block(k).ops)
+      for (const markdown::Op& op : d.layout->laid_unit(k).ops)
         if (markdown::shown_span(op)) found.push_back({&op, d.layout->offsets()[k]});
     return found;
   }

@@ -64,7 +64,7 @@ class ThemeSwitch : public AppFixture {
     app->vista_markdown.set_layout_pacing({.whole_max_bytes = 0, .slice_budget = std::chrono::microseconds(0)});
   }
   void switch_theme() { click(item("button", app->tema_escuro ? "\u2600" : "\U0001F319")); }
-  std::size_t laid() const { return app->vista_markdown.blocks_laid_out(); }
+  std::size_t laid() const { return app->vista_markdown.units_laid_out(); }
   const ui::Visuals& visuals() const { return h.gui().style().visuals; }
 
   // The colours of the vertices the last frame drew strictly inside a

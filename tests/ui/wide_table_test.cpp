@@ -186,7 +186,7 @@ TEST_F(WideTable, AMeasurePartWayThroughOutlastsAnImageChangingSize) {
     layout.lay_out_band(0.0f, 1e7f);
     std::size_t first = layout.size();
     for (std::size_t k = 0; k < layout.size() && first == layout.size(); ++k)
-      if (layout.part(k).kind == markdown::BlockPart::table_rows) first = k;
+      if (layout.unit(k).kind == markdown::Unit::table_rows) first = k;
     ASSERT_LT(first, layout.size());
     ASSERT_GT(layout.pending(), 0u);
     layout.invalidate(900.0f, style, true);
@@ -195,8 +195,8 @@ TEST_F(WideTable, AMeasurePartWayThroughOutlastsAnImageChangingSize) {
     ASSERT_EQ(layout.pending(), 0u);
 
     markdown::StringArena arena;
-    const markdown::LaidBlock whole = markdown::lay_out_block(doc, layout.part(first).top, 900.0f, style, arena);
-    const markdown::LaidBlock& run = layout.block(first);
+    const markdown::LaidUnit whole = markdown::lay_out_block(doc, layout.unit(first).top, 900.0f, style, arena);
+    const markdown::LaidUnit& run = layout.laid_unit(first);
     ASSERT_LE(run.ops.size(), whole.ops.size());
     for (std::size_t i = 0; i < run.ops.size(); ++i) {
       SCOPED_TRACE(std::string(whole.ops[i].text));

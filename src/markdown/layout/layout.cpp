@@ -453,8 +453,8 @@ class BlockLayouter {
       : doc_(doc), width_(width), style_(style), arena_(arena),
         indent_cell_(measure(style.regular, style.body_pt, "    ")) {}
 
-  LaidBlock run(const BlockPart& part, const TableGrid* grid) {
-    const Span blocks = blocks_of(doc_, part);
+  LaidUnit run(const Unit& unit, const TableGrid* grid) {
+    const Span blocks = blocks_of(doc_, unit);
     blocks_begin_ = blocks.begin;
     out_.tops.resize(blocks.end - blocks.begin);
     // About an op for each inline run: growing a paragraph of 20,000 images
@@ -462,24 +462,24 @@ class BlockLayouter {
     std::size_t runs = 0;
     for (Index b = blocks.begin; b < blocks.end; ++b) runs += doc_.blocks[b].runs_end - doc_.blocks[b].runs_begin;
     out_.ops.reserve(runs + blocks.end - blocks.begin);
-    switch (part.kind) {
-      case BlockPart::whole:
+    switch (unit.kind) {
+      case Unit::whole:
         walk(blocks);
         break;
-      case BlockPart::code_lines: {
-        std::string_view lines = doc_.slice(part.range);
-        if (!part.last && !lines.empty()) lines.remove_suffix(1);
-        lay_out_code(part.top, {lines, part.range.begin}, part.first, part.last, part.total);
+      case Unit::code_lines: {
+        std::string_view lines = doc_.slice(unit.range);
+        if (!unit.last && !lines.empty()) lines.remove_suffix(1);
+        lay_out_code(unit.top, {lines, unit.range.begin}, unit.first, unit.last, unit.total);
         break;
       }
-      case BlockPart::list_items:
-        list_items_ = part.total;
-        if (!part.first) open_list(part.top, part.before);
+      case Unit::list_items:
+        list_items_ = unit.total;
+        if (!unit.first) open_list(unit.top, unit.before);
         walk(blocks);
         break;
-      case BlockPart::table_rows: {
-        const TableGrid measured = grid ? TableGrid{} : measure_table(part.top);
-        lay_out_table(part.top, part.range, part.before, part.first, part.last, grid ? *grid : measured);
+      case Unit::table_rows: {
+        const TableGrid measured = grid ? TableGrid{} : measure_table(unit.top);
+        lay_out_table(unit.top, unit.range, unit.before, unit.first, unit.last, grid ? *grid : measured);
         break;
       }
     }
@@ -488,7 +488,7 @@ class BlockLayouter {
     // laying them out.
     if (!std::is_sorted(out_.ops.begin(), out_.ops.end(), starts_higher))
       std::stable_sort(out_.ops.begin(), out_.ops.end(), starts_higher);
-    // A laid-out part is kept while the document is shown; its ops may
+    // A laid-out unit is kept while the document is shown; its ops may
     // have been grown by doubling.
     if (out_.ops.capacity() - out_.ops.size() > out_.ops.size() / 8) out_.ops.shrink_to_fit();
     out_.reach.reserve(out_.ops.size());
@@ -1140,7 +1140,7 @@ class BlockLayouter {
   float indent_cell_;
   float y_ = 0.0f;
   std::vector<Container> stack_;
-  LaidBlock out_;
+  LaidUnit out_;
   // The items of the top-level list being laid out in runs, counted once.
   Index list_items_ = no_index;
   // The first block whose top out_.tops holds.
@@ -1166,9 +1166,9 @@ float LayoutStyle::heading_size(int level) const {
 // [SECTION] Entry points
 float block_gap(const LayoutStyle& style) { return style.body_pt * 0.6f; }
 
-LaidBlock lay_out_part(const Document& doc, const BlockPart& part, float width, const LayoutStyle& style,
+LaidUnit lay_out_unit(const Document& doc, const Unit& unit, float width, const LayoutStyle& style,
                        StringArena& arena, const TableGrid* grid) {
-  return BlockLayouter(doc, width, style, arena).run(part, grid);
+  return BlockLayouter(doc, width, style, arena).run(unit, grid);
 }
 
 TableMeasure start_table_measure(const Document& doc, Index table) {
@@ -1185,8 +1185,8 @@ void measure_table_cells(const Document& doc, float width, const LayoutStyle& st
   BlockLayouter(doc, width, style, scratch).measure_cells(measure, cells);
 }
 
-LaidBlock lay_out_block(const Document& doc, Index top, float width, const LayoutStyle& style, StringArena& arena) {
-  return lay_out_part(doc, BlockPart::whole_block(top), width, style, arena);
+LaidUnit lay_out_block(const Document& doc, Index top, float width, const LayoutStyle& style, StringArena& arena) {
+  return lay_out_unit(doc, Unit::whole_block(top), width, style, arena);
 }
 
 }  // namespace markdown

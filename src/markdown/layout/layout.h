@@ -110,20 +110,20 @@ struct Op {
   bool flag = false;
 };
 
-// One top-level block, laid out: ops sorted by their top edge. reach[i] is
-// the lowest bottom edge among ops[0..i], so the ops that meet a band of
-// the block are found by binary search, even past tall ops that began
+// One unit, laid out: ops sorted by their top edge. reach[i] is the lowest
+// bottom edge among ops[0..i], so the ops that meet a band of the unit are
+// found by binary search, even past tall ops that began
 // above it (a code block's box, a quote's bar).
-struct LaidBlock {
+struct LaidUnit {
   std::vector<Op> ops;
   std::vector<float> reach;
   float height = 0.0f;
   // The tallest text op: the ops of a line of text all start within this
   // distance above any point of it.
   float text_height = 0.0f;
-  // Where each block of the subtree starts, from the top block on: block
-  // top + k at [k] (for a part, from its first block: see blocks_of). A
-  // nested block's space above it is counted in.
+  // Where each block the unit holds starts, from its first (see
+  // blocks_of): block first + k at [k]. A nested block's space above it is
+  // counted in.
   std::vector<float> tops;
 };
 
@@ -170,10 +170,10 @@ void measure_table_cells(const Document& doc, float width, const LayoutStyle& st
 
 // Lays out the top-level block `top` (a child of the document root) at the
 // given width.
-LaidBlock lay_out_block(const Document& doc, Index top, float width, const LayoutStyle& style, StringArena& arena);
+LaidUnit lay_out_block(const Document& doc, Index top, float width, const LayoutStyle& style, StringArena& arena);
 // A run of a table's rows takes its columns from `grid`, or measures the
 // whole table when it is null.
-LaidBlock lay_out_part(const Document& doc, const BlockPart& part, float width, const LayoutStyle& style,
+LaidUnit lay_out_unit(const Document& doc, const Unit& unit, float width, const LayoutStyle& style,
                        StringArena& arena, const TableGrid* grid = nullptr);
 
 // The padding inside a code block's box, above its first line and below its

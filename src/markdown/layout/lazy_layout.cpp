@@ -19,7 +19,7 @@ constexpr int guessed_heading_level = 2;
 
 }  // namespace
 
-float estimated_height(const BlockSketch& s, float width, const LayoutStyle& style) {
+float estimated_height(const UnitSketch& s, float width, const LayoutStyle& style) {
   const float line = style.body_pt * text_line_height_ratio;
   const float chars_per_line = std::max(width / (style.body_pt * prose_char_width_ratio), 1.0f);
   // Each block's last line is half full on average.
@@ -39,7 +39,7 @@ LazyLayout::~LazyLayout() {
 void LazyLayout::reset(const Document& doc, LayoutPlan plan, Document before) {
   doc_ = &doc;
   if (retiring_.joinable()) retiring_.join();
-  std::vector<Unit> old_units = std::exchange(units_, std::vector<Unit>(plan.parts.size()));
+  std::vector<UnitState> old_units = std::exchange(units_, std::vector<UnitState>(plan.units.size()));
   LayoutPlan old_plan = std::exchange(plan_, std::move(plan));
   offsets_.assign(units_.size(), 0.0f);
   grids_.clear();
@@ -53,7 +53,7 @@ void LazyLayout::reset(const Document& doc, LayoutPlan plan, Document before) {
   // new memory.
   retiring_ = std::thread(
       [units = std::move(old_units), gone = std::move(old_plan), document = std::move(before)]() mutable {
-        std::vector<Unit>().swap(units);
+        std::vector<UnitState>().swap(units);
         {
           const LayoutPlan freed_plan = std::move(gone);
           const Document freed_document = std::move(document);
@@ -81,7 +81,7 @@ void LazyLayout::invalidate(float width, const LayoutStyle& style, bool keep_hei
   gap_ = block_gap(style);
   pending_ = 0;
   for (std::size_t k = 0; k < units_.size(); ++k) {
-    Unit& u = units_[k];
+    UnitState& u = units_[k];
     // Only an image's size changed: a unit that shows none stays as it is.
     if (keep_heights && !plan_.sketches[k].images) {
       pending_ += u.laid ? 0 : 1;
@@ -100,14 +100,14 @@ void LazyLayout::invalidate(float width, const LayoutStyle& style, bool keep_hei
 
 namespace {
 
-std::size_t footprint(const LaidBlock& b) {
+std::size_t footprint(const LaidUnit& b) {
   return b.ops.capacity() * sizeof(Op) + (b.reach.capacity() + b.tops.capacity()) * sizeof(float);
 }
 
 }  // namespace
 
 void LazyLayout::lay_out(std::size_t k, bool whole_grid) {
-  Unit& u = units_[k];
+  UnitState& u = units_[k];
   if (u.current && !(whole_grid && u.rough)) return;
   // Most blocks make no strings of their own: they lay out into the shared
   // scratch arena, and only a block that made some keeps one.
@@ -115,13 +115,13 @@ void LazyLayout::lay_out(std::size_t k, bool whole_grid) {
   arena.clear();
   const TableGrid* grid = nullptr;
   const bool was_rough = std::exchange(u.rough, false);
-  if (plan_.parts[k].kind == BlockPart::table_rows) {
+  if (plan_.units[k].kind == Unit::table_rows) {
     // A table met for the first time has a first slice measured at once,
     // so its runs start near their columns; the rest comes in later frames.
-    auto [at, fresh] = grids_.try_emplace(plan_.parts[k].top);
+    auto [at, fresh] = grids_.try_emplace(plan_.units[k].top);
     TableMeasure& m = at->second;
     if (fresh) {
-      m = start_table_measure(*doc_, plan_.parts[k].top);
+      m = start_table_measure(*doc_, plan_.units[k].top);
       grid_style_ = *style_;
       ++grids_measuring_;
     }
@@ -132,9 +132,9 @@ void LazyLayout::lay_out(std::size_t k, bool whole_grid) {
     grid = &m.grid;
     u.rough = !m.done;
   }
-  laid_bytes_ -= footprint(u.laid_block);
-  u.laid_block = lay_out_part(*doc_, plan_.parts[k], width_, *style_, arena, grid);
-  laid_bytes_ += footprint(u.laid_block);
+  laid_bytes_ -= footprint(u.ops);
+  u.ops = lay_out_unit(*doc_, plan_.units[k], width_, *style_, arena, grid);
+  laid_bytes_ += footprint(u.ops);
   if (!u.arena && !(scratch_.strings.empty() && scratch_.shaped.empty()))
     u.arena = std::make_unique<StringArena>(std::move(scratch_));
   u.current = true;
@@ -144,8 +144,8 @@ void LazyLayout::lay_out(std::size_t k, bool whole_grid) {
   if (u.laid && !was_rough) return;
   if (!u.laid) --pending_;
   u.laid = true;
-  if (u.laid_block.height != u.height) {
-    u.height = u.laid_block.height;
+  if (u.ops.height != u.height) {
+    u.height = u.ops.height;
     changed_from_ = std::min(changed_from_, k + 1);
   }
 }
@@ -153,8 +153,8 @@ void LazyLayout::lay_out(std::size_t k, bool whole_grid) {
 void LazyLayout::finish_grid(Index table) {
   --grids_measuring_;
   for (std::size_t k = 0; k < units_.size(); ++k) {
-    Unit& u = units_[k];
-    if (!u.rough || plan_.parts[k].top != table) continue;
+    UnitState& u = units_[k];
+    if (!u.rough || plan_.units[k].top != table) continue;
     u.rough = false;
     u.current = false;
     // Its rows may turn out taller than the one line they were counted.
@@ -176,19 +176,19 @@ void LazyLayout::measure_grids(std::chrono::steady_clock::time_point deadline) {
 }
 
 void LazyLayout::release(std::size_t k) {
-  Unit& u = units_[k];
-  laid_bytes_ -= footprint(u.laid_block);
-  u.laid_block = LaidBlock{};
+  UnitState& u = units_[k];
+  laid_bytes_ -= footprint(u.ops);
+  u.ops = LaidUnit{};
   u.arena.reset();
   u.current = false;
 }
 
 void LazyLayout::trim(float top, float bottom, std::size_t budget) {
   if (laid_bytes_ <= std::max(budget, trimmed_to_bytes_) || units_.empty()) return;
-  const std::size_t first = box_holder(block_at(top));
-  const std::size_t last = block_at(bottom);
+  const std::size_t first = box_holder(unit_at(top));
+  const std::size_t last = unit_at(bottom);
   for (std::size_t k = 0; k < units_.size(); ++k)
-    if ((k < first || k > last) && footprint(units_[k].laid_block) > 0) release(k);
+    if ((k < first || k > last) && footprint(units_[k].ops) > 0) release(k);
   trimmed_to_bytes_ = laid_bytes_;
 }
 
@@ -213,17 +213,17 @@ void LazyLayout::update_offsets() {
   changed_from_ = static_cast<std::size_t>(-1);
 }
 
-const LaidBlock& LazyLayout::block(std::size_t k) {
+const LaidUnit& LazyLayout::laid_unit(std::size_t k) {
   if (!units_[k].current) {
     lay_out(k);
     update_offsets();
   }
-  return units_[k].laid_block;
+  return units_[k].ops;
 }
 
 std::size_t LazyLayout::box_holder(std::size_t k) const {
-  if (plan_.parts[k].kind != BlockPart::code_lines && plan_.parts[k].kind != BlockPart::table_rows) return k;
-  while (!plan_.parts[k].first) --k;
+  if (plan_.units[k].kind != Unit::code_lines && plan_.units[k].kind != Unit::table_rows) return k;
+  while (!plan_.units[k].first) --k;
   return k;
 }
 
@@ -231,37 +231,37 @@ float LazyLayout::block_y(Index b) {
   const auto after = std::upper_bound(plan_.blocks_end.begin(), plan_.blocks_end.end(), b);
   if (after == plan_.blocks_end.end()) return height_;
   const auto k = static_cast<std::size_t>(after - plan_.blocks_end.begin());
-  const float within = block(k).tops[b - blocks_of(*doc_, plan_.parts[k]).begin];
+  const float within = laid_unit(k).tops[b - blocks_of(*doc_, plan_.units[k]).begin];
   return offsets_[k] + within;
 }
 
 float LazyLayout::span_of(std::size_t k) const {
-  const float gap_after = k + 1 < plan_.parts.size() ? gap_before(k + 1) : gap_;
+  const float gap_after = k + 1 < plan_.units.size() ? gap_before(k + 1) : gap_;
   return std::max(units_[k].height + gap_after, 1.0f);
 }
 
-std::size_t LazyLayout::block_at(float y) const {
+std::size_t LazyLayout::unit_at(float y) const {
   const auto after = std::upper_bound(offsets_.begin(), offsets_.end(), y);
   return after == offsets_.begin() ? 0 : static_cast<std::size_t>(after - offsets_.begin()) - 1;
 }
 
 Place LazyLayout::place_at(float y) const {
   if (units_.empty()) return {};
-  const std::size_t k = block_at(y);
+  const std::size_t k = unit_at(y);
   return {k, (y - offsets_[k]) / span_of(k)};
 }
 
 float LazyLayout::y_of(const Place& place) {
-  if (place.block >= units_.size()) return height_;
-  block(place.block);
-  return offsets_[place.block] + place.fraction * span_of(place.block);
+  if (place.unit >= units_.size()) return height_;
+  laid_unit(place.unit);
+  return offsets_[place.unit] + place.fraction * span_of(place.unit);
 }
 
 void LazyLayout::lay_out_band(float top, float bottom) {
   if (units_.empty()) return;
   // Laying out a unit moves those below it: the walk keeps the next
   // unit's offset current as it goes.
-  for (std::size_t k = block_at(top); k < units_.size() && offsets_[k] <= bottom; ++k) {
+  for (std::size_t k = unit_at(top); k < units_.size() && offsets_[k] <= bottom; ++k) {
     lay_out(k);
     next_offset(k);
   }

@@ -24,13 +24,13 @@ namespace markdown {
 
 // A unit's height at a width and style, guessed from its sketch without
 // shaping a word.
-float estimated_height(const BlockSketch& sketch, float width, const LayoutStyle& style);
+float estimated_height(const UnitSketch& sketch, float width, const LayoutStyle& style);
 
 // A place in the document that survives heights changing around it: a
 // unit and how far down it, as a fraction of the unit and the gap after it
 // (below 0 or past 1 above the first unit or below the last).
 struct Place {
-  std::size_t block = 0;
+  std::size_t unit = 0;
   float fraction = 0.0f;
 };
 
@@ -54,8 +54,8 @@ class LazyLayout {
   // is the real one, though its ops may have been let go since.
   bool laid(std::size_t k) const { return units_[k].laid; }
   // Unit k, laid out first when it was not: the units below it move.
-  const LaidBlock& block(std::size_t k);
-  const BlockPart& part(std::size_t k) const { return plan_.parts[k]; }
+  const LaidUnit& laid_unit(std::size_t k);
+  const Unit& unit(std::size_t k) const { return plan_.units[k]; }
   // The unit whose ops reach down into unit k from above: the first run of
   // a huge code block draws the box around all of its lines, that of a huge
   // table the frame around all of its rows. k otherwise.
@@ -72,7 +72,7 @@ class LazyLayout {
   float block_y(Index b);
 
   // The unit a document y falls in (the last one past the end).
-  std::size_t block_at(float y) const;
+  std::size_t unit_at(float y) const;
   // The unit and the part of it at document y, and back.
   Place place_at(float y) const;
   float y_of(const Place& place);
@@ -93,7 +93,7 @@ class LazyLayout {
   // Once the laid-out units hold more than `budget` bytes, lets go of the
   // ops of every unit outside document y [top, bottom]: a 10 MB document
   // laid out whole takes hundreds of MB. They keep their heights and are
-  // laid out again when next needed. No reference from block() may be held
+  // laid out again when next needed. No reference from laid_unit() may be held
   // across it.
   void trim(float top, float bottom, std::size_t budget);
   std::size_t laid_bytes() const { return laid_bytes_; }
@@ -102,10 +102,10 @@ class LazyLayout {
   std::size_t laid_count() const { return laid_count_; }
 
  private:
-  struct Unit {
-    // While not `current`, what the block was laid out to last (or
+  struct UnitState {
+    // While not `current`, what the unit was laid out to last (or
     // nothing): never read, only replaced.
-    LaidBlock laid_block;
+    LaidUnit ops;
     std::unique_ptr<StringArena> arena;
     float height = 0.0f;
     bool laid = false;
@@ -121,7 +121,7 @@ class LazyLayout {
   void finish_grid(Index table);
   void release(std::size_t k);
   // The gap between unit k and the one before: none inside a block.
-  float gap_before(std::size_t k) const { return plan_.parts[k].first ? gap_ : 0.0f; }
+  float gap_before(std::size_t k) const { return plan_.units[k].first ? gap_ : 0.0f; }
   float span_of(std::size_t k) const;
   // The top of the unit after k. A block's top falls on a whole point: at
   // a scroll of whole points the block is then drawn at the same pixels
@@ -130,7 +130,7 @@ class LazyLayout {
   // The runs of one block follow each other exactly, as in the whole block.
   float top_after(std::size_t k) const {
     const float top = offsets_[k] + units_[k].height + gap_before(k + 1);
-    return plan_.parts[k + 1].first ? std::round(top) : top;
+    return plan_.units[k + 1].first ? std::round(top) : top;
   }
   // Offsets below a changed unit are brought up to date at once, before
   // anything reads them.
@@ -144,7 +144,7 @@ class LazyLayout {
   float width_ = 0.0f;
   float gap_ = 0.0f;
   LayoutPlan plan_;
-  std::vector<Unit> units_;
+  std::vector<UnitState> units_;
   // Frees the units of the document before, which a hundred thousand laid
   // out blocks make take tens of ms.
   std::thread retiring_;
@@ -159,7 +159,7 @@ class LazyLayout {
   std::size_t changed_from_ = static_cast<std::size_t>(-1);
   std::size_t pending_ = 0;
   std::size_t laid_count_ = 0;
-  // What the units' laid_blocks hold, stale ones included.
+  // What the units' ops hold, stale ones included.
   std::size_t laid_bytes_ = 0;
   // What they held after the last trim: when the units around the view
   // alone pass the budget, the next trim waits until more is laid out.

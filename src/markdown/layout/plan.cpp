@@ -31,12 +31,12 @@ std::string_view code_of(const Document& doc, const Block& b) { return doc.slice
 
 float line_breaks(std::string_view text) { return static_cast<float>(std::count(text.begin(), text.end(), '\n')); }
 
-void split_code(const Document& doc, Index top, std::vector<BlockPart>& parts) {
+void split_code(const Document& doc, Index top, std::vector<Unit>& units) {
   const Block& b = doc.blocks[top];
   const std::string_view code = code_of(doc, b);
   const float breaks = line_breaks(code);
   if (breaks < static_cast<float>(code_run_lines * split_min_runs)) {
-    parts.push_back(BlockPart::whole_block(top));
+    units.push_back(Unit::whole_block(top));
     return;
   }
   const auto total = static_cast<Index>(breaks) + 1;
@@ -44,7 +44,7 @@ void split_code(const Document& doc, Index top, std::vector<BlockPart>& parts) {
   ends.push_back(code.size());
   std::size_t begin = 0;
   for (const std::size_t end : ends) {
-    parts.push_back({.kind = BlockPart::code_lines,
+    units.push_back({.kind = Unit::code_lines,
                      .top = top,
                      .range = {b.literal.begin + static_cast<Index>(begin), b.literal.begin + static_cast<Index>(end)},
                      .first = begin == 0,
@@ -64,44 +64,44 @@ Index table_rows_per_run(const Document& doc, Index table) {
 
 // A list's items or a table's rows, in runs of `run_size` when there are
 // enough of them.
-void split_children(const Document& doc, Index top, BlockPart::Kind kind, Index run_size,
-                    std::vector<BlockPart>& parts) {
+void split_children(const Document& doc, Index top, Unit::Kind kind, Index run_size,
+                    std::vector<Unit>& units) {
   const Block& block = doc.blocks[top];
   Index children = 0;
   for (Index c = top + 1; c < block.end; c = doc.blocks[c].end) ++children;
   if (children <= run_size * split_min_runs) {
-    parts.push_back(BlockPart::whole_block(top));
+    units.push_back(Unit::whole_block(top));
     return;
   }
   Index before = 0;
   for (Index c = top + 1; c < block.end;) {
-    BlockPart run{.kind = kind, .top = top, .range = {c, c}, .first = before == 0, .last = false, .before = before,
+    Unit run{.kind = kind, .top = top, .range = {c, c}, .first = before == 0, .last = false, .before = before,
                   .total = children};
     for (Index n = 0; n < run_size && c < block.end; ++n, ++before) c = doc.blocks[c].end;
     run.range.end = c;
     run.last = c >= block.end;
-    parts.push_back(run);
+    units.push_back(run);
   }
 }
 
 // A top-level block's units: itself, or its runs when it is huge.
-void split(const Document& doc, Index top, std::vector<BlockPart>& parts) {
+void split(const Document& doc, Index top, std::vector<Unit>& units) {
   switch (doc.blocks[top].kind) {
     case BlockKind::code_block:
-      return split_code(doc, top, parts);
+      return split_code(doc, top, units);
     case BlockKind::list:
-      return split_children(doc, top, BlockPart::list_items, list_run_items, parts);
+      return split_children(doc, top, Unit::list_items, list_run_items, units);
     case BlockKind::table:
-      return split_children(doc, top, BlockPart::table_rows, table_rows_per_run(doc, top), parts);
+      return split_children(doc, top, Unit::table_rows, table_rows_per_run(doc, top), units);
     default:
-      parts.push_back(BlockPart::whole_block(top));
+      units.push_back(Unit::whole_block(top));
   }
 }
 
 // The first position a unit shows, or no_index.
-Index first_position(const Document& doc, const BlockPart& part) {
-  if (part.kind == BlockPart::code_lines) return part.range.begin;
-  const Span blocks = blocks_of(doc, part);
+Index first_position(const Document& doc, const Unit& unit) {
+  if (unit.kind == Unit::code_lines) return unit.range.begin;
+  const Span blocks = blocks_of(doc, unit);
   for (Index i = blocks.begin; i < blocks.end; ++i) {
     const Block& b = doc.blocks[i];
     if (b.runs_begin < b.runs_end) return doc.runs[b.runs_begin].text.begin;
@@ -112,15 +112,15 @@ Index first_position(const Document& doc, const BlockPart& part) {
 
 }  // namespace
 
-BlockSketch sketch_of(const Document& doc, const BlockPart& part) {
-  BlockSketch s;
-  if (part.kind == BlockPart::code_lines) {
-    s.code_lines = line_breaks(doc.slice(part.range)) + (part.last ? 1.0f : 0.0f);
+UnitSketch sketch_of(const Document& doc, const Unit& unit) {
+  UnitSketch s;
+  if (unit.kind == Unit::code_lines) {
+    s.code_lines = line_breaks(doc.slice(unit.range)) + (unit.last ? 1.0f : 0.0f);
     s.code_blocks = 1.0f;
-    s.code_edges = (part.first ? 1.0f : 0.0f) + (part.last ? 1.0f : 0.0f);
+    s.code_edges = (unit.first ? 1.0f : 0.0f) + (unit.last ? 1.0f : 0.0f);
     return s;
   }
-  const Span blocks = blocks_of(doc, part);
+  const Span blocks = blocks_of(doc, unit);
   for (Index i = blocks.begin; i < blocks.end; ++i) {
     const Block& b = doc.blocks[i];
     for (Index r = b.runs_begin; r < b.runs_end && !s.images; ++r) s.images = doc.runs[r].kind == RunKind::image;
@@ -142,15 +142,15 @@ BlockSketch sketch_of(const Document& doc, const BlockPart& part) {
 
 LayoutPlan plan_layout(const Document& doc) {
   LayoutPlan plan;
-  for (Index top : top_level_blocks(doc)) split(doc, top, plan.parts);
-  const std::size_t n = plan.parts.size();
+  for (Index top : top_level_blocks(doc)) split(doc, top, plan.units);
+  const std::size_t n = plan.units.size();
   plan.sketches.reserve(n);
   plan.blocks_end.reserve(n);
   plan.text_starts.assign(n, no_index);
   for (std::size_t k = 0; k < n; ++k) {
-    plan.sketches.push_back(sketch_of(doc, plan.parts[k]));
-    plan.blocks_end.push_back(blocks_of(doc, plan.parts[k]).end);
-    plan.text_starts[k] = first_position(doc, plan.parts[k]);
+    plan.sketches.push_back(sketch_of(doc, plan.units[k]));
+    plan.blocks_end.push_back(blocks_of(doc, plan.units[k]).end);
+    plan.text_starts[k] = first_position(doc, plan.units[k]);
   }
   Index next = static_cast<Index>(doc.text.size());
   for (std::size_t k = n; k > 0; --k) {
@@ -160,8 +160,8 @@ LayoutPlan plan_layout(const Document& doc) {
   // The runs of one block follow each other, its first run first.
   for (std::size_t k = 0; k < n;) {
     std::size_t end = k + 1;
-    while (end < n && !plan.parts[end].first) ++end;
-    if (plan.parts[k].kind == BlockPart::table_rows) {
+    while (end < n && !plan.units[end].first) ++end;
+    if (plan.units[k].kind == Unit::table_rows) {
       bool images = false;
       for (std::size_t j = k; j < end; ++j) images |= plan.sketches[j].images;
       for (std::size_t j = k; j < end; ++j) plan.sketches[j].images = images;
@@ -178,15 +178,15 @@ std::vector<Index> top_level_blocks(const Document& doc) {
   return tops;
 }
 
-Span blocks_of(const Document& doc, const BlockPart& part) {
-  switch (part.kind) {
-    case BlockPart::whole:
-      return {part.top, doc.blocks[part.top].end};
-    case BlockPart::code_lines:
-      return part.first ? Span{part.top, part.top + 1} : Span{part.top + 1, part.top + 1};
-    case BlockPart::list_items:
-    case BlockPart::table_rows:
-      return {part.first ? part.top : part.range.begin, part.range.end};
+Span blocks_of(const Document& doc, const Unit& unit) {
+  switch (unit.kind) {
+    case Unit::whole:
+      return {unit.top, doc.blocks[unit.top].end};
+    case Unit::code_lines:
+      return unit.first ? Span{unit.top, unit.top + 1} : Span{unit.top + 1, unit.top + 1};
+    case Unit::list_items:
+    case Unit::table_rows:
+      return {unit.first ? unit.top : unit.range.begin, unit.range.end};
   }
   return {};
 }

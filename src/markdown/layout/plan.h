@@ -12,13 +12,13 @@
 
 namespace markdown {
 
-// What one piece of layout shows: a whole top-level block, or a run of the
-// lines of a huge code block, of the items of a huge list or of the rows of
+// A unit of layout: a whole top-level block, or a run of the lines of a
+// huge code block, of the items of a huge list or of the rows of
 // a huge table, laid out on its own. A run's layout is the stretch of the
 // whole block's that it shows, moved up to its own top: a list's run starts
 // with the gap above its first item, and a code block's or a table's first
 // run carries the box or frame of the whole block.
-struct BlockPart {
+struct Unit {
   enum Kind : std::uint8_t { whole, code_lines, list_items, table_rows };
   Kind kind = whole;
   Index top = 0;
@@ -33,20 +33,20 @@ struct BlockPart {
   // list_items: the list's items, for the width of its widest number.
   Index total = 0;
 
-  static BlockPart whole_block(Index top) {
-    BlockPart part;
-    part.top = top;
-    return part;
+  static Unit whole_block(Index top) {
+    Unit unit;
+    unit.top = top;
+    return unit;
   }
 };
 
-// The blocks whose tops a part's layout holds (LaidBlock::tops[b - begin]):
+// The blocks whose tops a unit's layout holds (LaidUnit::tops[b - begin]):
 // a later run of code lines holds none.
-Span blocks_of(const Document& doc, const BlockPart& part);
+Span blocks_of(const Document& doc, const Unit& unit);
 
 // What a top-level block holds, counted once per document, from which its
 // height at any width and size is guessed without shaping a word.
-struct BlockSketch {
+struct UnitSketch {
   float prose_bytes = 0.0f;    // text of paragraphs, items, cells
   float prose_blocks = 0.0f;   // blocks holding that text
   float heading_blocks = 0.0f;
@@ -58,18 +58,18 @@ struct BlockSketch {
   bool images = false;
 };
 
-BlockSketch sketch_of(const Document& doc, const BlockPart& part);
+UnitSketch sketch_of(const Document& doc, const Unit& unit);
 // A document's units and what is known of them before any is laid out:
 // made with the document, on the thread that parses a large one, since
 // sketching a 10 MB text (colouring a huge code block to find where its
 // runs may start) costs more than a frame.
 struct LayoutPlan {
-  std::vector<BlockPart> parts;
+  std::vector<Unit> units;
   // Where the blocks each unit holds end (see blocks_of): non-decreasing.
   std::vector<Index> blocks_end;
   // See LazyLayout::text_starts.
   std::vector<Index> text_starts;
-  std::vector<BlockSketch> sketches;
+  std::vector<UnitSketch> sketches;
 };
 
 LayoutPlan plan_layout(const Document& doc);

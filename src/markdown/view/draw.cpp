@@ -146,18 +146,18 @@ void View::show(ui::Context& ctx, std::string_view text, std::uint64_t revision)
   // Only the units that meet the visible part are drawn, and the one whose
   // box reaches into it from above.
   const std::vector<float>& offsets = layout_.offsets();
-  const std::size_t first = layout_.block_at(pass.clip_min.y - origin.y);
-  for (std::size_t b = layout_.size() > 0 ? layout_.box_holder(first) : 0;
-       b < layout_.size() && origin.y + offsets[b] <= pass.clip_max.y; b = std::max(b + 1, first)) {
-    const LaidBlock& block = layout_.block(b);
-    const ImVec2 at(origin.x, origin.y + offsets[b]);
-    if (block.reach.empty() || at.y + block.reach.back() < pass.clip_min.y) continue;
+  const std::size_t first = layout_.unit_at(pass.clip_min.y - origin.y);
+  for (std::size_t k = layout_.size() > 0 ? layout_.box_holder(first) : 0;
+       k < layout_.size() && origin.y + offsets[k] <= pass.clip_max.y; k = std::max(k + 1, first)) {
+    const LaidUnit& unit = layout_.laid_unit(k);
+    const ImVec2 at(origin.x, origin.y + offsets[k]);
+    if (unit.reach.empty() || at.y + unit.reach.back() < pass.clip_min.y) continue;
     // The first op that reaches into the visible band; the walk ends at the
     // first op that starts below it.
-    const auto from = std::partition_point(block.reach.begin(), block.reach.end(),
+    const auto from = std::partition_point(unit.reach.begin(), unit.reach.end(),
                                            [&](float reach) { return at.y + reach < pass.clip_min.y; });
-    for (auto i = static_cast<std::size_t>(from - block.reach.begin()); i < block.ops.size(); ++i) {
-      const Op& op = block.ops[i];
+    for (auto i = static_cast<std::size_t>(from - unit.reach.begin()); i < unit.ops.size(); ++i) {
+      const Op& op = unit.ops[i];
       if (at.y + op.min.y > pass.clip_max.y) break;
       if (at.y + op.max.y >= pass.clip_min.y) draw_op(pass, op, at);
     }
@@ -167,7 +167,7 @@ void View::show(ui::Context& ctx, std::string_view text, std::uint64_t revision)
   pass.layers.Merge(dl);
   handle_click(ctx, pass.hovered, placement);
   settle(ctx, placement);
-  // Drawn and settled: nothing holds a laid-out block now.
+  // Drawn and settled: nothing holds a laid-out unit now.
   const float view_top = ImGui::GetScrollY() - placement.base;
   const float view_height = ImGui::GetCurrentWindow()->InnerRect.GetHeight();
   layout_.trim(view_top - view_height, view_top + 2 * view_height, pacing_.laid_budget_bytes);

@@ -92,30 +92,30 @@ bool is_text(const Op& op) { return op.kind == OpKind::text && shown_span(op).ha
 // in the half of it next to some text is on that text.
 float line_slack(const Op& op) { return op.size * (text_line_height_ratio - 1.0f) / 2; }
 
-// The top-level block a document y falls in, the nearer one when it falls
+// The unit a document y falls in, the nearer one when it falls
 // in the gap between two.
-std::size_t block_at(const LaidDocument& laid, float y) {
+std::size_t unit_at(const LaidDocument& laid, float y) {
   const std::vector<float>& offsets = laid.layout->offsets();
-  std::size_t k = laid.layout->block_at(y);
+  std::size_t k = laid.layout->unit_at(y);
   if (k + 1 < offsets.size()) {
-    const float bottom = offsets[k] + laid.layout->block(k).height;
+    const float bottom = offsets[k] + laid.layout->laid_unit(k).height;
     if (y > bottom && y - bottom > offsets[k + 1] - y) ++k;
   }
   return k;
 }
 
-// The text op of block b nearest to local point p: on its line first, then
+// The text op of a unit nearest to local point p: on its line first, then
 // nearest across. Ops are sorted by top and no text op is taller than
 // text_height, so the ops of p's line lie in a narrow window; beyond it the
 // nearest text above and below are found by walking out of the window.
-const Op* nearest_text_op(const LaidBlock& block, ImVec2 p) {
-  const std::vector<Op>& ops = block.ops;
+const Op* nearest_text_op(const LaidUnit& unit, ImVec2 p) {
+  const std::vector<Op>& ops = unit.ops;
   const auto top_below = [&](float y) {
     return static_cast<std::size_t>(
         std::partition_point(ops.begin(), ops.end(), [&](const Op& op) { return op.min.y < y; }) - ops.begin());
   };
-  const std::size_t lo = top_below(p.y - block.text_height);
-  const std::size_t hi = top_below(p.y + block.text_height);
+  const std::size_t lo = top_below(p.y - unit.text_height);
+  const std::size_t hi = top_below(p.y + unit.text_height);
   const Op* best = nullptr;
   float best_dy = FLT_MAX, best_dx = FLT_MAX;
   const auto consider = [&](const Op& op) {
@@ -231,10 +231,10 @@ Index op_character_at(const Op& op, float x) {
 
 Hit position_at(const LaidDocument& laid, ImVec2 point) {
   if (laid.layout->size() == 0) return {};
-  const std::size_t k = block_at(laid, point.y);
-  const LaidBlock& block = laid.layout->block(k);
+  const std::size_t k = unit_at(laid, point.y);
+  const LaidUnit& unit = laid.layout->laid_unit(k);
   const ImVec2 local(point.x, point.y - laid.layout->offsets()[k]);
-  const Op* op = nearest_text_op(block, local);
+  const Op* op = nearest_text_op(unit, local);
   if (!op) return {};
   Hit hit;
   hit.op = op;
@@ -251,22 +251,22 @@ std::optional<float> y_of(const LaidDocument& laid, Index position) {
   if (starts.empty()) return std::nullopt;
   const auto after = std::upper_bound(starts.begin(), starts.end(), position);
   const std::size_t k = after == starts.begin() ? 0 : static_cast<std::size_t>(after - starts.begin()) - 1;
-  const LaidBlock& block = laid.layout->block(k);
+  const LaidUnit& unit = laid.layout->laid_unit(k);
   const float block_top = laid.layout->offsets()[k];
-  for (const Op& op : block.ops) {
+  for (const Op& op : unit.ops) {
     const std::optional<Span> span = shown_span(op);
     if (span && position >= span->begin && position < span->end) return block_top + op.min.y;
   }
   // Text no op shows (a table's cells beyond the right edge are not laid
   // out): the top of the innermost block that holds it.
   const Document& doc = *laid.doc;
-  const Span blocks = blocks_of(doc, laid.layout->part(k));
+  const Span blocks = blocks_of(doc, laid.layout->unit(k));
   float top = block_top;
   for (Index b = blocks.begin; b < blocks.end; ++b) {
     const Block& held = doc.blocks[b];
     if (held.runs_begin == held.runs_end || position < doc.runs[held.runs_begin].text.begin) continue;
     if (position >= doc.runs[held.runs_end - 1].text.end) continue;
-    top = block_top + block.tops[b - blocks.begin];
+    top = block_top + unit.tops[b - blocks.begin];
     break;
   }
   return top;
@@ -275,13 +275,13 @@ std::optional<float> y_of(const LaidDocument& laid, Index position) {
 void range_rects(const LaidDocument& laid, Span range, float top, float bottom,
                  const std::function<void(ImVec2 min, ImVec2 max)>& rect) {
   const std::vector<float>& offsets = laid.layout->offsets();
-  for (std::size_t k = laid.layout->block_at(top); k < offsets.size() && offsets[k] <= bottom; ++k) {
-    const LaidBlock& block = laid.layout->block(k);
+  for (std::size_t k = laid.layout->unit_at(top); k < offsets.size() && offsets[k] <= bottom; ++k) {
+    const LaidUnit& unit = laid.layout->laid_unit(k);
     const float y0 = offsets[k];
-    const auto from = std::partition_point(block.reach.begin(), block.reach.end(),
+    const auto from = std::partition_point(unit.reach.begin(), unit.reach.end(),
                                            [&](float reach) { return y0 + reach < top; });
-    for (auto i = static_cast<std::size_t>(from - block.reach.begin()); i < block.ops.size(); ++i) {
-      const Op& op = block.ops[i];
+    for (auto i = static_cast<std::size_t>(from - unit.reach.begin()); i < unit.ops.size(); ++i) {
+      const Op& op = unit.ops[i];
       if (y0 + op.min.y > bottom) break;
       if (y0 + op.max.y < top) continue;
       const std::optional<Extent> part = range_extent(op, range);

@@ -138,11 +138,11 @@ void View::lay_out_anew(ui::Context& ctx, float width, bool new_text, bool same_
   }
   if (scrolled) {
     const float top = layout.y_of(kept);
-    hold(ctx, at, {kept.block, top - layout.offsets()[kept.block]});
+    hold(ctx, at, {kept.unit, top - layout.offsets()[kept.unit]});
   }
   if (new_text) {
     // Places past the end of a new text are gone; the rest stay reachable.
-    const auto past_end = [&](const Place& place) { return place.block >= layout.size(); };
+    const auto past_end = [&](const Place& place) { return place.unit >= layout.size(); };
     std::erase_if(back_, past_end);
     std::erase_if(forward_, past_end);
   }
@@ -152,15 +152,15 @@ View::ViewAnchor View::anchor_of(const Placement& at) {
   const LazyLayout& layout = layout_;
   const float view_top = ImGui::GetScrollY() - at.base;
   const float view_bottom = view_top + ImGui::GetCurrentWindow()->InnerRect.GetHeight();
-  if (std::abs(ImGui::GetScrollY() - held_.scroll) <= 0.5f && held_.block < layout.size())
+  if (std::abs(ImGui::GetScrollY() - held_.scroll) <= 0.5f && held_.unit < layout.size())
     return held_;
-  std::size_t k = layout.block_at(view_top);
+  std::size_t k = layout.unit_at(view_top);
   while (k + 1 < layout.size() && !layout.laid(k) && layout.offsets()[k + 1] <= view_bottom) ++k;
   return {k, view_top - layout.offsets()[k]};
 }
 
 void View::hold(ui::Context& ctx, const Placement& at, ViewAnchor anchor) {
-  const float top = layout_.offsets()[anchor.block] + anchor.offset;
+  const float top = layout_.offsets()[anchor.unit] + anchor.offset;
   anchor.scroll = std::max(at.base + top, 0.0f);
   held_ = anchor;
   if (std::abs(anchor.scroll - ImGui::GetScrollY()) > 0.5f) scroll_to(ctx, at, top);
@@ -187,10 +187,10 @@ void View::settle(ui::Context& ctx, const Placement& at) {
   ViewAnchor anchor = anchor_of(at);
   const float view_bottom = ImGui::GetScrollY() - at.base + ImGui::GetCurrentWindow()->InnerRect.GetHeight();
   const bool more =
-      layout.lay_out_more(layout.block_at(view_bottom), std::chrono::steady_clock::now() + pacing_.slice_budget);
+      layout.lay_out_more(layout.unit_at(view_bottom), std::chrono::steady_clock::now() + pacing_.slice_budget);
   // The frame is drawn: the next one opens with the text at the top where
   // this one had it, whatever scrolls it meanwhile.
-  anchor.scroll = std::max(at.base + layout.offsets()[anchor.block] + anchor.offset, 0.0f);
+  anchor.scroll = std::max(at.base + layout.offsets()[anchor.unit] + anchor.offset, 0.0f);
   const float moved = anchor.scroll - window->Scroll.y;
   held_ = anchor;
   if (std::abs(moved) > 0.5f) window->Scroll.y = anchor.scroll;

@@ -103,7 +103,7 @@ class View {
   LaidDocument laid_document() { return {&doc_, &layout_}; }
   // Units laid out since the view was made, and whether any
   // still stands in with an estimated height: for tests and benchmarks.
-  std::size_t blocks_laid_out() const { return layout_.laid_count(); }
+  std::size_t units_laid_out() const { return layout_.laid_count(); }
   bool layout_settled() const { return layout_.pending() == 0; }
   void set_layout_pacing(const LayoutPacing& pacing) { pacing_ = pacing; }
   // The selected positions, in document order; empty when nothing is.
@@ -162,7 +162,7 @@ class View {
   // none is) and the area's top below that unit's top, with the scroll
   // offset it was taken at.
   struct ViewAnchor {
-    std::size_t block = 0;
+    std::size_t unit = 0;
     float offset = 0.0f;
     float scroll = -1.0f;
   };
