@@ -1,3 +1,7 @@
+// The image loader. Sections:
+//   [SECTION] Files: the same file under any spelling of its path
+//   [SECTION] The loading threads
+//   [SECTION] The loader, on the GUI thread
 #include "markdown/images/loader.h"
 
 #include <imgui_internal.h>
@@ -31,6 +35,7 @@ class CurrentImGui {
   ImGuiContext* saved_;
 };
 
+// [SECTION] Files
 // The same file under any spelling of its path; a file changed since is
 // another image.
 std::string identity_of(const struct stat& info) {
@@ -58,7 +63,7 @@ ResolvedImage resolve_image_destination(std::string_view destination) {
 }
 
 // ---------------------------------------------------------------------------
-// The loading threads
+// [SECTION] The loading threads
 // ---------------------------------------------------------------------------
 
 struct ImageLoader::Job {
@@ -142,7 +147,7 @@ struct ImageLoader::Shared {
 };
 
 // ---------------------------------------------------------------------------
-// The loader, on the GUI thread
+// [SECTION] The loader, on the GUI thread
 // ---------------------------------------------------------------------------
 
 ImageLoader::ImageLoader(const ui::Context& gui, FileReader read_file, std::size_t budget_bytes,

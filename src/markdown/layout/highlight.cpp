@@ -1,3 +1,8 @@
+// Colouring fenced code. Sections:
+//   [SECTION] Characters and keywords: byte classes, each language's keywords
+//   [SECTION] Lexer: tokens of C, C++, Python, Rust and TOML
+//   [SECTION] Restart lines: where a huge block's runs may start lexing
+//   [SECTION] Entry points and themes
 #include "markdown/layout/highlight.h"
 
 #include <algorithm>
@@ -10,6 +15,8 @@ namespace markdown {
 namespace {
 
 using std::size_t;
+
+// [SECTION] Characters and keywords
 
 bool is_space(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
@@ -79,6 +86,7 @@ const Keywords& keywords(Language lang) {
 // that fails to consume is longer than a few bytes or repeatable over the same
 // bytes, which keeps the whole pass linear on any input.
 // Each token goes to `sink` once whole: the last one made may still grow.
+// [SECTION] Lexer
 // The sink returns false to end the pass there.
 template <class Sink>
 class Lexer {
@@ -383,6 +391,7 @@ class Lexer {
   bool stopped_ = false;
 };
 
+// [SECTION] Restart lines
 // Whether any byte of `word` is `c`.
 bool holds_byte(std::uint64_t word, unsigned char c) {
   constexpr std::uint64_t ones = 0x0101010101010101u, highs = 0x8080808080808080u;
@@ -416,6 +425,7 @@ size_t next_opener(std::string_view code, Language lang, size_t from) {
 
 }  // namespace
 
+// [SECTION] Entry points and themes
 Language language_of(std::string_view info) {
   size_t b = 0;
   while (b < info.size() && is_space(static_cast<unsigned char>(info[b]))) ++b;

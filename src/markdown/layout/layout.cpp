@@ -16,6 +16,7 @@
 #include <limits>
 
 #include "markdown/model/alerts.h"
+#include "markdown/model/limits.h"
 #include "markdown/model/shown_text.h"
 #include "text/bidi.h"
 #include "markdown/layout/highlight.h"
@@ -30,9 +31,6 @@ namespace {
 // [SECTION] Limits and measures
 constexpr float ascent_ratio = text_ascent_ratio;
 constexpr float line_height_ratio = text_line_height_ratio;
-// Nesting deeper than this is laid out at this depth's indentation: a
-// 10,000-deep quote would otherwise leave no width for its text.
-constexpr int max_visual_depth = 24;
 constexpr float quote_indent_pt = 10.0f;
 constexpr float quote_bar_width_pt = 3.0f;
 constexpr float quote_bar_inset_pt = 5.0f;
@@ -411,8 +409,6 @@ class LineBuilder {
 };
 
 // [SECTION] Inline runs: pieces of a long text
-// How much of a long text a line with a reach takes at a time.
-constexpr std::size_t reach_slice_bytes = 4096;
 
 // Where the slice of `text` from `pos` ends: after its last space, so no
 // word is split, or, in a word longer than a slice, at a character's end.

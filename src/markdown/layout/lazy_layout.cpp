@@ -7,6 +7,8 @@
 #include <cmath>
 #include <utility>
 
+#include "markdown/model/limits.h"
+
 
 namespace markdown {
 namespace {

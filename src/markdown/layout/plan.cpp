@@ -3,18 +3,11 @@
 #include <algorithm>
 
 #include "markdown/layout/highlight.h"
+#include "markdown/model/limits.h"
 #include "markdown/model/shown_text.h"
 
 namespace markdown {
 namespace {
-
-// A code block of more lines than this many runs, or a list of more items,
-// is laid out in runs of these sizes: a run takes a few ms to lay out, so a
-// frame lays out what meets the view and stays short whatever the block.
-constexpr Index code_run_lines = 256;
-constexpr Index list_run_items = 128;
-constexpr Index table_run_rows = 128;
-constexpr Index split_min_runs = 8;
 
 bool holds_prose(BlockKind kind) {
   switch (kind) {

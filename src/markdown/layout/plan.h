@@ -74,10 +74,6 @@ struct LayoutPlan {
 
 LayoutPlan plan_layout(const Document& doc);
 
-// A huge table's runs hold about this many cells at most (a run of a very
-// wide table is fewer rows, down to one), and its columns are measured
-// this many cells at a time: about 2 ms.
-inline constexpr std::size_t table_slice_cells = 16384;
 
 // Top-level blocks in document order.
 std::vector<Index> top_level_blocks(const Document& doc);

@@ -147,7 +147,7 @@ struct Document {
   std::vector<Link> links;
   std::vector<Align> alignments;
   // Table rows left out to keep the model small (see max_table_cells in
-  // parse/limits.h), in all tables; each table counts its own.
+  // limits.h), in all tables; each table counts its own.
   Index dropped_table_rows = 0;
   // Where a link to "#name" leads: heading anchors and the ids and names of
   // raw HTML (see anchors.h), each to its block. A heading's anchor wins

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "markdown/model/model.h"
-#include "markdown/parse/limits.h"
+#include "markdown/model/limits.h"
 
 namespace markdown {
 

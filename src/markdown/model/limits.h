@@ -1,11 +1,17 @@
-// The parser's limits, each with its reason, so they can be weighed
-// against each other in one place: what it keeps of a text and a table,
-// and the budgets and sizes that bound cmark's trees and a long text's slices.
+// The parser's and the layout's limits, each with its reason, so they can
+// be weighed against each other in one place: what the parser keeps of a
+// text and a table, the budgets and sizes that bound cmark's trees and a
+// long text's slices, and the sizes of the units a frame lays out.
+//   [SECTION] Parser
+//   [SECTION] Layout
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 namespace markdown {
+
+// [SECTION] Parser
 
 // A document keeps at most this many table cells. cmark fills every short
 // row up to the header's width (at most 524,288 padded cells per table), so a
@@ -64,4 +70,28 @@ constexpr std::size_t tree_budget_bytes(std::size_t input_bytes, std::size_t bas
 inline constexpr std::size_t prose_piece_bytes = std::size_t{64} << 10;
 
 }  // namespace detail
+
+// [SECTION] Layout
+
+// A code block of more lines than this many runs, or a list of more items,
+// is laid out in runs of these sizes: a run takes a few ms to lay out, so a
+// frame lays out what meets the view and stays short whatever the block.
+inline constexpr std::uint32_t code_run_lines = 256;
+inline constexpr std::uint32_t list_run_items = 128;
+inline constexpr std::uint32_t table_run_rows = 128;
+inline constexpr std::uint32_t split_min_runs = 8;
+
+// A huge table's runs hold about this many cells at most (a run of a very
+// wide table is fewer rows, down to one), and its columns are measured
+// this many cells at a time: about 2 ms.
+inline constexpr std::size_t table_slice_cells = 16384;
+
+// Nesting deeper than this is laid out at this depth's indentation: a
+// 10,000-deep quote would otherwise leave no width for its text.
+inline constexpr int max_visual_depth = 24;
+
+// How much of a long text a line with a reach (a table cell, cut at the
+// area's edge) takes at a time.
+inline constexpr std::size_t reach_slice_bytes = 4096;
+
 }  // namespace markdown
