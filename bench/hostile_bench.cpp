@@ -23,9 +23,9 @@
 #include <string>
 #include <vector>
 
+#include "e2e/solid_png.h"
 #include "markdown/view/view.h"
 #include "support/headless.h"
-#include "e2e/solid_png.h"
 #include "support/png_fixture.h"
 #include "support/temp_dir.h"
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "support/png_fixture.h"
 #include "io/png.h"
+#include "support/png_fixture.h"
 
 namespace {
 

@@ -36,8 +36,8 @@
 #include <vector>
 
 
-#include "e2e/x11_harness.h"
 #include "cmark_reference.h"
+#include "e2e/x11_harness.h"
 #include "scale_documents.h"
 #include "support/temp_dir.h"
 

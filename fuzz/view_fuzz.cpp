@@ -15,11 +15,11 @@
 #include <string_view>
 #include <thread>
 
-#include "md2html/html.h"
-#include "markdown/parse/parse.h"
 #include "markdown/model/plain_text.h"
+#include "markdown/parse/parse.h"
 #include "markdown/view/text_hit.h"
 #include "markdown/view/view.h"
+#include "md2html/html.h"
 #include "support/headless.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "ui/exact_text.h"
 #include "text/utf8.h"
+#include "ui/exact_text.h"
 
 namespace ui {
 namespace {

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "io/png.h"
 #include "markdown/images/image_file.h"
 #include "support/png_fixture.h"
-#include "io/png.h"
 
 namespace {
 

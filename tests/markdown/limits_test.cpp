@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
-#include "md2html/html.h"
 #include "markdown/model_checks.h"
 #include "markdown/parse/parse.h"
+#include "md2html/html.h"
 
 namespace markdown {
 namespace {

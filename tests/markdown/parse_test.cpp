@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "md2html/html.h"
 #include "markdown/model_checks.h"
 #include "markdown/parse/parse.h"
+#include "md2html/html.h"
 
 namespace markdown {
 namespace {

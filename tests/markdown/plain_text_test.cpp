@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "markdown/parse/parse.h"
 #include "markdown/model/plain_text.h"
+#include "markdown/parse/parse.h"
 
 namespace markdown {
 namespace {

@@ -14,16 +14,16 @@
 #include <utility>
 #include <vector>
 
-#include "text/bidi.h"
 #include "markdown/layout/layout.h"
 #include "markdown/parse/parse.h"
 #include "markdown/view/view.h"
-#include "text/word_breaks.h"
 #include "support/app_fixture.h"
 #include "support/script_samples.h"
+#include "text/bidi.h"
+#include "text/word_breaks.h"
+#include "ui/exact_text.h"
 #include "ui/fonts/fonts.h"
 #include "ui/fonts/glyph_font.h"
-#include "ui/exact_text.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include "markdown/parse/parse.h"
 #include "markdown/view/view.h"
 #include "support/app_fixture.h"
-#include "ui/exact_text.h"
 #include "support/png_fixture.h"
+#include "ui/exact_text.h"
 
 namespace {
 

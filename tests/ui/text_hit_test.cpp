@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "text/bidi.h"
 #include "markdown/view/text_hit.h"
-#include "text/word_breaks.h"
 #include "support/app_fixture.h"
+#include "text/bidi.h"
+#include "text/word_breaks.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include <string>
 #include <string_view>
 
-#include "md2html/html.h"
 #include "markdown/parse/parse.h"
+#include "md2html/html.h"
 
 int main(int argc, char** argv) {
   bool many = false;

@@ -17,8 +17,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "markdown/images/image_file.h"
 #include "io/file_read.h"
+#include "markdown/images/image_file.h"
 
 namespace ui { class Context; }
 struct ImTextureData;

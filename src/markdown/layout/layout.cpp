@@ -15,15 +15,15 @@
 #include <cfloat>
 #include <limits>
 
+#include "markdown/layout/highlight.h"
 #include "markdown/model/alerts.h"
 #include "markdown/model/limits.h"
 #include "markdown/model/shown_text.h"
 #include "text/bidi.h"
-#include "markdown/layout/highlight.h"
-#include "text/word_breaks.h"
 #include "text/presentation.h"
-#include "ui/exact_text.h"
 #include "text/utf8.h"
+#include "text/word_breaks.h"
+#include "ui/exact_text.h"
 
 namespace markdown {
 namespace {

@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
+#include "markdown/model/alerts.h"
 #include "markdown/parse/cmark_passes.h"
 #include "markdown/parse/definition_list.h"
-#include "markdown/model/alerts.h"
 
 namespace markdown::detail {
 namespace {

@@ -30,8 +30,8 @@ extern "C" {
 }
 
 #include "markdown/model/anchors.h"
-#include "markdown/model/model.h"
 #include "markdown/model/limits.h"
+#include "markdown/model/model.h"
 #include "markdown/parse/tree_budget.h"
 
 namespace markdown::detail {

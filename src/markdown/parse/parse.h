@@ -5,8 +5,8 @@
 
 #include <string_view>
 
-#include "markdown/model/model.h"
 #include "markdown/model/limits.h"
+#include "markdown/model/model.h"
 
 namespace markdown {
 

@@ -5,9 +5,9 @@
 #include <functional>
 
 #include "text/bidi.h"
+#include "text/utf8.h"
 #include "text/word_breaks.h"
 #include "ui/exact_text.h"
-#include "text/utf8.h"
 
 namespace markdown {
 namespace {

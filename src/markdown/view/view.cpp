@@ -8,8 +8,8 @@
 #include <chrono>
 #include <cmath>
 
-#include "ui/fonts/fonts.h"
 #include "ui/exact_text.h"
+#include "ui/fonts/fonts.h"
 
 namespace markdown {
 namespace {

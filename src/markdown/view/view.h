@@ -12,12 +12,12 @@
 #include <string_view>
 #include <vector>
 
-#include "markdown/view/background_parse.h"
-#include "markdown/model/find.h"
 #include "markdown/images/loader.h"
 #include "markdown/layout/layout.h"
 #include "markdown/layout/lazy_layout.h"
+#include "markdown/model/find.h"
 #include "markdown/model/model.h"
+#include "markdown/view/background_parse.h"
 #include "markdown/view/text_hit.h"
 #include "ui/context.h"
 

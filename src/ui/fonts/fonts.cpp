@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <vector>
 
+#include "text/utf8.h"
 #include "ui/fonts/emoji_font.h"
 #include "ui/fonts/face_metrics.h"
 #include "ui/fonts/glyph_font.h"
-#include "text/utf8.h"
 
 namespace ui {
 

@@ -13,11 +13,11 @@
 #include <string_view>
 #include <vector>
 
+#include "text/presentation.h"
+#include "text/scripts.h"
 #include "ui/fonts/face_metrics.h"
 #include "ui/fonts/family.h"
 #include "ui/fonts/font_files.h"
-#include "text/presentation.h"
-#include "text/scripts.h"
 #include "ui/fonts/shaping.h"
 
 namespace ui {

@@ -14,8 +14,8 @@
 #include <string_view>
 #include <vector>
 
-#include "ui/fonts/face_metrics.h"
 #include "text/scripts.h"
+#include "ui/fonts/face_metrics.h"
 
 struct hb_font_t;
 struct hb_buffer_t;
