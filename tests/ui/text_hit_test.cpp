@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "markdown/model/shown_text.h"
 #include "markdown/view/text_hit.h"
 #include "support/app_fixture.h"
 #include "text/bidi.h"
@@ -187,6 +189,55 @@ TEST_F(TextHit, MarginsAndListNumbersAreNoText) {
     EXPECT_FALSE(hit.on_text) << x;
     EXPECT_EQ(hit.position, span_of("dois").begin) << x;
   }
+}
+
+
+// What the ops draw and what find searches (and a copy and a screen reader
+// read) is one text: every character an op shows is in the shown text, and
+// every character of the shown text is on some op, in every kind of block.
+TEST_F(TextHit, TheOpsShowExactlyTheShownText) {
+  show("# T\u00EDtulo *um*\n\n"
+       "Texto **negrito**, `c\u00F3digo`, [liga\u00E7\u00E3o](https://a.example) e nota[^n].  \n"
+       "Depois da quebra <b>html</b> e ![figura](nada.png) fim.\n\n"
+       "> [!NOTE]\n> Aviso com texto.\n\n"
+       "- [x] feita\n- item\n  1. dentro\n\n"
+       "| A | B\u00E9 |\n|---|---|\n| c\u00E9lula | \u0645\u0631\u062D\u0628\u0627 \u0628\u0643 |\n\n"
+       "termo\n:   defini\u00E7\u00E3o \u4E2D\u6587\u5B57 \U0001F600\n\n"
+       "```cpp\nint x = 1;\n```\n\n"
+       "[^n]: A nota.\n");
+  const markdown::Document& d = doc();
+  const auto shown_char = [&](Index at) { return !std::isspace(static_cast<unsigned char>(d.text[at])); };
+
+  std::set<Index> on_ops;
+  for (const PlacedOp& p : text_ops()) {
+    const Span s = *markdown::shown_span(*p.op);
+    EXPECT_EQ(d.text.substr(s.begin, s.end - s.begin), p.op->text);
+    for (Index at = s.begin; at < s.end; ++at)
+      if (shown_char(at)) on_ops.insert(at);
+  }
+
+  markdown::ShownText shown(false);
+  while (!shown.extend(d, 1 << 20)) {}
+  std::set<Index> in_shown_text;
+  for (std::size_t i = 0; i < shown.bytes().size(); ++i) {
+    const Span s = shown.source(i, i + 1);
+    for (Index at = s.begin; at < s.end; ++at)
+      if (shown_char(at)) in_shown_text.insert(at);
+  }
+
+  const auto text_of = [&](const std::set<Index>& positions) {
+    std::string text;
+    for (const Index at : positions) text += d.text[at];
+    return text;
+  };
+  EXPECT_EQ(text_of(on_ops), text_of(in_shown_text));
+  EXPECT_EQ(on_ops, in_shown_text);
+  // Both leave out alike what is not shown: an alert's marker, raw HTML,
+  // an image's alt text.
+  const std::string all = text_of(on_ops);
+  for (const char* drawn : {"negrito", "c\u00E9lula", "\u0645\u0631\u062D\u0628\u0627", "defini\u00E7\u00E3o", "intx=1;", "Anota."})
+    EXPECT_NE(all.find(drawn), std::string::npos) << drawn;
+  for (const char* hidden : {"[!NOTE]", "<b>", "figura"}) EXPECT_EQ(all.find(hidden), std::string::npos) << hidden;
 }
 
 }  // namespace

@@ -564,16 +564,16 @@ class BlockLayouter {
 
   // [SECTION] Inline runs
   // `note`: the footnote this text ends, whose ways back follow it.
-  void lay_out_runs(Index runs_begin, Index runs_end, const Look& base, Index note = no_index) {
-    LineBuilder lines(out_.ops, arena_, x(), width(), y_, paragraph_rtl(runs_begin, runs_end));
-    add_runs(lines, runs_begin, runs_end, base, width());
+  void lay_out_runs(Index block, const Look& base, Index note = no_index) {
+    LineBuilder lines(out_.ops, arena_, x(), width(), y_, paragraph_rtl(block));
+    add_runs(lines, block, base, width());
     if (note != no_index) add_ways_back(lines, note, base);
     lines.finish(base.size);
   }
 
   // A paragraph's direction is that of its first letter with a strong one.
-  bool paragraph_rtl(Index runs_begin, Index runs_end) const {
-    for (Index r = runs_begin; r < runs_end; ++r) {
+  bool paragraph_rtl(Index block) const {
+    for (const Index r : ShownRuns(doc_, block)) {
       if (doc_.runs[r].kind != RunKind::text) continue;
       bool found = false;
       const bool rtl = text::first_strong_is_rtl(doc_.slice(doc_.runs[r].text), found);
@@ -606,9 +606,11 @@ class BlockLayouter {
     }
   }
 
-  // Feeds inline runs to a line builder; `available` bounds image widths.
-  void add_runs(LineBuilder& lines, Index runs_begin, Index runs_end, const Look& base, float available) const {
-    for (Index r = runs_begin; r < runs_end && !lines.past_reach(); ++r) {
+  // Feeds a text block's runs to a line builder; `available` bounds image
+  // widths.
+  void add_runs(LineBuilder& lines, Index block, const Look& base, float available) const {
+    for (const Index r : ShownRuns(doc_, block)) {
+      if (lines.past_reach()) break;
       const Run& run = doc_.runs[r];
       Look look = base;
       look.style = run.style;
@@ -652,7 +654,7 @@ class BlockLayouter {
           lines.add_text({doc_.slice(run.text), run.text.begin}, label);
           break;
         }
-        case RunKind::html_inline:
+        case RunKind::html_inline:  // never shown
           break;
       }
     }
@@ -759,19 +761,19 @@ class BlockLayouter {
         return i;
       case BlockKind::paragraph: {
         gap_before();
-        lay_out_runs(first_drawn_run(doc_, i), b.runs_end, base_look(style_.body_pt, false), note_ended_by(i));
+        lay_out_runs(i, base_look(style_.body_pt, false), note_ended_by(i));
         return i;
       }
       case BlockKind::heading: {
         gap_before();
         if (stack_.empty() && i > 0) y_ += style_.body_pt * 0.4f;
         const int level = std::clamp<int>(b.level, 1, 6);
-        lay_out_runs(b.runs_begin, b.runs_end, base_look(style_.heading_size(level), level <= 4));
+        lay_out_runs(i, base_look(style_.heading_size(level), level <= 4));
         return i;
       }
       case BlockKind::definition_term: {
         gap_before();
-        lay_out_runs(b.runs_begin, b.runs_end, base_look(style_.body_pt, true));
+        lay_out_runs(i, base_look(style_.body_pt, true));
         return i;
       }
       case BlockKind::code_block:
@@ -998,10 +1000,10 @@ class BlockLayouter {
   };
 
   // A cell on a single line at (0, 0), as wide as its text.
-  Cell lay_out_cell(const Block& b) {
-    const bool header = doc_.blocks[b.parent].header;
+  Cell lay_out_cell(Index i) {
+    const bool header = doc_.blocks[doc_.blocks[i].parent].header;
     Cell cell;
-    cell.rtl = paragraph_rtl(b.runs_begin, b.runs_end);
+    cell.rtl = paragraph_rtl(i);
     LineBuilder lines(cell.ops, arena_, 0.0f, FLT_MAX / 4, cell.height, cell.rtl);
     // A table is cut at the area's right edge, so a cell shows no more
     // than the area's width of its line: a cell of a megabyte is laid out
@@ -1009,7 +1011,7 @@ class BlockLayouter {
     // the edge still does, and a short cell aligned right in it stays
     // beyond the edge as before.
     lines.set_reach(2 * width());
-    add_runs(lines, b.runs_begin, b.runs_end, base_look(style_.body_pt, header), width());
+    add_runs(lines, i, base_look(style_.body_pt, header), width());
     cell.width = lines.cursor_x();
     lines.finish(style_.body_pt);
     return cell;
@@ -1038,7 +1040,7 @@ class BlockLayouter {
       for (Index i = m.next + 1; i < doc_.blocks[m.next].end; i = doc_.blocks[i].end, ++column, ++measured) {
         const Block& b = doc_.blocks[i];
         for (Index r = b.runs_begin; r < b.runs_end; ++r) grid.holds_images |= doc_.runs[r].kind == RunKind::image;
-        const Cell cell = lay_out_cell(b);
+        const Cell cell = lay_out_cell(i);
         arena_.clear();
         grid.row_height.back() = std::max(grid.row_height.back(), cell.height);
         if (grid.column_width.size() <= column) grid.column_width.resize(column + 1, 0.0f);
@@ -1096,7 +1098,7 @@ class BlockLayouter {
       for (Index cell_block = i + 1; cell_block < row_end && c < grid.column_width.size();
            cell_block = doc_.blocks[cell_block].end, ++c) {
         if (cx + table_cell_padding_pt / 2 >= clip_right) break;
-        const Cell cell = lay_out_cell(doc_.blocks[cell_block]);
+        const Cell cell = lay_out_cell(cell_block);
         const Align align =
             t.alignments.begin + c < t.alignments.end ? doc_.alignments[t.alignments.begin + c] : Align::none;
         float dx = cx + table_cell_padding_pt / 2;

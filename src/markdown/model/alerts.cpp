@@ -32,11 +32,4 @@ void mark_alert(Document& doc, Index quote) {
   }
 }
 
-Index first_drawn_run(const Document& doc, Index block) {
-  const Block& b = doc.blocks[block];
-  Index r = b.runs_begin;
-  while (r < b.runs_end && (doc.runs[r].style & style_alert_marker)) ++r;
-  return r;
-}
-
 }  // namespace markdown

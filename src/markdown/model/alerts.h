@@ -1,8 +1,8 @@
 // Alerts: a block quote whose first line is exactly one of five markers
 // ("[!NOTE]" and the others, in any case) is shown with an icon and a title
 // in place of that line. The parse finds them once (mark_alert); the
-// layout, the text shown and a copy read Block::alert and skip the runs of
-// the marker line.
+// layout and a copy read Block::alert, and the marker line's runs are not
+// among a block's shown runs (shown_text.h).
 #pragma once
 
 #include <array>
@@ -34,9 +34,5 @@ inline const AlertKind& kind_of(Alert alert) { return alert_kinds[alert_index(al
 // alert when the first line of its first paragraph is a marker: sets its
 // Block::alert and marks that line's runs with style_alert_marker.
 void mark_alert(Document& doc, Index quote);
-
-// The first run of a text block that is drawn: an alert's marker line
-// gives way to its icon and title.
-Index first_drawn_run(const Document& doc, Index block);
 
 }  // namespace markdown

@@ -122,13 +122,13 @@ class Copier {
     const std::size_t mark = out_.size();
     separate(b, group);
     // An alert's marker line is shown as its title: a line of its own.
-    const Index runs_begin = first_drawn_run(doc_, i);
-    if (alert_.paragraph == i && runs_begin < b.runs_end && doc_.runs[runs_begin].text.begin >= range_.begin)
+    const ShownRuns shown(doc_, i);
+    if (alert_.paragraph == i && !shown.empty() && doc_.runs[*shown.begin()].text.begin >= range_.begin)
       (out_ += alert_.title) += '\n';
     if (span.begin >= range_.begin) out_ += prefix(i);
     const std::size_t content = out_.size();
     if (b.kind == BlockKind::code_block) append_clipped(out_, doc_, shown_code(doc_, b), range_);
-    else append_runs(b, runs_begin);
+    else append_runs(shown);
     if (out_.size() == content) {
       out_.resize(mark);
       return;
@@ -158,14 +158,13 @@ class Copier {
     return !within_one_block_ && range_.begin <= at && (at < range_.end || range_.end >= doc_.text.size());
   }
 
-  // A text block's runs from `runs_begin`: neighbouring runs (words, the
-  // space of a soft break, more words) usually lie side by side in the
-  // text, so they are appended as one stretch.
-  void append_runs(const Block& b, Index runs_begin) {
+  // Neighbouring runs (words, the space of a soft break, more words)
+  // usually lie side by side in the text, so they are appended as one
+  // stretch.
+  void append_runs(const ShownRuns& shown) {
     Span stretch;
-    for (Index r = runs_begin; r < b.runs_end; ++r) {
+    for (const Index r : shown) {
       const Run& run = doc_.runs[r];
-      if (run.kind == RunKind::html_inline) continue;
       if (run.kind == RunKind::hard_break) {
         if (run.text.begin < range_.begin || run.text.begin >= range_.end) continue;
         append_clipped(out_, doc_, stretch, range_);

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 
-#include "markdown/model/alerts.h"
 #include "text/utf8.h"
 
 namespace markdown {
@@ -95,7 +94,7 @@ void ShownText::add_block(const Document& doc, Index b) {
     const Span code = shown_code(doc, block);
     add_text(doc.slice(code), code.begin);
   } else if (text_block(block.kind)) {
-    for (Index r = first_drawn_run(doc, b); r < block.runs_end; ++r) {
+    for (const Index r : ShownRuns(doc, b)) {
       const Run& run = doc.runs[r];
       switch (run.kind) {
         case RunKind::text:
@@ -111,7 +110,7 @@ void ShownText::add_block(const Document& doc, Index b) {
         case RunKind::image:
           add_unit(std::string_view(&block_end, 1), run.text.begin, run.text.begin);
           break;
-        case RunKind::html_inline:
+        case RunKind::html_inline:  // never shown
           break;
       }
     }

@@ -17,6 +17,43 @@ namespace markdown {
 // A code block's code as shown: without the one line break that ends it.
 Span shown_code(const Document& doc, const Block& b);
 
+// The runs of text block `block` that show something, in order: what the
+// layout draws, find searches, a copy gives and a screen reader reads. An
+// alert's marker line gives way to the alert's icon and title, and raw HTML
+// is not shown.
+class ShownRuns {
+ public:
+  class iterator {
+   public:
+    iterator(const Document& doc, Index run, Index end) : doc_(&doc), run_(run), end_(end) { skip(); }
+    Index operator*() const { return run_; }
+    iterator& operator++() {
+      ++run_;
+      skip();
+      return *this;
+    }
+    bool operator==(const iterator& other) const { return run_ == other.run_; }
+
+   private:
+    void skip() {
+      while (run_ < end_ && !shows(doc_->runs[run_])) ++run_;
+    }
+    static bool shows(const Run& run) { return run.kind != RunKind::html_inline && !(run.style & style_alert_marker); }
+
+    const Document* doc_;
+    Index run_, end_;
+  };
+
+  ShownRuns(const Document& doc, Index block) : doc_(doc), block_(doc.blocks[block]) {}
+  iterator begin() const { return {doc_, block_.runs_begin, block_.runs_end}; }
+  iterator end() const { return {doc_, block_.runs_end, block_.runs_end}; }
+  bool empty() const { return begin() == end(); }
+
+ private:
+  const Document& doc_;
+  const Block& block_;
+};
+
 // The query folded the way case-blind finding folds the text.
 std::string fold_case(std::string_view text);
 
