@@ -8,13 +8,18 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <chrono>
 #include <functional>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include "markdown/images/loader.h"
 #include "markdown/layout/lazy_layout.h"
 #include "markdown/parse/parse.h"
 #include "markdown/view/view.h"
 #include "support/app_fixture.h"
+#include "support/png_fixture.h"
 
 namespace {
 
@@ -223,14 +228,19 @@ TEST_F(LayoutRuns, RunsDrawWhatTheWholeBlockDraws) {
 // image (every run of a table holding one, whose columns follow it), and
 // the document ends as a layout made with that size from the start.
 TEST_F(LayoutRuns, AnImageGettingItsSizeLaysOutAgainOnlyTheUnitsThatShowOne) {
+  // Both pictures are far taller than the glyph's room they take while
+  // their size is unknown.
+  const std::vector<std::uint8_t> grey(60 * 60 * 4, 200);
+  const std::string a = dir.write("a.png", encode_png(60, 60, grey)).string();
+  const std::string b = dir.write("b.png", encode_png(60, 60, grey)).string();
   std::string readme = "# In\u00EDcio\n\n";
   for (int i = 0; i < 40; ++i) {
     readme += "Par\u00E1grafo " + std::to_string(i) + ".\n\n";
-    if (i == 20) readme += "antes ![a](a.png) depois\n\n";
+    if (i == 20) readme += "antes ![a](" + a + ") depois\n\n";
   }
   readme += "| n |\n|---|\n";
   for (int r = 0; r < 3000; ++r) readme += "| " + std::to_string(r) + " |\n";
-  readme += "| ![b](b.png) |\n\nfim\n";
+  readme += "| ![b](" + b + ") |\n\nfim\n";
   const markdown::Document parsed = markdown::parse(readme);
   const markdown::LayoutPlan plan = markdown::plan_layout(parsed);
   std::size_t with_images = 0, table_runs = 0;
@@ -242,15 +252,25 @@ TEST_F(LayoutRuns, AnImageGettingItsSizeLaysOutAgainOnlyTheUnitsThatShowOne) {
   EXPECT_EQ(with_images, table_runs + 1);
 
   open("# vazio\n");
+  markdown::ImageLoader loader(h.gui());
+  markdown::LayoutStyle style;
+  markdown::LazyLayout arrived;
   h.frame([&] {
-    float side_px = 10.0f;
-    markdown::LayoutStyle style = markdown::layout_style(h.gui());
-    style.image_box = [&](Index, float) { return ImVec2(side_px, side_px); };
-    markdown::LazyLayout arrived;
+    loader.poll();
+    style = markdown::layout_style(h.gui());
+    style.images = &loader;
     arrived.reset(parsed, plan);
     arrived.invalidate(700.0f, style, false);
     arrived.lay_out_through(FLT_MAX);
-    side_px = 60.0f;
+  });
+  // Frames as the view runs them, until both sizes are known.
+  for (int round = 0; round < 2000 && loader.loading(); ++round) {
+    h.frame([&] { loader.poll(); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_TRUE(loader.take_layout_change());
+  h.frame([&] {
+    loader.poll();
     const std::size_t before = arrived.laid_count();
     arrived.invalidate(700.0f, style, true);
     arrived.lay_out_through(FLT_MAX);

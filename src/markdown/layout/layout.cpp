@@ -16,6 +16,7 @@
 #include <limits>
 
 #include "markdown/layout/highlight.h"
+#include "markdown/images/loader.h"
 #include "markdown/model/alerts.h"
 #include "markdown/model/limits.h"
 #include "markdown/model/shown_text.h"
@@ -641,8 +642,7 @@ class BlockLayouter {
           lines.new_line(base.size);
           break;
         case RunKind::image:
-          lines.add_image(run.link, doc_.slice(run.text), run.outer_link,
-                          style_.image_box ? style_.image_box(run.link, available) : ImVec2(base.size, base.size));
+          lines.add_image(run.link, doc_.slice(run.text), run.outer_link, image_box(run.link, available, base.size));
           break;
         case RunKind::footnote_ref: {
           Look label = look;
@@ -658,6 +658,28 @@ class BlockLayouter {
           break;
       }
     }
+  }
+
+  // One image pixel per point, scaled down to the width when wider; the
+  // spinner and the warning sign take a glyph's room until the size is
+  // known.
+  ImVec2 image_box(Index link, float available, float glyph) const {
+    if (!style_.images) return ImVec2(glyph, glyph);
+    const ImageEntry& image = style_.images->get(link, doc_.slice(doc_.links[link].destination));
+    switch (image.status) {
+      case ImageStatus::ready:
+      case ImageStatus::unloaded: {
+        ImVec2 size(image.size_px.x * style_.image_zoom, image.size_px.y * style_.image_zoom);
+        if (size.x > available && size.x > 0.0f) size = ImVec2(available, size.y * available / size.x);
+        return size;
+      }
+      case ImageStatus::loading:
+        break;
+      case ImageStatus::failed:
+        // The sign stands on the baseline like the text around it.
+        return ImVec2(measure(style_.regular, style_.body_pt, image_warning_sign), style_.body_pt * text_ascent_ratio);
+    }
+    return ImVec2(style_.body_pt, style_.body_pt);
   }
 
   // Emoji stay in colour even where the body face has a grey outline of the

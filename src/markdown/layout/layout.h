@@ -9,7 +9,6 @@
 #include <array>
 #include <cfloat>
 #include <deque>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +20,11 @@
 #include "ui/fonts/shaping.h"
 
 namespace markdown {
+
+class ImageLoader;
+
+// Stands for an image that could not be shown.
+inline constexpr std::string_view image_warning_sign = "\u26A0";
 
 // Fraction of a font's size above its baseline (DejaVu's ascender share),
 // used to set runs of different sizes, and images, on one baseline.
@@ -51,9 +55,10 @@ struct LayoutStyle {
   float stroke_width_pt = 1.0f;
   float noninteractive_rounding = 2.0f;
 
-  // The box an image takes at the given available width, in points; its
-  // size may change as the image loads.
-  std::function<ImVec2(Index link, float available_width)> image_box;
+  // Where the images' sizes come from, as they load; with none, each takes
+  // a glyph's room. An image is one pixel per point at a zoom of 1.
+  ImageLoader* images = nullptr;
+  float image_zoom = 1.0f;
 
   // Whether both lay a document out alike: the same faces, sizes and
   // strokes (how images are sized is not compared).

@@ -105,7 +105,7 @@ void View::draw_image(ui::Context& ctx, const LayoutStyle& style, const RoleColo
     case ImageStatus::failed:
       kind = "md_image_failed";
       ui::draw_text(dl, style.regular, style.body_pt, ImVec2(min.x, max.y - style.body_pt * text_ascent_ratio),
-                    colors[ColorRole::error], warning_sign);
+                    colors[ColorRole::error], image_warning_sign);
       if (tooltip)
         ImGui::SetTooltip("%.*s: %s", static_cast<int>(destination.size()), destination.data(), image.error.c_str());
       break;

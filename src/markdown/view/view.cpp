@@ -8,31 +8,10 @@
 #include <chrono>
 #include <cmath>
 
-#include "ui/exact_text.h"
 #include "ui/fonts/fonts.h"
 
 namespace markdown {
 namespace {
-
-// One image pixel per point, scaled down to the width when wider; the
-// spinner and the warning sign (`warning_width` wide) take a glyph's room
-// until the size is known.
-ImVec2 image_box(const ImageEntry& image, float available, const LayoutStyle& style, float zoom, float warning_width) {
-  switch (image.status) {
-    case ImageStatus::ready:
-    case ImageStatus::unloaded: {
-      ImVec2 size(image.size_px.x * zoom, image.size_px.y * zoom);
-      if (size.x > available && size.x > 0.0f) size = ImVec2(available, size.y * available / size.x);
-      return size;
-    }
-    case ImageStatus::loading:
-      return ImVec2(style.body_pt, style.body_pt);
-    case ImageStatus::failed:
-      // The sign stands on the baseline like the text around it.
-      return ImVec2(warning_width, style.body_pt * text_ascent_ratio);
-  }
-  return ImVec2(style.body_pt, style.body_pt);
-}
 
 }  // namespace
 
@@ -118,12 +97,8 @@ void View::lay_out_anew(ui::Context& ctx, float width, bool new_text, bool same_
   style_generation_ = ctx.style_generation();
   laid_zoom_percent_ = zoom_percent_;
   laid_style_ = layout_style(ctx, zoom_percent_);
-  const float zoom = static_cast<float>(zoom_percent_) / 100.0f;
-  const float warning_width = ui::text_size(laid_style_.regular, laid_style_.body_pt, warning_sign).x;
-  laid_style_.image_box = [this, zoom, warning_width](Index link, float available) {
-    return image_box(images_->get(link, destination_of(link)), available, laid_style_, zoom,
-                     warning_width);
-  };
+  laid_style_.images = images_.get();
+  laid_style_.image_zoom = static_cast<float>(zoom_percent_) / 100.0f;
   if (new_text) layout.reset(doc_, std::move(plan_), std::move(doc_before_));
   layout.invalidate(width, laid_style_, same_sizes);
   if (doc_.text.size() <= pacing_.whole_max_bytes) {

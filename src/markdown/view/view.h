@@ -129,9 +129,6 @@ class View {
   static void show_waiting(ui::Context& ctx);
 
  private:
-  // Stands for an image that could not be shown.
-  static constexpr std::string_view warning_sign = "\u26A0";
-
   // What drawing one frame's ops shares. Found and selected text are
   // filled over the units' own fills (a code block's box, inline code) and
   // under the text itself; the selection over the matches.
