@@ -12,6 +12,8 @@ namespace {
 // Ends every block in the shown text: no UTF-8 text holds this byte, so no
 // query matches across it.
 constexpr char block_end = '\xFF';
+// A picture in a block read alone.
+constexpr std::string_view object_stand_in = "\uFFFC";
 
 Index index(std::size_t n) { return static_cast<Index>(n); }
 
@@ -88,7 +90,7 @@ void ShownText::add_text(std::string_view text, Index begin) {
   }
 }
 
-void ShownText::add_block(const Document& doc, Index b) {
+void ShownText::add_block(const Document& doc, Index b, std::vector<RunStart>* runs) {
   const Block& block = doc.blocks[b];
   if (block.kind == BlockKind::code_block) {
     const Span code = shown_code(doc, block);
@@ -96,6 +98,7 @@ void ShownText::add_block(const Document& doc, Index b) {
   } else if (text_block(block.kind)) {
     for (const Index r : ShownRuns(doc, b)) {
       const Run& run = doc.runs[r];
+      if (runs) runs->push_back({r, index(bytes_.size())});
       switch (run.kind) {
         case RunKind::text:
         case RunKind::soft_break:  // its space
@@ -108,7 +111,7 @@ void ShownText::add_block(const Document& doc, Index b) {
         // A picture stands between the words around it; its alt text is
         // not drawn.
         case RunKind::image:
-          add_unit(std::string_view(&block_end, 1), run.text.begin, run.text.begin);
+          add_unit(one_block_ ? object_stand_in : std::string_view(&block_end, 1), run.text.begin, run.text.begin);
           break;
         case RunKind::html_inline:  // never shown
           break;
@@ -117,6 +120,7 @@ void ShownText::add_block(const Document& doc, Index b) {
   } else {
     return;
   }
+  if (one_block_) return;
   const Index here = pieces_.empty() ? 0 : pieces_.back().end;
   add_unit(std::string_view(&block_end, 1), here, here);
 }
@@ -146,9 +150,10 @@ Span ShownText::source(std::size_t begin, std::size_t end) const {
               byte_for_byte(last) ? z.begin + index(end - z.shown) : z.end};
 }
 
-ShownText ShownText::of_block(const Document& doc, Index b) {
+ShownText ShownText::of_block(const Document& doc, Index b, std::vector<RunStart>* runs) {
   ShownText shown(false);
-  shown.add_block(doc, b);
+  shown.one_block_ = true;
+  shown.add_block(doc, b, runs);
   shown.whole_ = true;
   return shown;
 }

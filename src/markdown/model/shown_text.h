@@ -72,9 +72,18 @@ class ShownText {
   // The Document::text range a range of shown bytes comes from.
   Span source(std::size_t begin, std::size_t end) const;
 
-  // The shown text of one block alone, as it is: where a double-click
-  // looks for the word, whatever style runs its letters lie in.
-  static ShownText of_block(const Document& doc, Index b);
+  // Where a run of a block alone starts in its shown text.
+  struct RunStart {
+    Index run = 0;
+    Index shown = 0;
+  };
+
+  // The shown text of one block alone, as it is read: where a double-click
+  // looks for the word, whatever style runs its letters lie in, and what a
+  // screen reader reads. A picture stands as U+FFFC, the character that
+  // stands for an object in a text, and no byte ends the block. `runs`,
+  // when given, receives where each shown run starts.
+  static ShownText of_block(const Document& doc, Index b, std::vector<RunStart>* runs = nullptr);
   // The shown byte a Document::text position becomes (a unit's first for a
   // position inside one; the end of what was shown before it for a
   // position nothing shows).
@@ -90,12 +99,13 @@ class ShownText {
     Index end = 0;
   };
 
-  void add_block(const Document& doc, Index b);
+  void add_block(const Document& doc, Index b, std::vector<RunStart>* runs = nullptr);
   void add_text(std::string_view text, Index begin);
   void add_unit(std::string_view shown, Index begin, Index end);
   bool byte_for_byte(std::size_t piece) const;
 
   bool folded_;
+  bool one_block_ = false;
   bool whole_ = false;
   Index next_block_ = 1;
   std::string bytes_;
