@@ -1,0 +1,211 @@
+#!/usr/bin/python3
+"""The viewer as a screen reader reads it over AT-SPI.
+
+Starts the real binary on a fresh Xvfb, with a throw-away HOME and XDG
+folders, inside a D-Bus session of its own (which starts the accessibility
+bus on demand), and reads its tree with pyatspi from the system python3:
+the frame, the document, the bar's labels and buttons; then presses the
+reload button through its action after the README changed on disk and waits
+for the counts label to be renamed.
+
+The README beside the binary is a symbolic link to a file in another
+folder: the viewer watches its own folder, so a change to the file behind
+the link shows only once something reloads it, here the button's action.
+"""
+import argparse
+import os
+import pathlib
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+PATIENCE_S = 30.0
+TITLE = "Leitor de README - orvalen"
+FIRST_README = "# Teste\n\nUm README só destes testes.\n"
+SECOND_README = "# Outro\n\nDepois da recarga há mais palavras neste texto.\n\nE outra linha.\n"
+
+
+def counts_line(text):
+    """The bar's counts, as the viewer words them."""
+    lines = text.count("\n") + (1 if text and not text.endswith("\n") else 0)
+    return f"{len(text.split())} palavras \u00b7 {len(text)} caracteres \u00b7 {lines} linhas"
+
+
+# --- Outside the session: server, folders, then the session itself ----------
+
+def start_xvfb(log):
+    read_end, write_end = os.pipe()
+    command = ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1600x1200x24", "-nolisten", "tcp", "-noreset"]
+    setpriv = shutil.which("setpriv")
+    if setpriv:  # the server goes if this script is killed
+        command = [setpriv, "--pdeathsig", "KILL"] + command
+    server = subprocess.Popen(command, pass_fds=(write_end,), stdout=log, stderr=log, stdin=subprocess.DEVNULL)
+    os.close(write_end)
+    with os.fdopen(read_end) as numbers:
+        number = numbers.readline().strip()
+    if not number:
+        server.kill()
+        sys.exit("Xvfb gave no display number")
+    return server, ":" + number
+
+
+def outside(binary):
+    with tempfile.TemporaryDirectory(prefix="orvalen-atspi-") as scratch:
+        root = pathlib.Path(scratch)
+        viewer_dir, text_dir = root / "viewer", root / "text"
+        home = root / "home"
+        for folder in (viewer_dir, text_dir, home):
+            folder.mkdir()
+        shutil.copy(binary, viewer_dir / "orvalen")
+        (text_dir / "README.md").write_text(FIRST_README, encoding="utf-8")
+        (viewer_dir / "README.md").symlink_to(text_dir / "README.md")
+
+        env = {key: value for key, value in os.environ.items()
+               if not key.startswith(("DBUS_", "AT_SPI", "XDG_", "WAYLAND_")) and key not in ("DISPLAY", "HOME")}
+        env["HOME"] = str(home)
+        for name in ("CONFIG", "DATA", "CACHE", "STATE"):
+            env[f"XDG_{name}_HOME"] = str(home / name.lower())
+        runtime = root / "runtime"
+        runtime.mkdir(mode=0o700)
+        env["XDG_RUNTIME_DIR"] = str(runtime)
+
+        with open(root / "xvfb.log", "w") as xvfb_log, open(root / "session.log", "w") as session_log:
+            server, display = start_xvfb(xvfb_log)
+            env["DISPLAY"] = display
+            try:
+                # The session's daemons write to their own log: they must
+                # not hold the test's output open after it ends.
+                session = subprocess.run(
+                    ["dbus-run-session", "--", sys.executable, __file__, "--inside", "--folder", str(root)],
+                    env=env, stdout=session_log, stderr=subprocess.STDOUT, timeout=120)
+            finally:
+                server.kill()
+                server.wait()
+        sys.stdout.write((root / "session.log").read_text(errors="replace"))
+        return session.returncode
+
+
+# --- Inside the session: the viewer and the reader ---------------------------
+
+class Failure(Exception):
+    pass
+
+
+def expect(condition, what):
+    if not condition:
+        raise Failure(what)
+
+
+def wait_for(what, probe, timeout_s=PATIENCE_S):
+    deadline = time.monotonic() + timeout_s
+    while time.monotonic() < deadline:
+        found = probe()
+        if found:
+            return found
+        time.sleep(0.05)
+    raise Failure(f"no {what} after {timeout_s:.0f} s")
+
+
+def children(accessible):
+    return [accessible.getChildAtIndex(i) for i in range(accessible.childCount)]
+
+
+def check_tree(pyatspi, application, readme_link):
+    expect(application.childCount == 1, f"the application has {application.childCount} children, not one window")
+    frame = application.getChildAtIndex(0)
+    expect(frame.getRole() == pyatspi.ROLE_FRAME, f"the window is a {frame.getRoleName()}")
+    expect(frame.name == TITLE, f"the frame is named {frame.name!r}")
+
+    document, bar = children(frame)
+    expect(document.getRole() == pyatspi.ROLE_DOCUMENT_FRAME, f"the document is a {document.getRoleName()}")
+    states = document.getState()
+    for state in (pyatspi.STATE_READ_ONLY, pyatspi.STATE_MANAGES_DESCENDANTS):
+        expect(states.contains(state), f"the document lacks {pyatspi.stateToString(state)}")
+
+    expect(bar.getRole() == pyatspi.ROLE_STATUS_BAR, f"the bar is a {bar.getRoleName()}")
+    wanted = [
+        (pyatspi.ROLE_LABEL, "README.md"),
+        (pyatspi.ROLE_LABEL, str(readme_link)),
+        (pyatspi.ROLE_LABEL, counts_line(FIRST_README)),
+        (pyatspi.ROLE_PUSH_BUTTON, "Recarregar README.md (F5)"),
+        (pyatspi.ROLE_PUSH_BUTTON, "Alternar Tema Claro/Escuro"),
+    ]
+    parts = children(bar)
+    seen = [(part.getRole(), part.name) for part in parts]
+    expect(seen == wanted, f"the bar holds {seen}, not {wanted}")
+
+    # Screen pixels: each part of the bar lies inside the window.
+    window = frame.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    for part in parts:
+        box = part.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        inside = (box.width > 0 and box.height > 0 and box.x >= window.x and box.y >= window.y
+                  and box.x + box.width <= window.x + window.width and box.y + box.height <= window.y + window.height)
+        expect(inside, f"{part.name!r} at {tuple(box)} is not inside the window at {tuple(window)}")
+    return parts
+
+
+def check_reload_action(pyatspi, parts, readme_target):
+    counts, reload_button = parts[2], parts[3]
+    action = reload_button.queryAction()
+    expect(action.nActions == 1 and action.getName(0) == "click",
+           f"the reload button's actions: {[action.getName(i) for i in range(action.nActions)]}")
+
+    from gi.repository import GLib
+    renamed = []
+    listener = lambda event: renamed.append(event.source.name) if event.source == counts else None
+    pyatspi.Registry.registerEventListener(listener, "object:property-change:accessible-name")
+    readme_target.write_text(SECOND_README, encoding="utf-8")
+    time.sleep(0.5)  # a watch on the folder behind the link would have reloaded by now
+    expect(counts.name == counts_line(FIRST_README), f"the counts changed before the reload: {counts.name!r}")
+
+    expect(action.doAction(0), "the reload action was refused")
+    context = GLib.MainContext.default()
+
+    def renamed_to_new_counts():
+        while context.iteration(False):
+            pass
+        return counts_line(SECOND_README) in renamed
+
+    wait_for("name-changed event with the new counts", renamed_to_new_counts, 10.0)
+    expect(counts.name == counts_line(SECOND_README), f"the counts label reads {counts.name!r}")
+
+
+def inside(folder):
+    import pyatspi  # after the session exists: it connects when imported
+
+    root = pathlib.Path(folder)
+    viewer = subprocess.Popen([str(root / "viewer" / "orvalen")], cwd=root / "viewer",
+                              stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL)
+    try:
+        desktop = pyatspi.Registry.getDesktop(0)
+        application = wait_for("application named orvalen on the accessibility bus", lambda: next(
+            (app for app in children(desktop) if app is not None and app.name == "orvalen"), None))
+        parts = check_tree(pyatspi, application, root / "viewer" / "README.md")
+        check_reload_action(pyatspi, parts, root / "text" / "README.md")
+        expect(viewer.poll() is None, f"the viewer ended with status {viewer.returncode}")
+        print("atspi_tree: the tree and the reload action are as expected")
+        return 0
+    except Failure as failure:
+        print(f"atspi_tree: FAILED: {failure}")
+        return 1
+    finally:
+        viewer.terminate()
+        viewer.wait(timeout=PATIENCE_S)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--binary")
+    parser.add_argument("--inside", action="store_true")
+    parser.add_argument("--folder")
+    args = parser.parse_args()
+    if args.inside:
+        return inside(args.folder)
+    return outside(args.binary)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
