@@ -6,26 +6,28 @@ folders, inside a D-Bus session of its own (which starts the accessibility
 bus on demand), and reads its tree with pyatspi from the system python3:
 the frame, the document, the bar's labels and buttons; then presses the
 reload button through its action after the README changed on disk and waits
-for the counts label to be renamed.
+for the counts label to be renamed, and again with F5 from the keyboard,
+which passes the bridge's key listeners on its way to the window.
 
 The README beside the binary is a symbolic link to a file in another
 folder: the viewer watches its own folder, so a change to the file behind
 the link shows only once something reloads it, here the button's action.
 """
 import argparse
-import os
 import pathlib
-import re
 import shutil
 import subprocess
 import sys
 import tempfile
 import time
 
+from atspi_session import children, find_application, run_in_session
+
 PATIENCE_S = 30.0
 TITLE = "Leitor de README - orvalen"
 FIRST_README = "# Teste\n\nUm README só destes testes.\n"
 SECOND_README = "# Outro\n\nDepois da recarga há mais palavras neste texto.\n\nE outra linha.\n"
+THIRD_README = "F5 também recarrega.\n"
 
 
 def counts_line(text):
@@ -34,58 +36,18 @@ def counts_line(text):
     return f"{len(text.split())} palavras \u00b7 {len(text)} caracteres \u00b7 {lines} linhas"
 
 
-# --- Outside the session: server, folders, then the session itself ----------
-
-def start_xvfb(log):
-    read_end, write_end = os.pipe()
-    command = ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1600x1200x24", "-nolisten", "tcp", "-noreset"]
-    setpriv = shutil.which("setpriv")
-    if setpriv:  # the server goes if this script is killed
-        command = [setpriv, "--pdeathsig", "KILL"] + command
-    server = subprocess.Popen(command, pass_fds=(write_end,), stdout=log, stderr=log, stdin=subprocess.DEVNULL)
-    os.close(write_end)
-    with os.fdopen(read_end) as numbers:
-        number = numbers.readline().strip()
-    if not number:
-        server.kill()
-        sys.exit("Xvfb gave no display number")
-    return server, ":" + number
-
+# --- Outside the session: folders, then the session itself -----------------
 
 def outside(binary):
     with tempfile.TemporaryDirectory(prefix="orvalen-atspi-") as scratch:
         root = pathlib.Path(scratch)
         viewer_dir, text_dir = root / "viewer", root / "text"
-        home = root / "home"
-        for folder in (viewer_dir, text_dir, home):
-            folder.mkdir()
+        viewer_dir.mkdir()
+        text_dir.mkdir()
         shutil.copy(binary, viewer_dir / "orvalen")
         (text_dir / "README.md").write_text(FIRST_README, encoding="utf-8")
         (viewer_dir / "README.md").symlink_to(text_dir / "README.md")
-
-        env = {key: value for key, value in os.environ.items()
-               if not key.startswith(("DBUS_", "AT_SPI", "XDG_", "WAYLAND_")) and key not in ("DISPLAY", "HOME")}
-        env["HOME"] = str(home)
-        for name in ("CONFIG", "DATA", "CACHE", "STATE"):
-            env[f"XDG_{name}_HOME"] = str(home / name.lower())
-        runtime = root / "runtime"
-        runtime.mkdir(mode=0o700)
-        env["XDG_RUNTIME_DIR"] = str(runtime)
-
-        with open(root / "xvfb.log", "w") as xvfb_log, open(root / "session.log", "w") as session_log:
-            server, display = start_xvfb(xvfb_log)
-            env["DISPLAY"] = display
-            try:
-                # The session's daemons write to their own log: they must
-                # not hold the test's output open after it ends.
-                session = subprocess.run(
-                    ["dbus-run-session", "--", sys.executable, __file__, "--inside", "--folder", str(root)],
-                    env=env, stdout=session_log, stderr=subprocess.STDOUT, timeout=120)
-            finally:
-                server.kill()
-                server.wait()
-        sys.stdout.write((root / "session.log").read_text(errors="replace"))
-        return session.returncode
+        return run_in_session(root, [sys.executable, __file__, "--inside", "--folder", str(root)], 120)
 
 
 # --- Inside the session: the viewer and the reader ---------------------------
@@ -107,10 +69,6 @@ def wait_for(what, probe, timeout_s=PATIENCE_S):
             return found
         time.sleep(0.05)
     raise Failure(f"no {what} after {timeout_s:.0f} s")
-
-
-def children(accessible):
-    return [accessible.getChildAtIndex(i) for i in range(accessible.childCount)]
 
 
 def check_tree(pyatspi, application, readme_link):
@@ -147,30 +105,50 @@ def check_tree(pyatspi, application, readme_link):
     return parts
 
 
-def check_reload_action(pyatspi, parts, readme_target):
-    counts, reload_button = parts[2], parts[3]
-    action = reload_button.queryAction()
-    expect(action.nActions == 1 and action.getName(0) == "click",
-           f"the reload button's actions: {[action.getName(i) for i in range(action.nActions)]}")
-
+def expect_reload(pyatspi, counts, readme_target, before, after, reload):
+    """Writes `after` behind the link, reloads, and waits for the counts
+    label to announce the new counts."""
     from gi.repository import GLib
     renamed = []
-    listener = lambda event: renamed.append(event.source.name) if event.source == counts else None
-    pyatspi.Registry.registerEventListener(listener, "object:property-change:accessible-name")
-    readme_target.write_text(SECOND_README, encoding="utf-8")
-    time.sleep(0.5)  # a watch on the folder behind the link would have reloaded by now
-    expect(counts.name == counts_line(FIRST_README), f"the counts changed before the reload: {counts.name!r}")
 
-    expect(action.doAction(0), "the reload action was refused")
+    def listener(event):
+        if event.source == counts:
+            renamed.append(event.source.name)
+
+    pyatspi.Registry.registerEventListener(listener, "object:property-change:accessible-name")
+    readme_target.write_text(after, encoding="utf-8")
+    time.sleep(0.5)  # a watch on the folder behind the link would have reloaded by now
+    expect(counts.name == counts_line(before), f"the counts changed before the reload: {counts.name!r}")
+    reload()
     context = GLib.MainContext.default()
 
     def renamed_to_new_counts():
         while context.iteration(False):
             pass
-        return counts_line(SECOND_README) in renamed
+        return counts_line(after) in renamed
 
-    wait_for("name-changed event with the new counts", renamed_to_new_counts, 10.0)
-    expect(counts.name == counts_line(SECOND_README), f"the counts label reads {counts.name!r}")
+    wait_for(f"name-changed event with the counts of {after!r}", renamed_to_new_counts, 10.0)
+    expect(counts.name == counts_line(after), f"the counts label reads {counts.name!r}")
+    pyatspi.Registry.deregisterEventListener(listener, "object:property-change:accessible-name")
+
+
+def check_reloads(pyatspi, parts, readme_target, viewer_pid):
+    counts, reload_button = parts[2], parts[3]
+    action = reload_button.queryAction()
+    expect(action.nActions == 1 and action.getName(0) == "click",
+           f"the reload button's actions: {[action.getName(i) for i in range(action.nActions)]}")
+    expect_reload(pyatspi, counts, readme_target, FIRST_README, SECOND_README,
+                  lambda: expect(action.doAction(0), "the reload action was refused"))
+
+    # A key no screen reader takes still reaches the window through the
+    # bridge's key listeners.
+    def press_f5():
+        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(viewer_pid), "--name", "^" + TITLE + "$"],
+                               check=True, timeout=PATIENCE_S, capture_output=True, text=True)
+        window, = found.stdout.split()
+        subprocess.run(["xdotool", "windowfocus", "--sync", window, "key", "F5"], check=True, timeout=PATIENCE_S)
+
+    expect_reload(pyatspi, counts, readme_target, SECOND_README, THIRD_README, press_f5)
 
 
 def inside(folder):
@@ -180,13 +158,12 @@ def inside(folder):
     viewer = subprocess.Popen([str(root / "viewer" / "orvalen")], cwd=root / "viewer",
                               stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL)
     try:
-        desktop = pyatspi.Registry.getDesktop(0)
-        application = wait_for("application named orvalen on the accessibility bus", lambda: next(
-            (app for app in children(desktop) if app is not None and app.name == "orvalen"), None))
+        application = find_application(pyatspi, "orvalen", PATIENCE_S)
+        expect(application, "no application named orvalen on the accessibility bus")
         parts = check_tree(pyatspi, application, root / "viewer" / "README.md")
-        check_reload_action(pyatspi, parts, root / "text" / "README.md")
+        check_reloads(pyatspi, parts, root / "text" / "README.md", viewer.pid)
         expect(viewer.poll() is None, f"the viewer ended with status {viewer.returncode}")
-        print("atspi_tree: the tree and the reload action are as expected")
+        print("atspi_tree: the tree, the reload action and F5 are as expected")
         return 0
     except Failure as failure:
         print(f"atspi_tree: FAILED: {failure}")
