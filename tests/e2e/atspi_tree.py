@@ -7,7 +7,8 @@ bus on demand), and reads its tree with pyatspi from the system python3:
 the frame, the document, the bar's labels and buttons; then presses the
 reload button through its action after the README changed on disk and waits
 for the counts label to be renamed, and again with F5 from the keyboard,
-which passes the bridge's key listeners on its way to the window.
+which passes the bridge's key listeners on its way to the window; an F5
+that a listening client takes must not reload.
 
 The README beside the binary is a symbolic link to a file in another
 folder: the viewer watches its own folder, so a change to the file behind
@@ -28,6 +29,7 @@ TITLE = "Leitor de README - orvalen"
 FIRST_README = "# Teste\n\nUm README só destes testes.\n"
 SECOND_README = "# Outro\n\nDepois da recarga há mais palavras neste texto.\n\nE outra linha.\n"
 THIRD_README = "F5 também recarrega.\n"
+FOURTH_README = "Um leitor de ecrã que tome o F5 fica com ele.\n"
 
 
 def counts_line(text):
@@ -105,10 +107,24 @@ def check_tree(pyatspi, application, readme_link):
     return parts
 
 
+def serve_events():
+    """Runs this client's handlers for what the bus brought."""
+    from gi.repository import GLib
+    context = GLib.MainContext.default()
+    while context.iteration(False):
+        pass
+
+
+def serve_events_for(seconds):
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        serve_events()
+        time.sleep(0.01)
+
+
 def expect_reload(pyatspi, counts, readme_target, before, after, reload):
     """Writes `after` behind the link, reloads, and waits for the counts
     label to announce the new counts."""
-    from gi.repository import GLib
     renamed = []
 
     def listener(event):
@@ -120,11 +136,9 @@ def expect_reload(pyatspi, counts, readme_target, before, after, reload):
     time.sleep(0.5)  # a watch on the folder behind the link would have reloaded by now
     expect(counts.name == counts_line(before), f"the counts changed before the reload: {counts.name!r}")
     reload()
-    context = GLib.MainContext.default()
 
     def renamed_to_new_counts():
-        while context.iteration(False):
-            pass
+        serve_events()
         return counts_line(after) in renamed
 
     wait_for(f"name-changed event with the counts of {after!r}", renamed_to_new_counts, 10.0)
@@ -150,6 +164,21 @@ def check_reloads(pyatspi, parts, readme_target, viewer_pid):
 
     expect_reload(pyatspi, counts, readme_target, SECOND_README, THIRD_README, press_f5)
 
+    # A key a screen reader takes is its own: the window never acts on it.
+    heard = []
+
+    def take_f5(event):
+        heard.append(event.event_string)
+        return event.event_string == "F5"
+
+    pyatspi.Registry.registerKeystrokeListener(take_f5, mask=0, kind=(pyatspi.KEY_PRESSED_EVENT,))
+    readme_target.write_text(FOURTH_README, encoding="utf-8")
+    press_f5()
+    serve_events_for(1.5)
+    pyatspi.Registry.deregisterKeystrokeListener(take_f5, mask=0, kind=(pyatspi.KEY_PRESSED_EVENT,))
+    expect("F5" in heard, f"the listener heard {heard}, not F5")
+    expect(counts.name == counts_line(THIRD_README), f"a key the listener took reloaded: {counts.name!r}")
+
 
 def inside(folder):
     import pyatspi  # after the session exists: it connects when imported
@@ -163,7 +192,7 @@ def inside(folder):
         parts = check_tree(pyatspi, application, root / "viewer" / "README.md")
         check_reloads(pyatspi, parts, root / "text" / "README.md", viewer.pid)
         expect(viewer.poll() is None, f"the viewer ended with status {viewer.returncode}")
-        print("atspi_tree: the tree, the reload action and F5 are as expected")
+        print("atspi_tree: the tree, the reload action and the keys are as expected")
         return 0
     except Failure as failure:
         print(f"atspi_tree: FAILED: {failure}")
