@@ -9,6 +9,7 @@ import os
 import shutil
 import subprocess
 import sys
+import time
 
 
 def start_xvfb(log):
@@ -69,7 +70,6 @@ def children(accessible):
 
 def find_application(pyatspi, name, timeout_s):
     """The application of that name on the accessibility bus, once it shows."""
-    import time
     desktop = pyatspi.Registry.getDesktop(0)
     deadline = time.monotonic() + timeout_s
     while time.monotonic() < deadline:
