@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <string>
 
 #include "access/peer.h"
@@ -130,7 +131,13 @@ GType type_for(const Peer& peer) {
 
 }  // namespace
 
-Peer& peer_of(gpointer object) { return *reinterpret_cast<Instance*>(object)->peer; }
+Peer& peer_of(gpointer object) {
+  Peer& peer = *reinterpret_cast<Instance*>(object)->peer;
+  // The bridge calls in only while the GUI thread dispatches GLib's
+  // context; a call from anywhere else would race the frame.
+  assert(std::this_thread::get_id() == peer.tree->gui_thread);
+  return peer;
+}
 
 AtkObject* make_object(std::unique_ptr<Node> node, AtkObject* parent, int index,
                        const std::shared_ptr<TreeContext>& tree) {

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "access/node.h"
@@ -23,6 +24,9 @@ struct TreeContext {
   // program handles its own input; the bridge asks for it while dispatching.
   std::function<void(std::function<void()>)> run_in_next_frame;
   std::vector<AtkObject*> live;  // the live objects made so far, not owned
+  // The thread that made the tree and alone may touch it: debug builds
+  // check every call.
+  std::thread::id gui_thread = std::this_thread::get_id();
 };
 
 // A new object over `node`, child number `index` of `parent`, or a root
