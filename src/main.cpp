@@ -17,7 +17,7 @@ int main() {
   opcoes.with_inner_size({1024.0f, 680.0f}).with_min_inner_size({480.0f, 320.0f});
   opcoes.with_icon([] { return carregar_icone(); });
 
-  const auto erro = shell::run("Leitor de README - orvalen", std::move(opcoes),
+  const auto erro = shell::run(titulo_da_janela, std::move(opcoes),
                                [](shell::CreationContext& contexto) -> std::unique_ptr<shell::App> {
                                  return novo(contexto);
                                });

@@ -26,7 +26,14 @@ const std::string dica_do_nome =
     "Ctrl+F, Enter, Shift+Enter, F3, Esc  procurar, seguinte, anterior, fechar\n"
     "F5  recarregar (o ficheiro \u00E9 vigiado: o que lhe for gravado aparece sozinho)";
 
+ui::Area area_de(const ui::Response& resposta) { return {resposta.min, resposta.max}; }
+
 }  // namespace
+
+void alternar_tema(MdApp& app, ui::Context& contexto) {
+  app.tema_escuro = !app.tema_escuro;
+  aplicar_paleta(contexto, app.tema_escuro);
+}
 
 std::string linha_de_estatisticas(const Estatisticas& e) {
   return std::to_string(e.palavras) + " palavras \u00B7 " + std::to_string(e.caracteres) + " caracteres \u00B7 " +
@@ -45,42 +52,51 @@ void desenhar_barra_inferior(const ui::Area& area, MdApp& app, ui::Context& cont
   const ui::TextLook glifo_tema{contexto.font({.presentation = text::Presentation::text}), tamanho_texto_pt, cor_fraca};
 
   ui::Row linha(area.min, area.width(), estilo.spacing.interact_size.y, estilo.spacing.item_spacing.x);
+  MostradoNoFrame& mostrado = app.mostrado;
   const std::string nome = "README.md";
   // The name tells what the keys do: the bar has no room for more.
-  ui::tooltip(contexto, ui::label_at(contexto, linha.place_left(ui::text_extent(rotulo, nome)), rotulo, nome),
-              dica_do_nome);
+  const ui::Response rotulo_nome =
+      ui::label_at(contexto, linha.place_left(ui::text_extent(rotulo, nome)), rotulo, nome);
+  ui::tooltip(contexto, rotulo_nome, dica_do_nome);
+  mostrado.nome = {area_de(rotulo_nome), nome, dica_do_nome};
 
   // From the right end leftwards: theme, reload, separator, counts.
   const std::string tema = app.tema_escuro ? "\u2600" : "\U0001F319";
   const ui::Response botao_tema =
       ui::text_button_at(contexto, "tema", linha.place_right(ui::text_extent(glifo_tema, tema)), glifo_tema, tema);
-  ui::tooltip(contexto, botao_tema, "Alternar Tema Claro/Escuro");
-  if (botao_tema.clicked) {
-    app.tema_escuro = !app.tema_escuro;
-    aplicar_paleta(contexto, app.tema_escuro);
-  }
+  const std::string dica_tema = "Alternar Tema Claro/Escuro";
+  ui::tooltip(contexto, botao_tema, dica_tema);
+  mostrado.tema = {area_de(botao_tema), tema, dica_tema};
+  if (botao_tema.clicked) alternar_tema(app, contexto);
 
   const std::string recarregar = "\u21BB";
   const ui::Response botao_recarga = ui::text_button_at(
       contexto, "recarregar", linha.place_right(ui::text_extent(botao_recarregar, recarregar)), botao_recarregar,
       recarregar);
-  ui::tooltip(contexto, botao_recarga, "Recarregar README.md (F5)");
+  const std::string dica_recarga = "Recarregar README.md (F5)";
+  ui::tooltip(contexto, botao_recarga, dica_recarga);
+  mostrado.recarregar = {area_de(botao_recarga), recarregar, dica_recarga};
   if (botao_recarga.clicked) app.recarregar();
 
   const ImVec2 separador = linha.place_right(ImVec2(largura_separador_pt, 0.0f));
   ui::vertical_separator_at(contexto, separador.x + largura_separador_pt / 2, linha.top(), linha.bottom());
 
   const std::string contagens = app.a_contar() ? a_contar_texto : linha_de_estatisticas(app.estatisticas);
-  ui::label_at(contexto, linha.place_right(ui::text_extent(rotulo, contagens)), rotulo, contagens);
+  mostrado.contagens = {
+      area_de(ui::label_at(contexto, linha.place_right(ui::text_extent(rotulo, contagens)), rotulo, contagens)),
+      contagens, {}};
 
   // The path takes what is left; too long, it loses its middle, so it never
   // runs into the counts or the buttons, and its tooltip shows it whole.
   const std::string caminho = forma_de_exibicao(app.caminho);
   const std::string caminho_visivel = ui::shortened_in_middle(rotulo, caminho, linha.free_width());
+  mostrado.caminho = {};
   if (!caminho_visivel.empty()) {
     const ui::Response rotulo_caminho = ui::label_at(
         contexto, linha.place_left(ui::text_extent(rotulo, caminho_visivel)), rotulo, caminho_visivel);
-    if (caminho_visivel != caminho) ui::tooltip(contexto, rotulo_caminho, caminho);
+    const std::string dica_caminho = caminho_visivel != caminho ? caminho : std::string();
+    if (!dica_caminho.empty()) ui::tooltip(contexto, rotulo_caminho, dica_caminho);
+    mostrado.caminho = {area_de(rotulo_caminho), caminho_visivel, dica_caminho};
   }
   linha.finish();
 }

@@ -14,5 +14,8 @@ class MdApp;
 // the frame. A click on a button takes effect in the same frame.
 void desenhar_barra_inferior(const ui::Area& area, MdApp& app, ui::Context& contexto, ui::Color32 cor_fraca);
 
+// What the theme button does: the other palette, in force from this frame.
+void alternar_tema(MdApp& app, ui::Context& contexto);
+
 // "{} palavras · {} caracteres · {} linhas", always plural, no grouping.
 std::string linha_de_estatisticas(const Estatisticas& e);

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "access/service.h"
 #include "app/barra_inferior.h"
 #include "app/caminho.h"
 #include "app/carregamento.h"
@@ -16,6 +17,11 @@ constexpr float altura_minima_barra_pt = 20.0f;
 const ui::Margin margem_documento{20.0f, 20.0f, 18.0f, 18.0f};
 
 }  // namespace
+
+MdApp::MdApp() = default;
+MdApp::~MdApp() = default;
+
+shell::LoopHook* MdApp::loop_hook() { return acessibilidade.get(); }
 
 void MdApp::adotar(Leitura leitura) {
   conteudo = std::move(leitura.conteudo);
@@ -41,6 +47,10 @@ void MdApp::recarregar() {
 
 void MdApp::frame_shown() {
   if (primeira_leitura_adiada) recarregar();
+  if (acessibilidade) {
+    acessibilidade->start_bridge();
+    acessibilidade->announce_changes();
+  }
 }
 
 // A reload asked for meanwhile reads the file again once this reading is
@@ -58,6 +68,8 @@ void MdApp::update(ui::Context& gui) {
   // so a change never waits behind a key.
   const bool mudou_no_disco = vigia && vigia->changed();
   adotar_leitura_pronta();
+  // Clients' presses act where the mouse's and the keys' do.
+  if (acessibilidade) acessibilidade->run_asked_actions();
   if (gui.key_went_down(ImGuiKey_F5) || mudou_no_disco) recarregar();
   teclas_de_procura(gui, procura, vista_markdown);
   vista_markdown.set_text_coming(leitura_em_fundo != nullptr);
@@ -67,9 +79,15 @@ void MdApp::update(ui::Context& gui) {
   const ui::Color32 fundo_barra = visuais.faint_bg_color;
 
   ui::bottom_panel(gui, {"barra_inferior", {margem_barra, fundo_barra}, altura_minima_barra_pt, true},
-                   [&](const ui::Area& area) { desenhar_barra_inferior(area, *this, gui, cor_fraca); });
+                   [&](const ui::Area& area) {
+                     mostrado.barra = {ImVec2(area.min.x - margem_barra.left, area.min.y - margem_barra.top),
+                                       ImVec2(area.max.x + margem_barra.right, area.max.y + margem_barra.bottom)};
+                     desenhar_barra_inferior(area, *this, gui, cor_fraca);
+                   });
 
+  mostrado.janela = {ImVec2(0.0f, 0.0f), ImGui::GetIO().DisplaySize};
   ui::central_panel(gui, [&](const ui::Area& painel) {
+    mostrado.documento = painel;
     ui::vertical_scroll_area(gui, "painel_documento", [&](const ui::Area&) {
       ui::frame(gui, {margem_documento, ui::transparent}, [&](const ui::Area& documento) {
         ui::set_min_width(documento.width());
@@ -100,5 +118,7 @@ std::unique_ptr<MdApp> novo(shell::CreationContext& contexto, std::filesystem::p
   else
     app->recarregar();
   app->tema_escuro = true;
+  if (contexto.place_on_screen)
+    app->acessibilidade = nova_acessibilidade(*app, gui, contexto.place_on_screen);
   return app;
 }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "app/acessibilidade.h"
 #include "app/barra_procura.h"
 #include "app/estatisticas.h"
 #include "app/leitura_em_fundo.h"
@@ -15,6 +16,8 @@
 
 class MdApp : public shell::App {
  public:
+  MdApp();
+  ~MdApp() override;
   std::string conteudo;               // the Markdown text shown
   std::uint64_t revisao = 0;          // changes with every reading of conteudo
   std::filesystem::path caminho;      // the README, fixed at creation
@@ -36,10 +39,18 @@ class MdApp : public shell::App {
   // Wakes the event loop from the reading's thread; empty in tests that
   // draw their frames themselves.
   std::function<void()> acordar;
+  // Where the last frame drew the window's parts, for screen readers.
+  MostradoNoFrame mostrado;
+  // The window told to screen readers; none in tests that run headless.
+  // Last, so it goes first: its objects read everything above.
+  std::unique_ptr<accessibility::Service> acessibilidade;
 
   void update(ui::Context& gui) override;
   // Starts the reading of a large README that waited for the first frame.
+  // Then starts the accessibility bridge, once, and announces to screen
+  // readers what the frame changed.
   void frame_shown() override;
+  shell::LoopHook* loop_hook() override;
 
   // Reads caminho again: the text first, then its counts; the view parses
   // the text anew because the revision changed. A large README is read on

@@ -6,11 +6,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <thread>
 #include <utility>
 
 #include "shell/file_watch.h"
+#include "shell/key_event.h"
 #include "shell/open_link.h"
 #include "shell/presented_frame.h"
 #include "shell/primary_selection.h"
@@ -48,6 +50,9 @@ struct Loop {
 
   bool pointer_inside = false;
   PresentedFrame on_screen;
+  LoopHook* hook = nullptr;
+  // The hook took the last key pressed: the text it types goes too.
+  bool key_taken = false;
 
   void touched() { busy_until_s = glfwGetTime() + settle_s; }
 };
@@ -103,12 +108,16 @@ void install_callbacks(GLFWwindow* window) {
   glfwSetKeyCallback(window, [](GLFWwindow* w, int key, int scancode, int action, int mods) {
     Loop& loop = loop_of(w);
     loop.touched();
+    loop.key_taken = loop.hook && loop.hook->key_taken(key_event_of(scancode, action, mods));
+    if (loop.key_taken) return;
     if (action == GLFW_PRESS || action == GLFW_REPEAT)
       loop.gui->add_key_down(ImGui_ImplGlfw_KeyToImGuiKey(key, scancode), modifiers_of(mods));
     ImGui_ImplGlfw_KeyCallback(w, key, scancode, action, mods);
   });
   glfwSetCharCallback(window, [](GLFWwindow* w, unsigned int c) {
-    loop_of(w).touched();
+    Loop& loop = loop_of(w);
+    loop.touched();
+    if (loop.key_taken) return;
     ImGui_ImplGlfw_CharCallback(w, c);
   });
   glfwSetWindowFocusCallback(window, [](GLFWwindow* w, int focused) {
@@ -171,6 +180,16 @@ void draw_frame(GLFWwindow* window, ui::Context& gui, App& app, Loop& loop) {
   glfwSwapBuffers(window);
 }
 
+void wait_for_events(Loop& loop, double now) {
+  double limit_s = now < loop.busy_until_s ? settle_frame_s : std::numeric_limits<double>::infinity();
+  if (loop.hook) limit_s = loop.hook->before_wait(limit_s);
+  if (std::isinf(limit_s))
+    glfwWaitEvents();
+  else
+    glfwWaitEventsTimeout(limit_s);
+  if (loop.hook) loop.hook->after_wait();
+}
+
 void set_icon(GLFWwindow* window, const std::shared_ptr<const IconData>& icon) {
   if (!icon) return;
   GLFWimage image{static_cast<int>(icon->width), static_cast<int>(icon->height),
@@ -199,8 +218,15 @@ std::optional<RunError> run_window(GLFWwindow* window, ui::Context& gui, const W
   }
 
   {
-    CreationContext creation{gui, [](const std::filesystem::path& file) { return watch_file(file, request_frame); }};
+    CreationContext creation{gui, [](const std::filesystem::path& file) { return watch_file(file, request_frame); },
+                             [window, &loop] {
+                               ScreenPlace place;
+                               glfwGetWindowPos(window, &place.x_px, &place.y_px);
+                               place.px_per_pt = loop.scale;
+                               return place;
+                             }};
     std::unique_ptr<App> app = create(creation);
+    loop.hook = app->loop_hook();
     loop.touched();
     bool first_frame = true;
     while (!glfwWindowShouldClose(window)) {
@@ -212,11 +238,9 @@ std::optional<RunError> run_window(GLFWwindow* window, ui::Context& gui, const W
       // Before the loop first waits: whoever sees the window answer has
       // seen its icon too.
       if (std::exchange(first_frame, false)) set_icon(window, icon);
-      if (now < loop.busy_until_s)
-        glfwWaitEventsTimeout(settle_frame_s);
-      else
-        glfwWaitEvents();
+      wait_for_events(loop, now);
     }
+    loop.hook = nullptr;  // goes with the app
     // The program's state goes before the context it drew into.
   }
 

@@ -1,0 +1,177 @@
+#include "access/objects.h"
+
+#include <algorithm>
+#include <array>
+#include <cassert>
+#include <string>
+
+#include "access/peer.h"
+
+namespace accessibility {
+namespace {
+
+// [SECTION] The instance and its class
+
+struct Instance {
+  AtkObject parent;
+  Peer* peer;
+};
+
+struct Class {
+  AtkObjectClass parent_class;
+};
+
+gpointer parent_class = nullptr;
+
+// [SECTION] AtkObject
+
+const gchar* get_name(AtkObject* object) { return peer_of(object).name.c_str(); }
+
+const gchar* get_description(AtkObject* object) { return peer_of(object).description.c_str(); }
+
+AtkObject* get_parent(AtkObject* object) { return peer_of(object).parent; }
+
+gint get_index_in_parent(AtkObject* object) { return peer_of(object).index; }
+
+gint get_n_children(AtkObject* object) { return static_cast<gint>(peer_of(object).children.size()); }
+
+AtkObject* ref_child(AtkObject* object, gint index) {
+  Peer& peer = peer_of(object);
+  if (index < 0 || static_cast<std::size_t>(index) >= peer.children.size()) return nullptr;
+  AtkObject*& child = peer.children[static_cast<std::size_t>(index)];
+  if (!child) {
+    std::unique_ptr<Node> node = peer.node->make_child(index);
+    if (!node) return nullptr;
+    child = make_object(std::move(node), object, index, peer.tree);
+  }
+  return ATK_OBJECT(g_object_ref(child));
+}
+
+AtkStateSet* ref_state_set(AtkObject* object) {
+  const Node& node = *peer_of(object).node;
+  AtkStateSet* states = atk_state_set_new();
+  for (AtkStateType state : {ATK_STATE_ENABLED, ATK_STATE_SENSITIVE, ATK_STATE_VISIBLE})
+    atk_state_set_add_state(states, state);
+  if (node.box()) atk_state_set_add_state(states, ATK_STATE_SHOWING);
+  for (AtkStateType state : node.states()) atk_state_set_add_state(states, state);
+  return states;
+}
+
+void finalize(GObject* object) {
+  Peer* peer = reinterpret_cast<Instance*>(object)->peer;
+  for (AtkObject* child : peer->children)
+    if (child) g_object_unref(child);
+  std::erase(peer->tree->live, ATK_OBJECT(object));
+  delete peer;
+  G_OBJECT_CLASS(parent_class)->finalize(object);
+}
+
+void init_class(gpointer klass, gpointer) {
+  parent_class = g_type_class_peek_parent(klass);
+  G_OBJECT_CLASS(klass)->finalize = finalize;
+  AtkObjectClass* atk = ATK_OBJECT_CLASS(klass);
+  atk->get_name = get_name;
+  atk->get_description = get_description;
+  atk->get_parent = get_parent;
+  atk->get_index_in_parent = get_index_in_parent;
+  atk->get_n_children = get_n_children;
+  atk->ref_child = ref_child;
+  atk->ref_state_set = ref_state_set;
+}
+
+// [SECTION] Types: the base and one subtype per set of facets
+
+GType base_type() {
+  static const GType type = [] {
+    const GTypeInfo info{sizeof(Class), nullptr, nullptr, init_class, nullptr, nullptr,
+                         sizeof(Instance), 0, nullptr, nullptr};
+    const GType made = g_type_register_static(ATK_TYPE_OBJECT, "OrvalenAccessible", &info, GTypeFlags{});
+    const GInterfaceInfo component{init_component_interface, nullptr, nullptr};
+    g_type_add_interface_static(made, ATK_TYPE_COMPONENT, &component);
+    return made;
+  }();
+  return type;
+}
+
+// An interface only some nodes have. GObject fixes a type's interfaces
+// when it is registered, so each set of facets is a subtype of its own.
+struct Facet {
+  const char* type_suffix;
+  GType (*interface_type)();
+  GInterfaceInitFunc init;
+  bool (*wanted)(const Peer&);
+};
+
+const std::array facets{
+    Facet{"Action", atk_action_get_type, init_action_interface,
+          [](const Peer& peer) { return !peer.actions.empty(); }},
+};
+
+GType type_for(const Peer& peer) {
+  std::string name = "OrvalenAccessible";
+  std::vector<const Facet*> wanted;
+  for (const Facet& facet : facets)
+    if (facet.wanted(peer)) {
+      name += facet.type_suffix;
+      wanted.push_back(&facet);
+    }
+  if (wanted.empty()) return base_type();
+  if (const GType known = g_type_from_name(name.c_str())) return known;
+  GTypeQuery base{};
+  g_type_query(base_type(), &base);
+  const GTypeInfo info{static_cast<guint16>(base.class_size), nullptr, nullptr, nullptr, nullptr, nullptr,
+                       static_cast<guint16>(base.instance_size), 0, nullptr, nullptr};
+  const GType made = g_type_register_static(base_type(), name.c_str(), &info, GTypeFlags{});
+  for (const Facet* facet : wanted) {
+    const GInterfaceInfo interface{facet->init, nullptr, nullptr};
+    g_type_add_interface_static(made, facet->interface_type(), &interface);
+  }
+  return made;
+}
+
+}  // namespace
+
+Peer& peer_of(gpointer object) {
+  Peer& peer = *reinterpret_cast<Instance*>(object)->peer;
+  // The bridge calls in only while the GUI thread dispatches GLib's
+  // context; a call from anywhere else would race the frame.
+  assert(std::this_thread::get_id() == peer.tree->gui_thread);
+  return peer;
+}
+
+AtkObject* make_object(std::unique_ptr<Node> node, AtkObject* parent, int index,
+                       const std::shared_ptr<TreeContext>& tree) {
+  auto peer = std::make_unique<Peer>();
+  peer->tree = tree;
+  peer->parent = parent;
+  peer->index = index;
+  peer->name = node->name();
+  peer->description = node->description();
+  peer->actions = node->actions();
+  peer->children.assign(static_cast<std::size_t>(std::max(0, node->child_count())), nullptr);
+  const AtkRole role = node->role();
+  const bool live = node->live();
+  peer->node = std::move(node);
+
+  // The peer decides the type, which is why it is made first.
+  auto* instance = static_cast<Instance*>(g_object_new(type_for(*peer), nullptr));
+  instance->peer = peer.release();
+  AtkObject* object = ATK_OBJECT(instance);
+  atk_object_set_role(object, role);
+  if (live) tree->live.push_back(object);
+  return object;
+}
+
+void announce_changes(TreeContext& tree) {
+  // Notifying may run clients' handlers; a copy stays valid whatever they make.
+  const std::vector<AtkObject*> live = tree.live;
+  for (AtkObject* object : live) {
+    Peer& peer = peer_of(object);
+    std::string name = peer.node->name();
+    if (name == peer.name) continue;
+    peer.name = std::move(name);
+    g_object_notify(G_OBJECT(object), "accessible-name");
+  }
+}
+
+}  // namespace accessibility

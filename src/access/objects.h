@@ -1,0 +1,43 @@
+// The ATK objects over a tree of nodes (node.h): one GObject type,
+// "OrvalenAccessible", with a subtype for each set of extra interfaces a
+// node needs. Everything here runs on the GUI thread, which owns GLib's
+// main context: the bridge calls in while dispatching it.
+#pragma once
+
+#include <atk/atk.h>
+
+#include <functional>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "access/node.h"
+#include "shell/app.h"
+
+namespace accessibility {
+
+// What all the objects of one tree share. The objects hold it too, for a
+// client may keep one past the tree's owner.
+struct TreeContext {
+  std::function<shell::ScreenPlace()> place_on_screen;  // empty: origin 0, 1 px per pt
+  // Runs a client's action at the start of the next frame, where the
+  // program handles its own input; the bridge asks for it while dispatching.
+  std::function<void(std::function<void()>)> run_in_next_frame;
+  std::vector<AtkObject*> live;  // the live objects made so far, not owned
+  // The thread that made the tree and alone may touch it: debug builds
+  // check every call.
+  std::thread::id gui_thread = std::this_thread::get_id();
+};
+
+// A new object over `node`, child number `index` of `parent`, or a root
+// when `parent` is nullptr (whose index is then -1). The parent is not
+// referenced: it holds its children, not they it. The caller owns the
+// returned reference.
+AtkObject* make_object(std::unique_ptr<Node> node, AtkObject* parent, int index,
+                       const std::shared_ptr<TreeContext>& tree);
+
+// Reads the names of the live objects again and announces those that
+// changed since the last time (property-change accessible-name).
+void announce_changes(TreeContext& tree);
+
+}  // namespace accessibility

@@ -1,0 +1,130 @@
+#include "app/acessibilidade.h"
+
+#include <utility>
+#include <vector>
+
+#include "access/service.h"
+#include "app/barra_inferior.h"
+#include "app/md_app.h"
+
+namespace {
+
+using Parte = ParteDaBarra MostradoNoFrame::*;
+
+accessibility::Box caixa_de(const ui::Area& area) { return {area.min.x, area.min.y, area.width(), area.height()}; }
+
+// A part of the bar, read as the last frame showed it.
+class NoDaBarra : public accessibility::Node {
+ public:
+  NoDaBarra(const MdApp& app, Parte parte) : app_(app), parte_(parte) {}
+
+  std::optional<accessibility::Box> box() const override {
+    const std::optional<ui::Area>& caixa = parte().caixa;
+    return caixa ? std::optional(caixa_de(*caixa)) : std::nullopt;
+  }
+  bool live() const override { return true; }
+
+ protected:
+  const ParteDaBarra& parte() const { return app_.mostrado.*parte_; }
+
+ private:
+  const MdApp& app_;
+  Parte parte_;
+};
+
+// A text: named by what it shows; its tooltip, if any, says more.
+class Rotulo : public NoDaBarra {
+ public:
+  using NoDaBarra::NoDaBarra;
+
+  AtkRole role() const override { return ATK_ROLE_LABEL; }
+  std::string name() const override { return parte().texto; }
+  std::string description() const override { return parte().dica; }
+};
+
+// A button: named by its tooltip, for its face is one glyph.
+class Botao : public NoDaBarra {
+ public:
+  Botao(const MdApp& app, Parte parte, std::function<void()> premir)
+      : NoDaBarra(app, parte), premir_(std::move(premir)) {}
+
+  AtkRole role() const override { return ATK_ROLE_PUSH_BUTTON; }
+  std::string name() const override { return parte().dica; }
+  std::vector<accessibility::Action> actions() const override { return {{"click", "Premir", premir_}}; }
+
+ private:
+  std::function<void()> premir_;
+};
+
+class Barra : public accessibility::Node {
+ public:
+  Barra(MdApp& app, ui::Context& contexto) : app_(app), contexto_(contexto) {}
+
+  AtkRole role() const override { return ATK_ROLE_STATUSBAR; }
+  std::string name() const override { return {}; }
+  std::optional<accessibility::Box> box() const override { return caixa_de(app_.mostrado.barra); }
+  // In reading order, as drawn from left to right.
+  int child_count() const override { return 5; }
+  std::unique_ptr<accessibility::Node> make_child(int indice) const override {
+    MdApp& app = app_;
+    ui::Context& contexto = contexto_;
+    switch (indice) {
+      case 0: return std::make_unique<Rotulo>(app, &MostradoNoFrame::nome);
+      case 1: return std::make_unique<Rotulo>(app, &MostradoNoFrame::caminho);
+      case 2: return std::make_unique<Rotulo>(app, &MostradoNoFrame::contagens);
+      case 3: return std::make_unique<Botao>(app, &MostradoNoFrame::recarregar, [&app] { app.recarregar(); });
+      case 4:
+        return std::make_unique<Botao>(app, &MostradoNoFrame::tema, [&app, &contexto] { alternar_tema(app, contexto); });
+      default: return nullptr;
+    }
+  }
+
+ private:
+  MdApp& app_;
+  ui::Context& contexto_;
+};
+
+// Its blocks come as children later; a client connecting to a long README
+// must not walk them all, hence MANAGES_DESCENDANTS.
+class Documento : public accessibility::Node {
+ public:
+  explicit Documento(const MdApp& app) : app_(app) {}
+
+  AtkRole role() const override { return ATK_ROLE_DOCUMENT_FRAME; }
+  std::string name() const override { return app_.caminho.filename().string(); }
+  std::vector<AtkStateType> states() const override {
+    return {ATK_STATE_READ_ONLY, ATK_STATE_MANAGES_DESCENDANTS};
+  }
+  std::optional<accessibility::Box> box() const override { return caixa_de(app_.mostrado.documento); }
+
+ private:
+  const MdApp& app_;
+};
+
+class Janela : public accessibility::Node {
+ public:
+  Janela(MdApp& app, ui::Context& contexto) : app_(app), contexto_(contexto) {}
+
+  AtkRole role() const override { return ATK_ROLE_FRAME; }
+  std::string name() const override { return titulo_da_janela; }
+  std::optional<accessibility::Box> box() const override { return caixa_de(app_.mostrado.janela); }
+  int child_count() const override { return 2; }
+  std::unique_ptr<accessibility::Node> make_child(int indice) const override {
+    if (indice == 0) return std::make_unique<Documento>(app_);
+    if (indice == 1) return std::make_unique<Barra>(app_, contexto_);
+    return nullptr;
+  }
+
+ private:
+  MdApp& app_;
+  ui::Context& contexto_;
+};
+
+}  // namespace
+
+std::unique_ptr<accessibility::Service> nova_acessibilidade(MdApp& app, ui::Context& contexto,
+                                                           std::function<shell::ScreenPlace()> lugar_no_ecra) {
+  return std::make_unique<accessibility::Service>(
+      "orvalen", [&app, &contexto] { return std::make_unique<Janela>(app, contexto); }, app.acordar,
+      std::move(lugar_no_ecra));
+}

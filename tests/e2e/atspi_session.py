@@ -1,0 +1,80 @@
+"""What a program needs to be read over AT-SPI with no desktop session: a
+fresh Xvfb (a reused display may carry a stale AT_SPI_BUS property, which
+the bridge trusts without falling back), a throw-away HOME and XDG folders,
+and a D-Bus session of its own, which starts the accessibility bus and its
+registry on demand. Used by atspi_tree.py and bench/atspi_bench.py, both run
+with the system python3, which has pyatspi.
+"""
+import os
+import shutil
+import subprocess
+import sys
+import time
+
+
+def start_xvfb(log):
+    """Xvfb on a display of its choosing; returns the process and DISPLAY."""
+    read_end, write_end = os.pipe()
+    command = ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1600x1200x24", "-nolisten", "tcp", "-noreset"]
+    setpriv = shutil.which("setpriv")
+    if setpriv:  # the server goes if the script is killed
+        command = [setpriv, "--pdeathsig", "KILL"] + command
+    server = subprocess.Popen(command, pass_fds=(write_end,), stdout=log, stderr=log, stdin=subprocess.DEVNULL)
+    os.close(write_end)
+    with os.fdopen(read_end) as numbers:
+        number = numbers.readline().strip()
+    if not number:
+        server.kill()
+        sys.exit("Xvfb gave no display number")
+    return server, ":" + number
+
+
+def session_environment(root, display):
+    """This process's environment without any bus, display or desktop folder
+    of the caller's, with HOME and the XDG folders under `root`."""
+    env = {key: value for key, value in os.environ.items()
+           if not key.startswith(("DBUS_", "AT_SPI", "XDG_", "WAYLAND_", "NO_AT_BRIDGE"))
+           and key not in ("DISPLAY", "HOME")}
+    home = root / "home"
+    runtime = root / "runtime"
+    home.mkdir()
+    runtime.mkdir(mode=0o700)
+    env["HOME"] = str(home)
+    for name in ("CONFIG", "DATA", "CACHE", "STATE"):
+        env[f"XDG_{name}_HOME"] = str(home / name.lower())
+    env["XDG_RUNTIME_DIR"] = str(runtime)
+    env["DISPLAY"] = display
+    return env
+
+
+def run_in_session(root, argv, timeout_s):
+    """Runs argv inside dbus-run-session on a fresh Xvfb; its output and the
+    session daemons' go to a log under `root` (daemons that outlive it must
+    not hold the caller's output open), which is printed at the end.
+    Returns argv's exit status."""
+    with open(root / "xvfb.log", "w") as xvfb_log, open(root / "session.log", "w") as session_log:
+        server, display = start_xvfb(xvfb_log)
+        try:
+            session = subprocess.run(["dbus-run-session", "--"] + argv, env=session_environment(root, display),
+                                     stdout=session_log, stderr=subprocess.STDOUT, timeout=timeout_s)
+        finally:
+            server.kill()
+            server.wait()
+    sys.stdout.write((root / "session.log").read_text(errors="replace"))
+    return session.returncode
+
+
+def children(accessible):
+    return [accessible.getChildAtIndex(i) for i in range(accessible.childCount)]
+
+
+def find_application(pyatspi, name, timeout_s):
+    """The application of that name on the accessibility bus, once it shows."""
+    desktop = pyatspi.Registry.getDesktop(0)
+    deadline = time.monotonic() + timeout_s
+    while time.monotonic() < deadline:
+        for application in children(desktop):
+            if application is not None and application.name == name:
+                return application
+        time.sleep(0.02)
+    return None

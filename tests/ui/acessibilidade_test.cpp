@@ -1,0 +1,175 @@
+// The viewer's window as ATK objects, read in process as the bridge reads
+// them: roles, names, where each part is on the screen, and the buttons'
+// actions doing what a click does, in the next frame.
+#include <gtest/gtest.h>
+
+#include <atk/atk.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "access/service.h"
+#include "app/barra_inferior.h"
+#include "support/app_fixture.h"
+
+namespace {
+
+// Where the fixture's window is: away from the corner, two pixels a point.
+constexpr shell::ScreenPlace lugar{100, 50, 2.0f};
+
+// An object from its parent, with the reference the caller owns.
+struct Objeto {
+  AtkObject* atk = nullptr;
+  explicit Objeto(AtkObject* objeto) : atk(objeto) {}
+  Objeto(const Objeto&) = delete;
+  ~Objeto() {
+    if (atk) g_object_unref(atk);
+  }
+  Objeto filho(int indice) const { return Objeto(atk_object_ref_accessible_child(atk, indice)); }
+  std::string nome() const { return atk_object_get_name(atk); }
+  AtkRole papel() const { return atk_object_get_role(atk); }
+};
+
+class Acessibilidade : public AppFixture {
+ protected:
+  void SetUp() override {
+    // Read here, in process: never through the bus of the desktop the
+    // tests may run on.
+    setenv("NO_AT_BRIDGE", "1", 1);
+    h.creation().place_on_screen = [] { return lugar; };
+  }
+
+  Objeto janela() const { return Objeto(ATK_OBJECT(g_object_ref(app->acessibilidade->root()))).filho(0); }
+  Objeto barra() const { return janela().filho(1); }
+};
+
+TEST_F(Acessibilidade, TheRootIsTheApplicationWithTheWindowAsItsOneChild) {
+  open("# Olá\n");
+  AtkObject* raiz = app->acessibilidade->root();
+  EXPECT_EQ(atk_get_root(), raiz);
+  EXPECT_STREQ(atk_get_toolkit_name(), "orvalen");
+  EXPECT_EQ(atk_object_get_role(raiz), ATK_ROLE_APPLICATION);
+  EXPECT_EQ(atk_object_get_n_accessible_children(raiz), 1);
+  const Objeto frame = janela();
+  EXPECT_EQ(frame.papel(), ATK_ROLE_FRAME);
+  EXPECT_EQ(frame.nome(), "Leitor de README - orvalen");
+  EXPECT_EQ(atk_object_get_parent(frame.atk), raiz);
+  EXPECT_EQ(atk_object_get_n_accessible_children(frame.atk), 2);
+  // Made once, kept: a client asking twice gets the same object.
+  const Objeto outra = Objeto(ATK_OBJECT(g_object_ref(raiz))).filho(0);
+  EXPECT_EQ(outra.atk, frame.atk);
+}
+
+TEST_F(Acessibilidade, TheDocumentIsReadOnlyAndManagesItsDescendants) {
+  open("# Olá\n");
+  const Objeto documento = janela().filho(0);
+  EXPECT_EQ(documento.papel(), ATK_ROLE_DOCUMENT_FRAME);
+  EXPECT_EQ(atk_object_get_index_in_parent(documento.atk), 0);
+  AtkStateSet* estados = atk_object_ref_state_set(documento.atk);
+  for (AtkStateType estado : {ATK_STATE_READ_ONLY, ATK_STATE_MANAGES_DESCENDANTS, ATK_STATE_SHOWING})
+    EXPECT_TRUE(atk_state_set_contains_state(estados, estado)) << atk_state_type_get_name(estado);
+  g_object_unref(estados);
+}
+
+TEST_F(Acessibilidade, TheBarHoldsItsTextsAsLabelsAndItsButtonsNamedByTheirTooltips) {
+  open("um dois três\n");
+  const Objeto estado = barra();
+  EXPECT_EQ(estado.papel(), ATK_ROLE_STATUSBAR);
+  const std::vector<std::pair<AtkRole, std::string>> esperado{
+      {ATK_ROLE_LABEL, "README.md"},
+      {ATK_ROLE_LABEL, readme_path.string()},
+      {ATK_ROLE_LABEL, linha_de_estatisticas(app->estatisticas)},
+      {ATK_ROLE_PUSH_BUTTON, "Recarregar README.md (F5)"},
+      {ATK_ROLE_PUSH_BUTTON, "Alternar Tema Claro/Escuro"},
+  };
+  std::vector<std::pair<AtkRole, std::string>> visto;
+  for (int i = 0; i < atk_object_get_n_accessible_children(estado.atk); ++i) {
+    const Objeto parte = estado.filho(i);
+    visto.emplace_back(parte.papel(), parte.nome());
+  }
+  EXPECT_EQ(visto, esperado);
+  // The file name's tooltip is the key list: a screen reader hears it too.
+  EXPECT_NE(std::string(atk_object_get_description(estado.filho(0).atk)).find("F5  recarregar"), std::string::npos);
+}
+
+struct CaixaCase {
+  const char* name;
+  AtkCoordType coordenadas;
+  int x0_px, y0_px;  // added to the drawn box, in pixels
+};
+void PrintTo(const CaixaCase& c, std::ostream* out) { *out << c.name; }
+
+class AcessibilidadeCaixas : public Acessibilidade, public testing::WithParamInterface<CaixaCase> {};
+
+TEST_P(AcessibilidadeCaixas, AreTheDrawnBoxesInPixels) {
+  open("a\n");
+  const ui::TracedItem& botao = item("button", "\u21BB");
+  const ui::TracedItem& painel = item("panel", "barra_inferior");
+  gint x = 0, y = 0, largura = 0, altura = 0;
+  atk_component_get_extents(ATK_COMPONENT(barra().filho(3).atk), &x, &y, &largura, &altura, GetParam().coordenadas);
+  const auto px = [](float pt) { return static_cast<gint>(std::lround(pt * lugar.px_per_pt)); };
+  const bool do_pai = GetParam().coordenadas == ATK_XY_PARENT;
+  EXPECT_EQ(x, GetParam().x0_px + px(botao.min.x) - (do_pai ? px(painel.min.x) : 0));
+  EXPECT_EQ(y, GetParam().y0_px + px(botao.min.y) - (do_pai ? px(painel.min.y) : 0));
+  EXPECT_EQ(largura, px(botao.max.x - botao.min.x));
+  EXPECT_EQ(altura, px(botao.max.y - botao.min.y));
+}
+
+INSTANTIATE_TEST_SUITE_P(, AcessibilidadeCaixas,
+                         testing::Values(CaixaCase{"Screen", ATK_XY_SCREEN, lugar.x_px, lugar.y_px},
+                                         CaixaCase{"Window", ATK_XY_WINDOW, 0, 0},
+                                         CaixaCase{"Parent", ATK_XY_PARENT, 0, 0}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+// The counts label's name changes, as a client hears them.
+void ao_mudar_nome(AtkObject* objeto, AtkPropertyValues* valores, gpointer nomes) {
+  if (std::string(valores->property_name) == "accessible-name")
+    static_cast<std::vector<std::string>*>(nomes)->push_back(atk_object_get_name(objeto));
+}
+
+TEST_F(Acessibilidade, ReloadActionReadsTheFileAgainInTheNextFrameAndRenamesTheCounts) {
+  open("um\n");
+  const Objeto contagens = barra().filho(2);
+  const Objeto recarregar = barra().filho(3);
+  std::vector<std::string> nomes;
+  g_signal_connect(contagens.atk, "property-change", G_CALLBACK(ao_mudar_nome), &nomes);
+  ASSERT_EQ(atk_action_get_n_actions(ATK_ACTION(recarregar.atk)), 1);
+  EXPECT_STREQ(atk_action_get_name(ATK_ACTION(recarregar.atk), 0), "click");
+
+  dir.write("README.md", "um dois três quatro\n");
+  ASSERT_TRUE(atk_action_do_action(ATK_ACTION(recarregar.atk), 0));
+  // Asked while the bridge dispatches, between frames: nothing yet.
+  EXPECT_EQ(contagens.nome(), "1 palavras \u00B7 3 caracteres \u00B7 1 linhas");
+  frame();
+  EXPECT_EQ(app->conteudo, "um dois três quatro\n");
+  EXPECT_EQ(nomes, std::vector<std::string>{"4 palavras \u00B7 20 caracteres \u00B7 1 linhas"});
+  EXPECT_EQ(contagens.nome(), nomes.back());
+  // Announced once: a frame that changes nothing says nothing.
+  frame();
+  EXPECT_EQ(nomes.size(), 1u);
+}
+
+TEST_F(Acessibilidade, ThemeActionSwitchesThePaletteAsAClickDoes) {
+  open("a\n");
+  const Objeto tema = barra().filho(4);
+  ASSERT_TRUE(app->tema_escuro);
+  ASSERT_TRUE(atk_action_do_action(ATK_ACTION(tema.atk), 0));
+  frame();
+  EXPECT_FALSE(app->tema_escuro);
+  EXPECT_NE(find("button", "\U0001F319"), nullptr) << "the button does not show the moon";
+  ASSERT_TRUE(atk_action_do_action(ATK_ACTION(tema.atk), 0));
+  frame();
+  EXPECT_TRUE(app->tema_escuro);
+}
+
+TEST_F(Acessibilidade, OnlyAWindowGetsATree) {
+  h.creation().place_on_screen = nullptr;
+  open("a\n");
+  EXPECT_EQ(app->acessibilidade, nullptr);
+  EXPECT_EQ(app->loop_hook(), nullptr);
+}
+
+}  // namespace
