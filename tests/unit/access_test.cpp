@@ -70,9 +70,12 @@ TEST(MainContextPump, AReadyDescriptorWakesTheLoopAndIsDispatchedOnItsThread) {
   Pipe pipe;
   Dispatched seen;
   const guint source = g_unix_fd_add(pipe.fds[0], G_IO_IN, note_dispatch, &seen);
-  // Adding a source wakes the context once, through its own descriptor.
+  // Adding a source wakes the context once, through its own descriptor;
+  // whether the helper saw it before the wait was called off is a race, so
+  // a wake it left behind is taken here.
   pump.before_wait(INFINITY);
   pump.after_wait();
+  loop.wait(0ms);
 
   // Nothing to wait for: the loop may block for as long as it likes, and
   // nothing wakes it.
