@@ -11,10 +11,12 @@
 
 #include <atk/atk.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace accessibility {
@@ -32,6 +34,8 @@ struct Action {
   std::string description;  // for a human, in the interface's language
   std::function<void()> run;
 };
+
+class Text;
 
 class Node {
  public:
@@ -57,6 +61,16 @@ class Node {
   // A live node's name is read again after every frame, and a change is
   // announced (name-changed). Others keep the name they were made with.
   virtual bool live() const { return false; }
+  // A live node whose generation changes is made anew in its parent: the
+  // old object and all below it become defunct (a document reloaded).
+  virtual std::uint64_t generation() const { return 0; }
+
+  // Read once, when the object is made: what else there is to say of it
+  // ("level" of a heading).
+  virtual std::vector<std::pair<std::string, std::string>> attributes() const { return {}; }
+  // Its text, for a node that shows one; nullptr: none. Lives as long as
+  // the node.
+  virtual const Text* text() const { return nullptr; }
 };
 
 }  // namespace accessibility

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "access/peer.h"
+#include "access/text.h"
 
 namespace accessibility {
 namespace {
@@ -47,9 +48,19 @@ AtkObject* ref_child(AtkObject* object, gint index) {
   return ATK_OBJECT(g_object_ref(child));
 }
 
+AtkAttributeSet* get_attributes(AtkObject* object) {
+  AtkAttributeSet* set = nullptr;
+  for (const auto& [name, value] : peer_of(object).attributes) set = add_attribute(set, name.c_str(), value.c_str());
+  return set;
+}
+
 AtkStateSet* ref_state_set(AtkObject* object) {
   const Node& node = *peer_of(object).node;
   AtkStateSet* states = atk_state_set_new();
+  if (dynamic_cast<const Gone*>(&node)) {
+    atk_state_set_add_state(states, ATK_STATE_DEFUNCT);
+    return states;
+  }
   for (AtkStateType state : {ATK_STATE_ENABLED, ATK_STATE_SENSITIVE, ATK_STATE_VISIBLE})
     atk_state_set_add_state(states, state);
   if (node.box()) atk_state_set_add_state(states, ATK_STATE_SHOWING);
@@ -77,6 +88,7 @@ void init_class(gpointer klass, gpointer) {
   atk->get_n_children = get_n_children;
   atk->ref_child = ref_child;
   atk->ref_state_set = ref_state_set;
+  atk->get_attributes = get_attributes;
 }
 
 // [SECTION] Types: the base and one subtype per set of facets
@@ -105,7 +117,40 @@ struct Facet {
 const std::array facets{
     Facet{"Action", atk_action_get_type, init_action_interface,
           [](const Peer& peer) { return !peer.actions.empty(); }},
+    Facet{"Text", atk_text_get_type, init_text_interface,
+          [](const Peer& peer) { return peer.node->text() != nullptr; }},
+    Facet{"Document", atk_document_get_type, init_document_interface,
+          [](const Peer& peer) { return peer.node->role() == ATK_ROLE_DOCUMENT_FRAME; }},
 };
+
+// The object and every object made below it stand for nothing any more.
+void make_defunct(AtkObject* object) {
+  Peer& peer = peer_of(object);
+  for (AtkObject* child : peer.children)
+    if (child) make_defunct(child);
+  peer.node = std::make_unique<Gone>();
+  peer.actions.clear();
+  std::erase(peer.tree->live, object);
+  atk_object_notify_state_change(object, ATK_STATE_DEFUNCT, TRUE);
+}
+
+// A node of a new generation is made anew in its parent; a document says
+// it has loaded, and nothing is said of each of its children.
+void make_anew(AtkObject* old) {
+  const Peer& peer = peer_of(old);
+  if (!peer.parent) return;
+  Peer& parent = peer_of(peer.parent);
+  const int index = peer.index;
+  std::unique_ptr<Node> node = parent.node->make_child(index);
+  if (!node) return;
+  AtkObject* made = make_object(std::move(node), peer.parent, index, parent.tree);
+  parent.children[static_cast<std::size_t>(index)] = made;
+  make_defunct(old);
+  g_signal_emit_by_name(peer.parent, "children-changed::remove", index, old);
+  g_signal_emit_by_name(peer.parent, "children-changed::add", index, made);
+  if (ATK_IS_DOCUMENT(made)) g_signal_emit_by_name(made, "load-complete");
+  g_object_unref(old);
+}
 
 GType type_for(const Peer& peer) {
   std::string name = "OrvalenAccessible";
@@ -131,6 +176,13 @@ GType type_for(const Peer& peer) {
 
 }  // namespace
 
+AtkAttributeSet* add_attribute(AtkAttributeSet* set, const char* name, const char* value) {
+  auto* attribute = static_cast<AtkAttribute*>(g_malloc(sizeof(AtkAttribute)));
+  attribute->name = g_strdup(name);
+  attribute->value = g_strdup(value);
+  return g_slist_append(set, attribute);
+}
+
 Peer& peer_of(gpointer object) {
   Peer& peer = *reinterpret_cast<Instance*>(object)->peer;
   // The bridge calls in only while the GUI thread dispatches GLib's
@@ -148,6 +200,8 @@ AtkObject* make_object(std::unique_ptr<Node> node, AtkObject* parent, int index,
   peer->name = node->name();
   peer->description = node->description();
   peer->actions = node->actions();
+  peer->generation = node->generation();
+  peer->attributes = node->attributes();
   peer->children.assign(static_cast<std::size_t>(std::max(0, node->child_count())), nullptr);
   const AtkRole role = node->role();
   const bool live = node->live();
@@ -166,7 +220,13 @@ void announce_changes(TreeContext& tree) {
   // Notifying may run clients' handlers; a copy stays valid whatever they make.
   const std::vector<AtkObject*> live = tree.live;
   for (AtkObject* object : live) {
+    // An object made defunct above is no longer live, and may be gone.
+    if (std::find(tree.live.begin(), tree.live.end(), object) == tree.live.end()) continue;
     Peer& peer = peer_of(object);
+    if (peer.node->generation() != peer.generation) {
+      make_anew(object);
+      continue;
+    }
     std::string name = peer.node->name();
     if (name == peer.name) continue;
     peer.name = std::move(name);

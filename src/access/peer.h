@@ -4,6 +4,7 @@
 
 #include <atk/atk.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,13 +23,30 @@ struct Peer {
   std::string name;                  // the name clients were last told
   std::string description;
   std::vector<Action> actions;
+  std::uint64_t generation = 0;  // of the node when the object was made
+  std::vector<std::pair<std::string, std::string>> attributes;
 };
 
 // The peer of an object of the OrvalenAccessible type or a subtype.
 Peer& peer_of(gpointer object);
 
+// What a defunct object's node becomes: the program's part it stood for is
+// gone, and a client that still holds it learns no more of it.
+class Gone : public Node {
+ public:
+  AtkRole role() const override { return ATK_ROLE_INVALID; }
+  std::string name() const override { return {}; }
+  std::vector<AtkStateType> states() const override { return {ATK_STATE_DEFUNCT}; }
+  const Text* text() const override;
+};
+
+// `set` with one more attribute: ATK's sets are lists the client frees.
+AtkAttributeSet* add_attribute(AtkAttributeSet* set, const char* name, const char* value);
+
 // Fills the interfaces' tables of functions (GInterfaceInitFunc).
 void init_component_interface(gpointer iface, gpointer data);
 void init_action_interface(gpointer iface, gpointer data);
+void init_text_interface(gpointer iface, gpointer data);
+void init_document_interface(gpointer iface, gpointer data);
 
 }  // namespace accessibility

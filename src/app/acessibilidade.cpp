@@ -6,6 +6,7 @@
 #include "access/service.h"
 #include "app/barra_inferior.h"
 #include "app/md_app.h"
+#include "markdown/access/block_nodes.h"
 
 namespace {
 
@@ -84,11 +85,14 @@ class Barra : public accessibility::Node {
   ui::Context& contexto_;
 };
 
-// Its blocks come as children later; a client connecting to a long README
-// must not walk them all, hence MANAGES_DESCENDANTS.
+// The document's blocks are its children, made as a client reaches them;
+// a client connecting to a long README must not walk them all, hence
+// MANAGES_DESCENDANTS. Another document (a reload) makes it anew.
 class Documento : public accessibility::Node {
  public:
-  explicit Documento(const MdApp& app) : app_(app) {}
+  explicit Documento(MdApp& app)
+      : app_(app), blocos_(markdown::shown_children(app.vista_markdown.document(), 0)),
+        geracao_(app.vista_markdown.document_generation()) {}
 
   AtkRole role() const override { return ATK_ROLE_DOCUMENT_FRAME; }
   std::string name() const override { return app_.caminho.filename().string(); }
@@ -96,9 +100,22 @@ class Documento : public accessibility::Node {
     return {ATK_STATE_READ_ONLY, ATK_STATE_MANAGES_DESCENDANTS};
   }
   std::optional<accessibility::Box> box() const override { return caixa_de(app_.mostrado.documento); }
+  bool live() const override { return true; }
+  std::uint64_t generation() const override { return app_.vista_markdown.document_generation(); }
+  int child_count() const override { return static_cast<int>(blocos_.size()); }
+  std::unique_ptr<accessibility::Node> make_child(int indice) const override {
+    // Made for the document it was made for alone: after a reload the
+    // tree makes a new one before a client can ask again.
+    if (indice < 0 || static_cast<std::size_t>(indice) >= blocos_.size() ||
+        geracao_ != app_.vista_markdown.document_generation())
+      return nullptr;
+    return markdown::block_node(app_.vista_markdown, blocos_[static_cast<std::size_t>(indice)]);
+  }
 
  private:
-  const MdApp& app_;
+  MdApp& app_;
+  std::vector<markdown::Index> blocos_;
+  std::uint64_t geracao_;
 };
 
 class Janela : public accessibility::Node {

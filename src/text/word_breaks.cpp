@@ -42,6 +42,15 @@ std::vector<std::size_t> breaks(UBreakIterator* breaker, std::string_view utf8) 
   return found;
 }
 
+std::pair<std::size_t, std::size_t> piece_around(UBreakIterator* breaker, std::string_view utf8, std::size_t at) {
+  std::vector<std::size_t> bounds = breaks(breaker, utf8);
+  bounds.insert(bounds.begin(), 0);
+  bounds.push_back(utf8.size());
+  const auto after = std::upper_bound(bounds.begin(), bounds.end(), at);
+  if (after == bounds.begin() || after == bounds.end()) return {at, at};
+  return {*(after - 1), *after};
+}
+
 }  // namespace
 
 std::vector<std::size_t> word_breaks(std::string_view utf8) {
@@ -51,12 +60,12 @@ std::vector<std::size_t> word_breaks(std::string_view utf8) {
 
 std::pair<std::size_t, std::size_t> word_around(std::string_view utf8, std::size_t at) {
   thread_local const Breaker breaker = open_breaker(UBRK_WORD);
-  std::vector<std::size_t> bounds = breaks(breaker.get(), utf8);
-  bounds.insert(bounds.begin(), 0);
-  bounds.push_back(utf8.size());
-  const auto after = std::upper_bound(bounds.begin(), bounds.end(), at);
-  if (after == bounds.begin() || after == bounds.end()) return {at, at};
-  return {*(after - 1), *after};
+  return piece_around(breaker.get(), utf8, at);
+}
+
+std::pair<std::size_t, std::size_t> sentence_around(std::string_view utf8, std::size_t at) {
+  thread_local const Breaker breaker = open_breaker(UBRK_SENTENCE);
+  return piece_around(breaker.get(), utf8, at);
 }
 
 ClusterEnds::ClusterEnds(std::string_view utf8) : text_(utf8) {

@@ -22,6 +22,9 @@ std::vector<std::size_t> word_breaks(std::string_view utf8);
 // written without spaces) that holds the character at byte `at`: its
 // bytes [first, second).
 std::pair<std::size_t, std::size_t> word_around(std::string_view utf8, std::size_t at);
+// The sentence (by Unicode's sentence boundaries, the spaces after it
+// included) that holds the character at byte `at`.
+std::pair<std::size_t, std::size_t> sentence_around(std::string_view utf8, std::size_t at);
 
 // The ends of a text's characters as a reader counts them (extended
 // grapheme clusters: a letter with its marks), one at a time, so a word

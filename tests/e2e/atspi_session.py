@@ -5,6 +5,7 @@ and a D-Bus session of its own, which starts the accessibility bus and its
 registry on demand. Used by atspi_tree.py and bench/atspi_bench.py, both run
 with the system python3, which has pyatspi.
 """
+import argparse
 import os
 import shutil
 import subprocess
@@ -78,3 +79,50 @@ def find_application(pyatspi, name, timeout_s):
                 return application
         time.sleep(0.02)
     return None
+
+
+class Failure(Exception):
+    pass
+
+
+def expect(condition, what):
+    if not condition:
+        raise Failure(what)
+
+
+def wait_for(what, probe, timeout_s=30.0):
+    deadline = time.monotonic() + timeout_s
+    while time.monotonic() < deadline:
+        found = probe()
+        if found:
+            return found
+        time.sleep(0.05)
+    raise Failure(f"no {what} after {timeout_s:.0f} s")
+
+
+def serve_events():
+    """Runs this client's handlers for what the bus brought."""
+    from gi.repository import GLib
+    context = GLib.MainContext.default()
+    while context.iteration(False):
+        pass
+
+
+def serve_events_for(seconds):
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        serve_events()
+        time.sleep(0.01)
+
+
+def script_main(inside, outside):
+    """A test script's two halves: outside starts the session around the
+    script run again with --inside, which reads the viewer."""
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--binary")
+    parser.add_argument("--inside", action="store_true")
+    parser.add_argument("--folder")
+    args = parser.parse_args()
+    if args.inside:
+        return inside(args.folder)
+    return outside(args.binary)

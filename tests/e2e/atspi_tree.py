@@ -14,7 +14,6 @@ The README beside the binary is a symbolic link to a file in another
 folder: the viewer watches its own folder, so a change to the file behind
 the link shows only once something reloads it, here the button's action.
 """
-import argparse
 import pathlib
 import shutil
 import subprocess
@@ -22,7 +21,8 @@ import sys
 import tempfile
 import time
 
-from atspi_session import children, find_application, run_in_session
+from atspi_session import (Failure, children, expect, find_application, run_in_session, script_main, serve_events,
+                           serve_events_for, wait_for)
 
 PATIENCE_S = 30.0
 TITLE = "Leitor de README - orvalen"
@@ -53,25 +53,6 @@ def outside(binary):
 
 
 # --- Inside the session: the viewer and the reader ---------------------------
-
-class Failure(Exception):
-    pass
-
-
-def expect(condition, what):
-    if not condition:
-        raise Failure(what)
-
-
-def wait_for(what, probe, timeout_s=PATIENCE_S):
-    deadline = time.monotonic() + timeout_s
-    while time.monotonic() < deadline:
-        found = probe()
-        if found:
-            return found
-        time.sleep(0.05)
-    raise Failure(f"no {what} after {timeout_s:.0f} s")
-
 
 def check_tree(pyatspi, application, readme_link):
     expect(application.childCount == 1, f"the application has {application.childCount} children, not one window")
@@ -105,21 +86,6 @@ def check_tree(pyatspi, application, readme_link):
                   and box.x + box.width <= window.x + window.width and box.y + box.height <= window.y + window.height)
         expect(inside, f"{part.name!r} at {tuple(box)} is not inside the window at {tuple(window)}")
     return parts
-
-
-def serve_events():
-    """Runs this client's handlers for what the bus brought."""
-    from gi.repository import GLib
-    context = GLib.MainContext.default()
-    while context.iteration(False):
-        pass
-
-
-def serve_events_for(seconds):
-    end = time.monotonic() + seconds
-    while time.monotonic() < end:
-        serve_events()
-        time.sleep(0.01)
 
 
 def expect_reload(pyatspi, counts, readme_target, before, after, reload):
@@ -202,16 +168,5 @@ def inside(folder):
         viewer.wait(timeout=PATIENCE_S)
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--binary")
-    parser.add_argument("--inside", action="store_true")
-    parser.add_argument("--folder")
-    args = parser.parse_args()
-    if args.inside:
-        return inside(args.folder)
-    return outside(args.binary)
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(script_main(inside, outside))

@@ -162,6 +162,7 @@ void View::show(ui::Context& ctx, std::string_view text, std::uint64_t revision)
       if (at.y + op.max.y >= pass.clip_min.y) draw_op(pass, op, at);
     }
   }
+  drawn_ = {origin, pass.clip_min.y, pass.clip_max.y};
   pass.layers.SetCurrentChannel(dl, DrawPass::found_text);
   draw_matches(ctx, origin, pass.clip_min.y - origin.y, pass.clip_max.y - origin.y);
   pass.layers.Merge(dl);

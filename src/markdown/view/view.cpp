@@ -19,6 +19,8 @@ std::string_view View::destination_of(Index link) const {
   return doc_.slice(doc_.links[link].destination);
 }
 
+const ImageEntry& View::image(Index link) { return images_->get(link, destination_of(link)); }
+
 void View::adopt(ui::Context& ctx, Parsed parsed, std::uint64_t revision) {
   const std::string selected(doc_.slice(selection()));
   // Freed with the old layout, off this thread: a 10 MB document's model

@@ -106,6 +106,18 @@ class View {
   std::size_t units_laid_out() const { return layout_.laid_count(); }
   bool layout_settled() const { return layout_.pending() == 0; }
   void set_layout_pacing(const LayoutPacing& pacing) { pacing_ = pacing; }
+  // Changes whenever another document is shown.
+  std::uint64_t document_generation() const { return doc_generation_; }
+  // Where the last frame drew the document, in the window's points: the
+  // document's top-left corner, and the visible band of the area.
+  struct Drawn {
+    ImVec2 origin;
+    float top = 0.0f, bottom = 0.0f;
+  };
+  const Drawn& drawn() const { return drawn_; }
+  // The image of link `link` as it stands: loading, shown or failed.
+  const ImageEntry& image(Index link);
+
   // The selected positions, in document order; empty when nothing is.
   Span selection() const { return {std::min(anchor_, focus_), std::max(anchor_, focus_)}; }
 
@@ -244,6 +256,7 @@ class View {
   bool text_coming_ = false;
   // Counts parses: a change tells a new text from a new width or style.
   std::uint64_t doc_generation_ = 0;
+  Drawn drawn_;
   float width_ = -1.0f;
   std::uint64_t style_generation_ = 0;
   int laid_zoom_percent_ = 100;

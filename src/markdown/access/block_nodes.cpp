@@ -1,0 +1,155 @@
+#include "markdown/access/block_nodes.h"
+
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "markdown/access/text_on_screen.h"
+#include "markdown/model/alerts.h"
+
+namespace markdown {
+namespace {
+
+// What an alert is called, in the interface's language.
+constexpr std::array<std::string_view, 5> alert_names{"Nota", "Dica", "Importante", "Aviso", "Cuidado"};
+
+bool holds_text(BlockKind kind) {
+  return kind == BlockKind::paragraph || kind == BlockKind::heading || kind == BlockKind::table_cell ||
+         kind == BlockKind::definition_term || kind == BlockKind::code_block;
+}
+
+AtkRole role_of(const Document& doc, Index b) {
+  const Block& block = doc.blocks[b];
+  switch (block.kind) {
+    case BlockKind::document: return ATK_ROLE_DOCUMENT_FRAME;
+    case BlockKind::paragraph: return ATK_ROLE_PARAGRAPH;
+    case BlockKind::heading: return ATK_ROLE_HEADING;
+    case BlockKind::code_block: return ATK_ROLE_SECTION;
+    case BlockKind::html_block: return ATK_ROLE_SECTION;
+    case BlockKind::block_quote: return ATK_ROLE_BLOCK_QUOTE;
+    case BlockKind::list: return ATK_ROLE_LIST;
+    case BlockKind::list_item: return ATK_ROLE_LIST_ITEM;
+    case BlockKind::thematic_break: return ATK_ROLE_SEPARATOR;
+    case BlockKind::table: return ATK_ROLE_TABLE;
+    case BlockKind::table_row: return ATK_ROLE_TABLE_ROW;
+    case BlockKind::table_cell:
+      return doc.blocks[block.parent].header ? ATK_ROLE_COLUMN_HEADER : ATK_ROLE_TABLE_CELL;
+    case BlockKind::footnote_definition: return ATK_ROLE_FOOTNOTE;
+    case BlockKind::definition_list: return ATK_ROLE_DESCRIPTION_LIST;
+    case BlockKind::definition_term: return ATK_ROLE_DESCRIPTION_TERM;
+    case BlockKind::definition_description: return ATK_ROLE_DESCRIPTION_VALUE;
+  }
+  return ATK_ROLE_SECTION;
+}
+
+// A picture in a text, named by its alt text.
+class PictureNode : public accessibility::Node {
+ public:
+  PictureNode(View& view, Index link, std::string alt) : view_(view), link_(link), alt_(std::move(alt)) {}
+
+  AtkRole role() const override { return ATK_ROLE_IMAGE; }
+  std::string name() const override { return alt_; }
+  // A picture that could not be shown says so, and why.
+  std::string description() const override {
+    const ImageEntry& image = view_.image(link_);
+    if (image.status != ImageStatus::failed) return {};
+    return "Imagem n\u00E3o mostrada: " + image.error;
+  }
+
+ private:
+  View& view_;
+  Index link_;
+  std::string alt_;
+};
+
+class BlockNode : public accessibility::Node {
+ public:
+  BlockNode(View& view, Index block) : view_(view), block_(block) {
+    const Document& doc = view.document();
+    if (holds_text(doc.blocks[block].kind)) {
+      text_ = std::make_unique<TextOnScreen>(view, block);
+      for (const BlockText::Stretch& s : text_->block_text().stretches())
+        if (s.image != no_index) pictures_.push_back(s);
+    } else {
+      children_ = shown_children(doc, block);
+    }
+  }
+
+  AtkRole role() const override { return role_of(view_.document(), block_); }
+
+  std::string name() const override {
+    const Document& doc = view_.document();
+    const Block& b = doc.blocks[block_];
+    if (b.kind == BlockKind::block_quote && b.alert != Alert::none) return std::string(alert_names[alert_index(b.alert)]);
+    if (b.kind == BlockKind::footnote_definition) return "Nota " + std::to_string(b.footnote_number);
+    if (b.kind == BlockKind::code_block) {
+      const std::string language(doc.slice(b.info));
+      return language.empty() ? "C\u00F3digo" : "C\u00F3digo " + language.substr(0, language.find(' '));
+    }
+    return {};
+  }
+
+  std::vector<AtkStateType> states() const override {
+    const Block& b = view_.document().blocks[block_];
+    std::vector<AtkStateType> states{ATK_STATE_READ_ONLY};
+    if (b.kind == BlockKind::list_item && b.task != Task::none) {
+      states.push_back(ATK_STATE_CHECKABLE);
+      if (b.task == Task::checked) states.push_back(ATK_STATE_CHECKED);
+    }
+    if (text_) states.push_back(ATK_STATE_MULTI_LINE);
+    return states;
+  }
+
+  std::vector<std::pair<std::string, std::string>> attributes() const override {
+    const Block& b = view_.document().blocks[block_];
+    if (b.kind == BlockKind::heading) return {{"level", std::to_string(b.level)}};
+    return {};
+  }
+
+  int child_count() const override {
+    return static_cast<int>(text_ ? pictures_.size() : children_.size());
+  }
+
+  std::unique_ptr<accessibility::Node> make_child(int index) const override {
+    if (index < 0 || index >= child_count()) return nullptr;
+    const std::size_t i = static_cast<std::size_t>(index);
+    if (!text_) return block_node(view_, children_[i]);
+    return std::make_unique<PictureNode>(view_, pictures_[i].image, alt_text(pictures_[i]));
+  }
+
+  const accessibility::Text* text() const override { return text_.get(); }
+
+ private:
+  // What a picture's run says in place of the picture: each image has a
+  // link of its own.
+  std::string alt_text(const BlockText::Stretch& picture) const {
+    const Document& doc = view_.document();
+    const Block& b = doc.blocks[block_];
+    for (Index r = b.runs_begin; r < b.runs_end; ++r)
+      if (doc.runs[r].kind == RunKind::image && doc.runs[r].link == picture.image)
+        return std::string(doc.slice(doc.runs[r].text));
+    return {};
+  }
+
+  View& view_;
+  Index block_;
+  std::unique_ptr<TextOnScreen> text_;
+  std::vector<BlockText::Stretch> pictures_;
+  std::vector<Index> children_;
+};
+
+}  // namespace
+
+std::vector<Index> shown_children(const Document& doc, Index parent) {
+  std::vector<Index> children;
+  const Index end = parent == 0 ? static_cast<Index>(doc.blocks.size()) : doc.blocks[parent].end;
+  for (Index c = parent + 1; c < end; c = doc.blocks[c].end)
+    if (doc.blocks[c].kind != BlockKind::html_block) children.push_back(c);
+  return children;
+}
+
+std::unique_ptr<accessibility::Node> block_node(View& view, Index block) {
+  return std::make_unique<BlockNode>(view, block);
+}
+
+}  // namespace markdown

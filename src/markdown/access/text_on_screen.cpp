@@ -1,0 +1,76 @@
+#include "markdown/access/text_on_screen.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace markdown {
+
+accessibility::Look TextOnScreen::look_at(int offset) const {
+  const BlockText::Stretch& s = text_.stretch_at(static_cast<Index>(offset));
+  accessibility::Look look;
+  look.begin = static_cast<int>(s.begin);
+  look.end = static_cast<int>(s.end);
+  look.bold = (s.style & style_strong) != 0;
+  look.italic = (s.style & style_emphasis) != 0;
+  look.strikethrough = (s.style & style_strikethrough) != 0;
+  look.code = (s.style & style_code) != 0;
+  look.link = s.link != no_index;
+  return look;
+}
+
+std::optional<float> TextOnScreen::line_y(int offset) const {
+  return y_of(view_.laid_document(), text_.position_of(static_cast<Index>(offset)));
+}
+
+std::optional<accessibility::Box> TextOnScreen::character_box(int offset) const {
+  if (offset < 0 || offset >= characters()) return std::nullopt;
+  const std::optional<float> top = line_y(offset);
+  if (!top) return std::nullopt;
+  const Index begin = text_.position_of(static_cast<Index>(offset));
+  const Index end = std::max(text_.position_of(static_cast<Index>(offset + 1)), begin + 1);
+  std::optional<accessibility::Box> box;
+  range_rects(view_.laid_document(), Span{begin, end}, *top, *top + 1.0f, [&](ImVec2 min, ImVec2 max) {
+    if (box) return;
+    const View::Drawn& drawn = view_.drawn();
+    box = accessibility::Box{drawn.origin.x + min.x, drawn.origin.y + min.y, max.x - min.x, max.y - min.y};
+  });
+  return box;
+}
+
+int TextOnScreen::offset_at(float x, float y) const {
+  const View::Drawn& drawn = view_.drawn();
+  const ImVec2 point(x - drawn.origin.x, y - drawn.origin.y);
+  const Hit hit = position_at(view_.laid_document(), point);
+  if (!hit.on_text || !hit.op || characters() == 0) return -1;
+  // The character under the point, not the boundary nearest to it.
+  const Index position = op_character_at(*hit.op, point.x - hit.op->min.x);
+  const Index first = text_.position_of(0), last = text_.position_of(static_cast<Index>(characters()));
+  if (position < first || position >= last) return -1;
+  return static_cast<int>(text_.character_at(position));
+}
+
+// Lines go down as characters go on, so a line's ends are found by halving.
+std::pair<int, int> TextOnScreen::line_at(int offset) const {
+  const int count = characters();
+  if (count == 0) return {0, 0};
+  offset = std::clamp(offset, 0, count - 1);
+  const std::optional<float> y = line_y(offset);
+  if (!y) return {0, count};
+  const auto y_at = [&](int c) { return line_y(c).value_or(std::numeric_limits<float>::max()); };
+  int low = 0, high = offset;  // the first character on the line
+  while (low < high) {
+    const int mid = low + (high - low) / 2;
+    if (y_at(mid) < *y) low = mid + 1;
+    else high = mid;
+  }
+  const int begin = low;
+  low = offset + 1, high = count;  // the first character below it
+  while (low < high) {
+    const int mid = low + (high - low) / 2;
+    if (y_at(mid) <= *y) low = mid + 1;
+    else high = mid;
+  }
+  return {begin, low};
+}
+
+}  // namespace markdown

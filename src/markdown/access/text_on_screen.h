@@ -1,0 +1,36 @@
+// A text block's shown text for a screen reader, with where the view drew
+// it: characters from the model's one definition of what is shown, lines
+// and boxes from the ops the layout made of it.
+#pragma once
+
+#include "access/text.h"
+#include "markdown/model/block_text.h"
+#include "markdown/view/view.h"
+
+namespace markdown {
+
+class TextOnScreen : public accessibility::Text {
+ public:
+  // The view outlives this text: the tree makes it anew for a new document.
+  TextOnScreen(View& view, Index block) : view_(view), text_(view.document(), block) {}
+
+  std::string_view utf8() const override { return text_.text(); }
+  int characters() const override { return static_cast<int>(text_.characters()); }
+  std::size_t byte_of(int offset) const override { return text_.byte_of(static_cast<Index>(offset)); }
+  int offset_of(std::size_t byte) const override { return static_cast<int>(text_.character_of(byte)); }
+  accessibility::Look look_at(int offset) const override;
+  std::optional<accessibility::Box> character_box(int offset) const override;
+  int offset_at(float x, float y) const override;
+  std::pair<int, int> line_at(int offset) const override;
+
+  const BlockText& block_text() const { return text_; }
+
+ private:
+  // Document y of the top of the line that shows character `offset`.
+  std::optional<float> line_y(int offset) const;
+
+  View& view_;
+  BlockText text_;
+};
+
+}  // namespace markdown

@@ -1,0 +1,175 @@
+#!/usr/bin/python3
+"""The document as a screen reader reads it over AT-SPI: on a README that
+holds every kind of block, the blocks' roles, names, heading levels, texts,
+looks, words and lines, where a character is on the screen, the pictures
+and the table's cells; then a reload makes the document anew, the old one
+defunct, and says it has loaded.
+
+Run like atspi_tree.py: a fresh Xvfb, a throw-away HOME, a D-Bus session of
+its own, and the system python3 for pyatspi.
+"""
+import pathlib
+import shutil
+import subprocess
+import sys
+import tempfile
+
+from atspi_session import (Failure, children, expect, find_application, run_in_session, script_main, serve_events,
+                           wait_for)
+
+README = """# T\u00edtulo *um*
+
+Par\u00e1grafo com **forte**, *\u00eanfase*, `c\u00f3digo` e [liga\u00e7\u00e3o](https://exemplo.pt). ![figura](falta.png)
+
+## Segundo n\u00edvel
+
+- [x] feita
+- por fazer
+
+> [!WARNING]
+> Cuidado com isto.
+
+| Nome | Valor |
+|---|---|
+| a | 1 |
+
+```c
+int x;
+```
+
+---
+
+Termo
+: defini\u00e7\u00e3o
+
+Nota[^n].
+
+[^n]: O texto da nota.
+"""
+RELOADED = "# Outro\n\nS\u00f3 isto.\n"
+PARAGRAPH = "Par\u00e1grafo com forte, \u00eanfase, c\u00f3digo e liga\u00e7\u00e3o. \ufffc"
+
+
+def outside(binary):
+    with tempfile.TemporaryDirectory(prefix="orvalen-atspi-") as scratch:
+        root = pathlib.Path(scratch)
+        viewer_dir = root / "viewer"
+        viewer_dir.mkdir()
+        shutil.copy(binary, viewer_dir / "orvalen")
+        (viewer_dir / "README.md").write_text(README, encoding="utf-8")
+        return run_in_session(root, [sys.executable, __file__, "--inside", "--folder", str(root)], 120)
+
+
+def text_of(accessible):
+    text = accessible.queryText()
+    return text.getText(0, text.characterCount)
+
+
+def attributes_at(accessible, offset):
+    """The looks at offset as a dict, with the run's ends."""
+    found, start, end = accessible.queryText().getAttributes(offset)
+    pairs = [part.split(":", 1) for part in found.split("; ") if part]
+    return {key.strip(): value.strip() for key, value in pairs}, start, end
+
+
+def check_blocks(pyatspi, document, window):
+    blocks = children(document)
+    roles = [block.getRole() for block in blocks]
+    wanted = [pyatspi.ROLE_HEADING, pyatspi.ROLE_PARAGRAPH, pyatspi.ROLE_HEADING, pyatspi.ROLE_LIST,
+              pyatspi.ROLE_BLOCK_QUOTE, pyatspi.ROLE_TABLE, pyatspi.ROLE_SECTION, pyatspi.ROLE_SEPARATOR,
+              pyatspi.ROLE_DESCRIPTION_LIST, pyatspi.ROLE_PARAGRAPH, pyatspi.ROLE_FOOTNOTE]
+    expect(roles == wanted, f"the blocks are {[b.getRoleName() for b in blocks]}")
+    title, paragraph, second, items, alert, table, code, _, definitions, _, note = blocks
+
+    for heading, level, text in ((title, "1", "T\u00edtulo um"), (second, "2", "Segundo n\u00edvel")):
+        expect(f"level:{level}" in heading.getAttributes(), f"{text!r} has attributes {heading.getAttributes()}")
+        expect(text_of(heading) == text, f"a heading reads {text_of(heading)!r}")
+
+    # The paragraph: its text with a stand-in for the picture, its looks
+    # with their true ends, its words and its one line.
+    expect(text_of(paragraph) == PARAGRAPH, f"the paragraph reads {text_of(paragraph)!r}")
+    for word, key, value in (("forte", "weight", "700"), ("\u00eanfase", "style", "italic"),
+                             ("c\u00f3digo", "family-name", "monospace"), ("liga\u00e7\u00e3o", "underline", "single")):
+        at = PARAGRAPH.index(word)
+        looks, start, end = attributes_at(paragraph, at + 1)
+        expect(looks.get(key) == value and (start, end) == (at, at + len(word)),
+               f"{word!r} has {looks} over [{start}, {end})")
+    plain, start, end = attributes_at(paragraph, 0)
+    expect(not plain and start == 0, f"the paragraph's start has {plain} over [{start}, {end})")
+    text = paragraph.queryText()
+    word, start, _ = text.getStringAtOffset(PARAGRAPH.index("forte") + 2, pyatspi.TEXT_GRANULARITY_WORD)
+    expect((word, start) == ("forte", PARAGRAPH.index("forte")), f"the word there is {word!r} at {start}")
+    line, _, _ = text.getStringAtOffset(3, pyatspi.TEXT_GRANULARITY_LINE)
+    expect(line == PARAGRAPH, f"the paragraph's one line is {line!r}")
+    box = text.getCharacterExtents(0, pyatspi.DESKTOP_COORDS)
+    expect(box[2] > 0 and box[3] > 0 and window.x <= box[0] < window.x + window.width
+           and window.y <= box[1] < window.y + window.height,
+           f"the first character is at {box}, outside the window at {tuple(window)}")
+    at = text.getOffsetAtPoint(box[0] + box[2] // 2, box[1] + box[3] // 2, pyatspi.DESKTOP_COORDS)
+    expect(at == 0, f"the point on the first character, {box}, gives offset {at}")
+    picture, = children(paragraph)
+    expect(picture.getRole() == pyatspi.ROLE_IMAGE and picture.name == "figura",
+           f"the picture is a {picture.getRoleName()} named {picture.name!r}")
+    wait_for("the missing picture's description", lambda: picture.description.startswith("Imagem n\u00e3o mostrada"), 10)
+
+    done, to_do = children(items)
+    expect(done.getState().contains(pyatspi.STATE_CHECKED) and not to_do.getState().contains(pyatspi.STATE_CHECKED),
+           "the task items' checks")
+    expect(alert.name == "Aviso", f"the alert is named {alert.name!r}")
+    expect(text_of(children(alert)[0]) == "Cuidado com isto.", "the alert's text")
+
+    rows = [[(cell.getRole(), text_of(cell)) for cell in children(row)] for row in children(table)]
+    expect(rows == [[(pyatspi.ROLE_COLUMN_HEADER, "Nome"), (pyatspi.ROLE_COLUMN_HEADER, "Valor")],
+                    [(pyatspi.ROLE_TABLE_CELL, "a"), (pyatspi.ROLE_TABLE_CELL, "1")]], f"the table holds {rows}")
+    expect(code.name == "C\u00f3digo c" and text_of(code) == "int x;", f"the code is {code.name!r}: {text_of(code)!r}")
+    term, value = children(definitions)
+    expect(term.getRole() == pyatspi.ROLE_DESCRIPTION_TERM and text_of(term) == "Termo", "the term")
+    expect(value.getRole() == pyatspi.ROLE_DESCRIPTION_VALUE, "the description")
+    expect(note.name == "Nota 1" and text_of(children(note)[0]).startswith("O texto da nota."), "the footnote")
+
+
+def check_reload(pyatspi, frame, document, readme):
+    loaded = []
+    pyatspi.Registry.registerEventListener(loaded.append, "document:load-complete")
+    readme.write_text(RELOADED, encoding="utf-8")  # the viewer watches its README
+
+    def reloaded():
+        serve_events()
+        return any(event.source.name == "README.md" for event in loaded)
+
+    wait_for("load-complete from the new document", reloaded, 10.0)
+    pyatspi.Registry.deregisterEventListener(loaded.append, "document:load-complete")
+    expect(document.getState().contains(pyatspi.STATE_DEFUNCT), "the old document is not defunct")
+    new = children(frame)[0]
+    expect([text_of(block) for block in children(new)] == ["Outro", "S\u00f3 isto."],
+           f"the new document reads {[text_of(block) for block in children(new)]}")
+
+
+def inside(folder):
+    import pyatspi  # after the session exists: it connects when imported
+
+    root = pathlib.Path(folder)
+    viewer = subprocess.Popen([str(root / "viewer" / "orvalen")], cwd=root / "viewer",
+                              stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL)
+    try:
+        application = wait_for("the viewer on the accessibility bus",
+                               lambda: find_application(pyatspi, "orvalen", 1.0))
+        frame = application.getChildAtIndex(0)
+        document = frame.getChildAtIndex(0)
+        wait_for("the document's blocks", lambda: document.childCount > 0)
+        window = frame.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        check_blocks(pyatspi, document, window)
+        check_reload(pyatspi, frame, document, root / "viewer" / "README.md")
+        expect(viewer.poll() is None, f"the viewer ended with status {viewer.returncode}")
+        print("atspi_document: the blocks, their texts and the reload are as expected")
+        return 0
+    except Failure as failure:
+        print(f"atspi_document: FAILED: {failure}")
+        return 1
+    finally:
+        viewer.terminate()
+        viewer.wait(timeout=30)
+
+
+if __name__ == "__main__":
+    sys.exit(script_main(inside, outside))
