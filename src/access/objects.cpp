@@ -72,6 +72,7 @@ void finalize(GObject* object) {
   Peer* peer = reinterpret_cast<Instance*>(object)->peer;
   for (AtkObject* child : peer->children)
     if (child) g_object_unref(child);
+  for (AtkHyperlink* link : peer->links) g_object_unref(link);
   std::erase(peer->tree->live, ATK_OBJECT(object));
   delete peer;
   G_OBJECT_CLASS(parent_class)->finalize(object);
@@ -119,6 +120,8 @@ const std::array facets{
           [](const Peer& peer) { return !peer.actions.empty(); }},
     Facet{"Text", atk_text_get_type, init_text_interface,
           [](const Peer& peer) { return peer.node->text() != nullptr; }},
+    Facet{"Hypertext", atk_hypertext_get_type, init_hypertext_interface,
+          [](const Peer& peer) { return peer.node->text() && !peer.node->text()->links().empty(); }},
     Facet{"Document", atk_document_get_type, init_document_interface,
           [](const Peer& peer) { return peer.node->role() == ATK_ROLE_DOCUMENT_FRAME; }},
 };
@@ -212,6 +215,7 @@ AtkObject* make_object(std::unique_ptr<Node> node, AtkObject* parent, int index,
   instance->peer = peer.release();
   AtkObject* object = ATK_OBJECT(instance);
   atk_object_set_role(object, role);
+  if (ATK_IS_HYPERTEXT(object)) instance->peer->links = make_links(object);
   if (live) tree->live.push_back(object);
   return object;
 }

@@ -25,6 +25,7 @@ struct Peer {
   std::vector<Action> actions;
   std::uint64_t generation = 0;  // of the node when the object was made
   std::vector<std::pair<std::string, std::string>> attributes;
+  std::vector<AtkHyperlink*> links;  // referenced; one per link of its text
 };
 
 // The peer of an object of the OrvalenAccessible type or a subtype.
@@ -48,5 +49,9 @@ void init_component_interface(gpointer iface, gpointer data);
 void init_action_interface(gpointer iface, gpointer data);
 void init_text_interface(gpointer iface, gpointer data);
 void init_document_interface(gpointer iface, gpointer data);
+void init_hypertext_interface(gpointer iface, gpointer data);
+
+// The hyperlinks of an object whose text has links (hypertext.cpp).
+std::vector<AtkHyperlink*> make_links(AtkObject* object);
 
 }  // namespace accessibility

@@ -6,8 +6,10 @@
 
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "access/node.h"
 
@@ -45,6 +47,16 @@ class Text {
   virtual std::pair<int, int> line_at(int offset) const = 0;
   // Where a reading caret stands; -1: there is none.
   virtual int caret() const { return -1; }
+
+  // A link in the text: its characters, where it leads, and the child
+  // object that stands for it (role link, with the action a click does).
+  struct Link {
+    int begin = 0, end = 0;
+    std::string uri;
+    int child = 0;
+  };
+  // In order; read once, when the object is made.
+  virtual std::vector<Link> links() const { return {}; }
 };
 
 // [begin, end) of the word, sentence, line or character at `offset`, as

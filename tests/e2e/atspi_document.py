@@ -1,8 +1,8 @@
 #!/usr/bin/python3
 """The document as a screen reader reads it over AT-SPI: on a README that
 holds every kind of block, the blocks' roles, names, heading levels, texts,
-looks, words and lines, where a character is on the screen, the pictures
-and the table's cells; then a reload makes the document anew, the old one
+looks, words and lines, where a character is on the screen, the links and
+pictures and the table's cells; then a reload makes the document anew, the old one
 defunct, and says it has loaded.
 
 Run like atspi_tree.py: a fresh Xvfb, a throw-away HOME, a D-Bus session of
@@ -107,7 +107,16 @@ def check_blocks(pyatspi, document, window):
            f"the first character is at {box}, outside the window at {tuple(window)}")
     at = text.getOffsetAtPoint(box[0] + box[2] // 2, box[1] + box[3] // 2, pyatspi.DESKTOP_COORDS)
     expect(at == 0, f"the point on the first character, {box}, gives offset {at}")
-    picture, = children(paragraph)
+    link, picture = children(paragraph)
+    hypertext = paragraph.queryHypertext()
+    expect(hypertext.getNLinks() == 1, f"the paragraph has {hypertext.getNLinks()} links")
+    hyperlink = hypertext.getLink(0)
+    at = PARAGRAPH.index("liga\u00e7\u00e3o")
+    expect((hyperlink.getURI(0), hyperlink.startIndex, hyperlink.endIndex) == ("https://exemplo.pt", at, at + 7),
+           f"the link leads to {hyperlink.getURI(0)!r} over [{hyperlink.startIndex}, {hyperlink.endIndex})")
+    expect(hypertext.getLinkIndex(at + 3) == 0 and hypertext.getLinkIndex(0) == -1, "the link's index by offset")
+    expect(hyperlink.getObject(0) == link and link.getRole() == pyatspi.ROLE_LINK and link.name == "liga\u00e7\u00e3o",
+           f"the link's object is a {link.getRoleName()} named {link.name!r}")
     expect(picture.getRole() == pyatspi.ROLE_IMAGE and picture.name == "figura",
            f"the picture is a {picture.getRoleName()} named {picture.name!r}")
     wait_for("the missing picture's description", lambda: picture.description.startswith("Imagem n\u00e3o mostrada"), 10)

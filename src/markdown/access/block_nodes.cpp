@@ -1,5 +1,6 @@
 #include "markdown/access/block_nodes.h"
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <string_view>
@@ -42,6 +43,19 @@ AtkRole role_of(const Document& doc, Index b) {
   return ATK_ROLE_SECTION;
 }
 
+// A link of a text, named by its words (a picture's alt text for a
+// badge).
+class LinkNode : public accessibility::Node {
+ public:
+  explicit LinkNode(std::string words) : words_(std::move(words)) {}
+
+  AtkRole role() const override { return ATK_ROLE_LINK; }
+  std::string name() const override { return words_; }
+
+ private:
+  std::string words_;
+};
+
 // A picture in a text, named by its alt text.
 class PictureNode : public accessibility::Node {
  public:
@@ -68,8 +82,15 @@ class BlockNode : public accessibility::Node {
     const Document& doc = view.document();
     if (holds_text(doc.blocks[block].kind)) {
       text_ = std::make_unique<TextOnScreen>(view, block);
-      for (const BlockText::Stretch& s : text_->block_text().stretches())
-        if (s.image != no_index) pictures_.push_back(s);
+      links_ = text_->links();
+      // The links and the pictures of the text, in its order.
+      std::size_t next_link = 0;
+      for (const BlockText::Stretch& s : text_->block_text().stretches()) {
+        for (; next_link < links_.size() && links_[next_link].begin <= static_cast<int>(s.begin); ++next_link)
+          embedded_.push_back({next_link, no_index});
+        if (s.image != no_index) embedded_.push_back({no_link, s.image});
+      }
+      for (; next_link < links_.size(); ++next_link) embedded_.push_back({next_link, no_index});
     } else {
       children_ = shown_children(doc, block);
     }
@@ -106,15 +127,16 @@ class BlockNode : public accessibility::Node {
     return {};
   }
 
-  int child_count() const override {
-    return static_cast<int>(text_ ? pictures_.size() : children_.size());
-  }
+  int child_count() const override { return static_cast<int>(text_ ? embedded_.size() : children_.size()); }
 
   std::unique_ptr<accessibility::Node> make_child(int index) const override {
     if (index < 0 || index >= child_count()) return nullptr;
     const std::size_t i = static_cast<std::size_t>(index);
     if (!text_) return block_node(view_, children_[i]);
-    return std::make_unique<PictureNode>(view_, pictures_[i].image, alt_text(pictures_[i]));
+    const Embedded& e = embedded_[i];
+    if (e.image != no_index) return std::make_unique<PictureNode>(view_, e.image, alt_text(e.image));
+    const accessibility::Text::Link& link = links_[e.link];
+    return std::make_unique<LinkNode>(words_of(link));
   }
 
   const accessibility::Text* text() const override { return text_.get(); }
@@ -122,19 +144,43 @@ class BlockNode : public accessibility::Node {
  private:
   // What a picture's run says in place of the picture: each image has a
   // link of its own.
-  std::string alt_text(const BlockText::Stretch& picture) const {
+  std::string alt_text(Index image) const {
     const Document& doc = view_.document();
     const Block& b = doc.blocks[block_];
     for (Index r = b.runs_begin; r < b.runs_end; ++r)
-      if (doc.runs[r].kind == RunKind::image && doc.runs[r].link == picture.image)
-        return std::string(doc.slice(doc.runs[r].text));
+      if (doc.runs[r].kind == RunKind::image && doc.runs[r].link == image) return std::string(doc.slice(doc.runs[r].text));
     return {};
   }
+
+  // A link's characters, each picture in it as its alt text.
+  std::string words_of(const accessibility::Text::Link& link) const {
+    std::string words;
+    for (const BlockText::Stretch& s : text_->block_text().stretches()) {
+      if (static_cast<int>(s.end) <= link.begin || static_cast<int>(s.begin) >= link.end) continue;
+      if (s.image != no_index) {
+        words += alt_text(s.image);
+        continue;
+      }
+      const Index begin = std::max<Index>(s.begin, static_cast<Index>(link.begin));
+      const Index end = std::min<Index>(s.end, static_cast<Index>(link.end));
+      words += text_->utf8().substr(text_->byte_of(static_cast<int>(begin)),
+                                    text_->byte_of(static_cast<int>(end)) - text_->byte_of(static_cast<int>(begin)));
+    }
+    return words;
+  }
+
+  // A child of a text: a link (its index in links_) or a picture.
+  static constexpr std::size_t no_link = static_cast<std::size_t>(-1);
+  struct Embedded {
+    std::size_t link = no_link;
+    Index image = no_index;
+  };
 
   View& view_;
   Index block_;
   std::unique_ptr<TextOnScreen> text_;
-  std::vector<BlockText::Stretch> pictures_;
+  std::vector<accessibility::Text::Link> links_;
+  std::vector<Embedded> embedded_;
   std::vector<Index> children_;
 };
 

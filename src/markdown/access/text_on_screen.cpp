@@ -49,6 +49,24 @@ int TextOnScreen::offset_at(float x, float y) const {
   return static_cast<int>(text_.character_at(position));
 }
 
+std::vector<accessibility::Text::Link> TextOnScreen::links() const {
+  std::vector<Link> links;
+  int children = 0;
+  Index last = no_index;
+  for (const BlockText::Stretch& s : text_.stretches()) {
+    if (s.link != no_index && s.link == last && links.back().end == static_cast<int>(s.begin)) {
+      links.back().end = static_cast<int>(s.end);
+    } else if (s.link != no_index) {
+      const Document& doc = view_.document();
+      links.push_back({static_cast<int>(s.begin), static_cast<int>(s.end),
+                       std::string(doc.slice(doc.links[s.link].destination)), children++});
+    }
+    last = s.link;
+    if (s.image != no_index) ++children;
+  }
+  return links;
+}
+
 // Lines go down as characters go on, so a line's ends are found by halving.
 std::pair<int, int> TextOnScreen::line_at(int offset) const {
   const int count = characters();

@@ -22,6 +22,9 @@ class TextOnScreen : public accessibility::Text {
   std::optional<accessibility::Box> character_box(int offset) const override;
   int offset_at(float x, float y) const override;
   std::pair<int, int> line_at(int offset) const override;
+  // Each link once, however many looks its words have; the child that
+  // stands for it is numbered among the text's links and pictures.
+  std::vector<Link> links() const override;
 
   const BlockText& block_text() const { return text_; }
 
