@@ -7,7 +7,11 @@ In a D-Bus session of its own on a fresh Xvfb (tests/e2e/atspi_session.py):
   NO_AT_BRIDGE=1, in turns; the first run, which also starts the
   accessibility bus, is printed apart;
 - the viewer's CPU ticks (utime + stime of /proc/PID/stat) over 10 s while
-  idle, with and without a pyatspi client connected and listening.
+  idle, with and without a pyatspi client connected and listening;
+- what a client connecting costs the GUI thread (its run time from
+  /proc/PID/schedstat) and the viewer's memory (VmRSS), as a screen reader
+  connects: the tree down to the document, its child count and its first
+  blocks' text; on a README of 20,000 paragraphs against this README.
 Figures, not pass/fail. Needs bench/swap_log (built by name):
 
   cmake --build build --target swap_log
@@ -98,6 +102,42 @@ def idle_ticks(folder, pyatspi, with_client):
         viewer.wait()
 
 
+def gui_thread_ns(pid):
+    return int(pathlib.Path(f"/proc/{pid}/schedstat").read_text().split()[0])
+
+
+def rss_kb(pid):
+    for line in pathlib.Path(f"/proc/{pid}/status").read_text().splitlines():
+        if line.startswith("VmRSS:"):
+            return int(line.split()[1])
+    return 0
+
+
+def connect_cost(folder, pyatspi):
+    """(GUI thread ms, RSS MB) a client's connecting costs the viewer."""
+    from gi.repository import GLib
+    viewer = start_viewer(folder, {})
+    try:
+        time.sleep(3.0)  # the first frame, the bridge, the registry's own look
+        before_ns, before_kb = gui_thread_ns(viewer.pid), rss_kb(viewer.pid)
+        application = find_application(pyatspi, "orvalen", 30)
+        document = application.getChildAtIndex(0).getChildAtIndex(0)
+        assert document.childCount > 0, "no blocks"
+        for i in range(min(5, document.childCount)):
+            document.getChildAtIndex(i).queryText().getText(0, -1)
+        for event in ("object:", "focus:", "document:"):
+            pyatspi.Registry.registerEventListener(lambda e: None, event)
+        context = GLib.MainContext.default()
+        settle = time.monotonic() + 1.0
+        while time.monotonic() < settle:
+            context.iteration(False)
+            time.sleep(0.01)
+        return (gui_thread_ns(viewer.pid) - before_ns) / 1e6, (rss_kb(viewer.pid) - before_kb) / 1024, document.childCount
+    finally:
+        viewer.terminate()
+        viewer.wait()
+
+
 def inside(folder, swap_log):
     import pyatspi
     cold = first_frame(folder, swap_log, False)
@@ -117,6 +157,15 @@ def inside(folder, swap_log):
     print(f"idle over {IDLE_S:.0f} s, no client: {idle_ticks(folder, pyatspi, False)} ticks ({hz} a second)")
     print(f"idle over {IDLE_S:.0f} s, pyatspi client connected and listening: "
           f"{idle_ticks(folder, pyatspi, True)} ticks")
+    long_folder = folder.parent / "long"
+    long_folder.mkdir(exist_ok=True)
+    shutil.copy(folder / "orvalen", long_folder / "orvalen")
+    (long_folder / "README.md").write_text(
+        "".join(f"Par\u00e1grafo {i} com algumas palavras para ler.\n\n" for i in range(20000)), encoding="utf-8")
+    for _ in range(3):  # in turns
+        for label, where in (("this README", folder), ("20,000 paragraphs", long_folder)):
+            ms, mb, blocks = connect_cost(where, pyatspi)
+            print(f"a client connecting, {label:17} ({blocks:5} blocks): GUI thread {ms:6.1f} ms, RSS {mb:+5.1f} MB")
     return 0
 
 
