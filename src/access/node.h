@@ -71,6 +71,9 @@ class Node {
   // Its text, for a node that shows one; nullptr: none. Lives as long as
   // the node.
   virtual const Text* text() const { return nullptr; }
+  // A table (role table, its children rows of cells): how many columns;
+  // a header row's cells have the role column header.
+  virtual int columns() const { return 0; }
 };
 
 }  // namespace accessibility

@@ -122,6 +122,12 @@ const std::array facets{
           [](const Peer& peer) { return peer.node->text() != nullptr; }},
     Facet{"Hypertext", atk_hypertext_get_type, init_hypertext_interface,
           [](const Peer& peer) { return peer.node->text() && !peer.node->text()->links().empty(); }},
+    Facet{"Table", atk_table_get_type, init_table_interface,
+          [](const Peer& peer) { return peer.node->role() == ATK_ROLE_TABLE; }},
+    Facet{"TableCell", atk_table_cell_get_type, init_table_cell_interface,
+          [](const Peer& peer) {
+            return peer.node->role() == ATK_ROLE_TABLE_CELL || peer.node->role() == ATK_ROLE_COLUMN_HEADER;
+          }},
     Facet{"Document", atk_document_get_type, init_document_interface,
           [](const Peer& peer) { return peer.node->role() == ATK_ROLE_DOCUMENT_FRAME; }},
 };

@@ -50,6 +50,8 @@ void init_action_interface(gpointer iface, gpointer data);
 void init_text_interface(gpointer iface, gpointer data);
 void init_document_interface(gpointer iface, gpointer data);
 void init_hypertext_interface(gpointer iface, gpointer data);
+void init_table_interface(gpointer iface, gpointer data);
+void init_table_cell_interface(gpointer iface, gpointer data);
 
 // The hyperlinks of an object whose text has links (hypertext.cpp).
 std::vector<AtkHyperlink*> make_links(AtkObject* object);

@@ -130,6 +130,15 @@ def check_blocks(pyatspi, document, window):
     rows = [[(cell.getRole(), text_of(cell)) for cell in children(row)] for row in children(table)]
     expect(rows == [[(pyatspi.ROLE_COLUMN_HEADER, "Nome"), (pyatspi.ROLE_COLUMN_HEADER, "Valor")],
                     [(pyatspi.ROLE_TABLE_CELL, "a"), (pyatspi.ROLE_TABLE_CELL, "1")]], f"the table holds {rows}")
+    grid = table.queryTable()
+    expect((grid.nRows, grid.nColumns) == (2, 2), f"the table is {grid.nRows} by {grid.nColumns}")
+    one = grid.getAccessibleAt(1, 1)
+    cell = one.queryTableCell()
+    headers = cell.columnHeaderCells
+    expect(text_of(one) == "1" and tuple(cell.position)[-2:] == (1, 1),
+           f"the cell at (1, 1) reads {text_of(one)!r} and stands at {cell.position}")
+    expect([text_of(h) for h in headers] == ["Valor"] and text_of(grid.getColumnHeader(0)) == "Nome",
+           f"the column's headers are {[text_of(h) for h in headers]}")
     expect(code.name == "C\u00f3digo c" and text_of(code) == "int x;", f"the code is {code.name!r}: {text_of(code)!r}")
     term, value = children(definitions)
     expect(term.getRole() == pyatspi.ROLE_DESCRIPTION_TERM and text_of(term) == "Termo", "the term")

@@ -141,6 +141,11 @@ class BlockNode : public accessibility::Node {
 
   const accessibility::Text* text() const override { return text_.get(); }
 
+  int columns() const override {
+    const Block& b = view_.document().blocks[block_];
+    return b.kind == BlockKind::table ? static_cast<int>(b.alignments.end - b.alignments.begin) : 0;
+  }
+
  private:
   // What a picture's run says in place of the picture: each image has a
   // link of its own.
