@@ -162,6 +162,14 @@ void tooltip(Context& ctx, const Response& widget, std::string_view text) {
   ImGui::PopStyleVar();
 }
 
+void focus_ring(Context& ctx, ImVec2 min, ImVec2 max) {
+  // Outside the box by the stroke's width, so it covers none of the text.
+  const Stroke& stroke = ctx.style().visuals.focus_stroke;
+  const ImVec2 a(min.x - stroke.width, min.y - stroke.width), b(max.x + stroke.width, max.y + stroke.width);
+  ImGui::GetWindowDrawList()->AddRect(a, b, stroke.color.to_imgui(), 2.0f * stroke.width, 0, stroke.width);
+  ctx.trace().add("focus_ring", "", a, b, 0.0f, nullptr, stroke.color);
+}
+
 void vertical_separator_at(Context& ctx, float x, float top, float bottom) {
   const Stroke& stroke = ctx.style().visuals.widgets.noninteractive.bg_stroke;
   ImGui::GetWindowDrawList()->AddLine(ImVec2(x, top), ImVec2(x, bottom), stroke.color.to_imgui(), stroke.width);
