@@ -5,6 +5,7 @@
 
 #include <imgui_internal.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -96,14 +97,14 @@ TEST_F(KeyFocus, TheRingGoesRoundEveryPieceOfTheFocusedItemInThePalettesColour) 
     SCOPED_TRACE(c.stop);
     tab_to(c.stop);
     const auto ring = rings();
-    ASSERT_EQ(ring.size(), c.texts.size());
-    for (std::size_t i = 0; i < ring.size(); ++i) {
-      const ui::TracedItem& piece = item(c.kind, c.texts[i]);
-      EXPECT_TRUE(ring[i].min.x < piece.min.x && ring[i].min.y < piece.min.y && ring[i].max.x > piece.max.x &&
-                  ring[i].max.y > piece.max.y)
-          << c.texts[i];
-      EXPECT_EQ(ring[i].color, h.gui().style().visuals.focus_stroke.color);
+    ASSERT_EQ(ring.size(), 1u) << "one ring round the pieces of a line";
+    for (const std::string& text : c.texts) {
+      const ui::TracedItem& piece = item(c.kind, text);
+      EXPECT_TRUE(ring[0].min.x < piece.min.x && ring[0].min.y < piece.min.y && ring[0].max.x > piece.max.x &&
+                  ring[0].max.y > piece.max.y)
+          << text;
     }
+    EXPECT_EQ(ring[0].color, h.gui().style().visuals.focus_stroke.color);
   }
   // The view tells where its focused item is, for screen readers.
   tab_to("https://two.example");
@@ -133,6 +134,24 @@ TEST_F(KeyFocus, TheFocusedItemIsScrolledIntoViewOnlyWhenNotWhollyInView) {
   ASSERT_EQ(focused(), "https://top.example");
   EXPECT_LT(area->Scroll.y, 20.0f);
   EXPECT_TRUE(in_view(rings().at(0)));
+}
+
+TEST_F(KeyFocus, AStopFarDownIsReachedWithoutLayingOutTheDocumentBetween) {
+  std::string text;
+  for (int i = 0; i < 3000; ++i) text += "Paragraph " + std::to_string(i) + " of filler text.\n\n";
+  open_with_opener(text + "[far](https://far.example)\n");
+  // Every unit back to its estimate, laid out again a frame at a time.
+  app->vista_markdown.set_layout_pacing({.whole_max_bytes = 0, .slice_budget = std::chrono::microseconds(0)});
+  h.resize(ImVec2(900.0f, 680.0f));
+  frame();
+  ASSERT_FALSE(app->vista_markdown.layout_settled());
+  const std::size_t laid = app->vista_markdown.units_laid_out();
+  press(ImGuiKey_Tab);
+  ASSERT_EQ(focused(), "https://far.example");
+  EXPECT_LT(app->vista_markdown.units_laid_out() - laid, 300u) << "of 3001";
+  ASSERT_EQ(rings().size(), 1u);
+  EXPECT_GE(rings()[0].min.y, area->InnerRect.Min.y);
+  EXPECT_LE(rings()[0].max.y, area->InnerRect.Max.y);
 }
 
 TEST_F(KeyFocus, EnterAndSpaceDoWhatAClickDoes) {

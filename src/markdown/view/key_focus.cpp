@@ -26,7 +26,15 @@ std::vector<View::Box> View::focus_boxes(std::size_t k) {
   const char* text_begin = doc_.text.data();
   const char* text_end = text_begin + doc_.text.size();
   std::vector<Box> boxes;
-  const auto add = [&](ImVec2 min, ImVec2 max) { boxes.push_back({{min.x, top + min.y}, {max.x, top + max.y}}); };
+  // Pieces side by side on a line (a link's words in two styles) get one
+  // ring round them all, not a ring each.
+  const auto add = [&](ImVec2 min, ImVec2 max) {
+    const Box box{{min.x, top + min.y}, {max.x, top + max.y}};
+    if (!boxes.empty() && box.min.y < boxes.back().max.y && box.max.y > boxes.back().min.y)
+      boxes.back() = {ImMin(boxes.back().min, box.min), ImMax(boxes.back().max, box.max)};
+    else
+      boxes.push_back(box);
+  };
   // A way back's sign is the view's own text; a reference's label is the
   // document's, within its run.
   Index ways_back = 0;
