@@ -1,16 +1,10 @@
 #include "app/foco.h"
 
-#include <imgui_internal.h>
-
 #include "app/barra_inferior.h"
 #include "app/md_app.h"
+#include "ui/widgets.h"
 
 namespace {
-
-bool teclado_livre() {
-  const ImGuiID ativo = ImGui::GetActiveID();
-  return ativo == 0 || ImGui::GetInputTextState(ativo) == nullptr;
-}
 
 // One press of Tab (Shift+Tab when `para_tras`): on through the document,
 // into the bar past its last stop, from the bar into the document again.
@@ -42,7 +36,7 @@ void largar(MdApp& app) {
 void teclas_de_foco(ui::Context& contexto, MdApp& app) {
   for (ImGuiMouseButton botao = 0; botao < ImGuiMouseButton_COUNT; ++botao)
     if (ImGui::IsMouseClicked(botao)) largar(app);
-  if (!teclado_livre()) return;
+  if (ui::text_field_has_keyboard()) return;
   for (const ImGuiKeyChord tecla : contexto.keys_went_down()) {
     if (tecla == ImGuiKey_Tab || tecla == (ImGuiMod_Shift | ImGuiKey_Tab))
       avancar(app, tecla != ImGuiKey_Tab);

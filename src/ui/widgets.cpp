@@ -104,6 +104,11 @@ int field_callback(ImGuiInputTextCallbackData* data) {
 
 }  // namespace
 
+bool text_field_has_keyboard() {
+  const ImGuiID active = ImGui::GetActiveID();
+  return active != 0 && ImGui::GetInputTextState(active) != nullptr;
+}
+
 FieldResponse text_field_at(Context& ctx, std::string_view id, ImVec2 pos, float width_pt, const TextLook& look,
                             std::string& text, std::string_view hint, bool take_keyboard) {
   const std::string label = "##" + std::string(id);

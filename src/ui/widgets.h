@@ -55,6 +55,9 @@ struct FieldResponse {
 // With `take_keyboard` it takes the keyboard; whenever it takes it, all
 // its text is selected.
 // Enter keeps the keyboard in the field, the caret at the end.
+// True while a text field has the keyboard: its keys are its own.
+bool text_field_has_keyboard();
+
 FieldResponse text_field_at(Context& ctx, std::string_view id, ImVec2 pos, float width_pt, const TextLook& look,
                             std::string& text, std::string_view hint, bool take_keyboard);
 

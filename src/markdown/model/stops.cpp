@@ -51,35 +51,32 @@ void visit_stops(const Document& doc, Index b, Visit visit) {
   }
 }
 
+// The stop nearest `from` down the document (up it when `backward`);
+// from none, the first (the last).
+Stop step(const Document& doc, const Stop& from, bool backward) {
+  const auto blocks = static_cast<Index>(doc.blocks.size());
+  const bool anywhere = from.kind == Stop::none;
+  Index b = !anywhere ? from.block : backward ? blocks - 1 : 0;
+  // Going up, b wraps past 0 to more than any block.
+  for (; b < blocks; backward ? --b : ++b) {
+    Stop found;
+    visit_stops(doc, b, [&](const Stop& s) {
+      const bool beyond = anywhere || (backward ? before(s, from) : before(from, s));
+      if (beyond) found = s;
+      // Down, the first stop past `from` is the one; up, the last stop
+      // before it, which the first one not before it follows.
+      return backward ? !beyond : beyond;
+    });
+    if (found.kind != Stop::none) return found;
+  }
+  return {};
+}
+
 }  // namespace
 
-Stop next_stop(const Document& doc, const Stop& from) {
-  const auto blocks = static_cast<Index>(doc.blocks.size());
-  for (Index b = from.kind == Stop::none ? 0 : from.block; b < blocks; ++b) {
-    Stop found;
-    visit_stops(doc, b, [&](const Stop& s) {
-      if (from.kind != Stop::none && !before(from, s)) return false;
-      found = s;
-      return true;
-    });
-    if (found.kind != Stop::none) return found;
-  }
-  return {};
-}
+Stop next_stop(const Document& doc, const Stop& from) { return step(doc, from, false); }
 
-Stop previous_stop(const Document& doc, const Stop& from) {
-  const auto blocks = static_cast<Index>(doc.blocks.size());
-  for (Index b = from.kind == Stop::none ? blocks : from.block + 1; b-- > 0;) {
-    Stop found;
-    visit_stops(doc, b, [&](const Stop& s) {
-      if (from.kind != Stop::none && !before(s, from)) return true;
-      found = s;
-      return false;
-    });
-    if (found.kind != Stop::none) return found;
-  }
-  return {};
-}
+Stop previous_stop(const Document& doc, const Stop& from) { return step(doc, from, true); }
 
 namespace {
 
