@@ -168,9 +168,11 @@ void tooltip(Context& ctx, const Response& widget, std::string_view text) {
 }
 
 void focus_ring(Context& ctx, ImVec2 min, ImVec2 max) {
-  // Outside the box by the stroke's width, so it covers none of the text.
+  // Clear of the box by a point, so it covers none of the text and a
+  // narrow glyph's ring still reads as a box round it.
   const Stroke& stroke = ctx.style().visuals.focus_stroke;
-  const ImVec2 a(min.x - stroke.width, min.y - stroke.width), b(max.x + stroke.width, max.y + stroke.width);
+  const float out = stroke.width + 1.0f;
+  const ImVec2 a(min.x - out, min.y - out), b(max.x + out, max.y + out);
   ImGui::GetWindowDrawList()->AddRect(a, b, stroke.color.to_imgui(), 2.0f * stroke.width, 0, stroke.width);
   ctx.trace().add("focus_ring", "", a, b, 0.0f, nullptr, stroke.color);
 }
