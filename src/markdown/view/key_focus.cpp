@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <functional>
 #include <utility>
 
 #include "markdown/view/view.h"
@@ -46,7 +47,9 @@ std::vector<View::Box> View::focus_boxes(std::size_t k) {
         break;
       case Stop::jump: {
         if (op.kind != OpKind::jump_area) break;
-        const bool own_text = op.text.data() < text_begin || op.text.data() >= text_end;
+        // std::less: a total order even for pointers into other strings.
+        const std::less<const char*> below;
+        const bool own_text = below(op.text.data(), text_begin) || !below(op.text.data(), text_end);
         if (stop.way_back ? own_text && ways_back++ == stop.item
                           : !own_text && [&] {
                               const Span label = doc_.runs[stop.item].text;
