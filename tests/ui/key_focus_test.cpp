@@ -54,7 +54,7 @@ class KeyFocus : public AppFixture {
     for (int i = 0; i < 10 && focused() != target; ++i) press(ImGuiKey_Tab);
     ASSERT_EQ(focused(), target);
   }
-  // The rings drawn, all inside the area shown.
+  // The focus rings the last frame drew.
   std::vector<ui::TracedItem> rings() const { return items("focus_ring"); }
 
   ImGuiWindow* area = nullptr;
@@ -71,8 +71,7 @@ TEST_F(KeyFocus, TabWalksTheStopsInDocumentOrderThenTheBarAndRoundAgain) {
       ASSERT_EQ(focused(), expected) << "round " << round;
       ASSERT_FALSE(rings().empty()) << expected << " has no ring";
     }
-  app->vista_markdown.drop_key_focus();
-  app->foco_na_barra = FocoNaBarra::nenhum;
+  press(ImGuiKey_Escape);
   for (auto it = order.rbegin(); it != order.rend(); ++it) {
     press(ImGuiKey_Tab, ImGuiMod_Shift);
     ASSERT_EQ(focused(), *it) << "Shift+Tab walks back, from the last stop of all";
@@ -113,6 +112,15 @@ TEST_F(KeyFocus, TheRingGoesRoundEveryPieceOfTheFocusedItemInThePalettesColour) 
   EXPECT_TRUE(shown.min.x <= link.min.x && shown.min.y <= link.min.y && shown.max.x >= link.max.x &&
               shown.max.y >= link.max.y);
   EXPECT_EQ(rings().size(), 1u);
+
+  // Wrapped onto a second line, a link has a ring on each.
+  dir.write("README.md", "[a link whose words run on past a narrow line](https://long.example)\n");
+  h.resize(ImVec2(300.0f, 680.0f));
+  press(ImGuiKey_F5);
+  tab_to("https://long.example");
+  const auto wrapped = rings();
+  ASSERT_EQ(wrapped.size(), 2u);
+  EXPECT_GT(wrapped[1].min.y, wrapped[0].max.y - 4.0f);
 }
 
 TEST_F(KeyFocus, TheFocusedItemIsScrolledIntoViewOnlyWhenNotWhollyInView) {
