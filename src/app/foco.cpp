@@ -15,11 +15,12 @@ void avancar(MdApp& app, bool para_tras) {
   const FocoNaBarra saida = para_tras ? FocoNaBarra::recarregar : FocoNaBarra::tema;
   if (barra == entrada) {
     barra = saida;
-  } else if (barra == saida || vista.key_focus().stop.kind != markdown::Stop::none) {
+  } else if (barra == saida || vista.key_focus().stop.block != markdown::no_index) {
     barra = FocoNaBarra::nenhum;
     if (!vista.move_key_focus(para_tras)) barra = entrada;
   } else if (para_tras) {
-    // From nothing, Shift+Tab starts at the last stop of all.
+    // From nothing (not even a place a jump landed on), Shift+Tab starts
+    // at the last stop of all.
     barra = FocoNaBarra::tema;
   } else if (!vista.move_key_focus(false)) {
     barra = FocoNaBarra::recarregar;

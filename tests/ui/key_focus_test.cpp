@@ -181,6 +181,9 @@ TEST_F(KeyFocus, EnterAndSpaceDoWhatAClickDoes) {
   tab_to("reference");
   press(ImGuiKey_Enter);
   EXPECT_NE(find("md_text", "The note."), nullptr);
+  EXPECT_EQ(focused(), "") << "the reference is left behind";
+  press(ImGuiKey_Tab);
+  EXPECT_EQ(focused(), "way back") << "Tab goes on from where the jump landed";
 
   dir.write("README.md", readme + "\nMore.\n");
   tab_to("reload");

@@ -56,7 +56,7 @@ void visit_stops(const Document& doc, Index b, Visit visit) {
 Stop step(const Document& doc, const Stop& from, bool backward) {
   const auto blocks = static_cast<Index>(doc.blocks.size());
   const bool anywhere = from.kind == Stop::none;
-  Index b = !anywhere ? from.block : backward ? blocks - 1 : 0;
+  Index b = from.block != no_index ? from.block - (anywhere && backward ? 1 : 0) : backward ? blocks - 1 : 0;
   // Going up, b wraps past 0 to more than any block.
   for (; b < blocks; backward ? --b : ++b) {
     Stop found;

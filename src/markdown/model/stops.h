@@ -30,10 +30,10 @@ struct Stop {
 };
 
 // The stop after `from`, or the first one when `from` is none; none past
-// the last.
+// the last. A none with a block stands just before that block.
 Stop next_stop(const Document& doc, const Stop& from);
-// The stop before `from`, or the last one when `from` is none; none before
-// the first.
+// The stop before `from`, or the last one when `from` is none (the last
+// before its block, if it has one); none before the first.
 Stop previous_stop(const Document& doc, const Stop& from);
 
 // A stop as a reader knows it across a reload: its kind, what it leads to

@@ -93,12 +93,14 @@ void View::serve_key_focus(ui::Context& ctx, const Placement& at) {
       scroll_to(ctx, at, std::min(top - margin, bottom + margin - view_height));
   }
   if (!std::exchange(press_focus_, false)) return;
+  Index landed = no_index;
   switch (stop.kind) {
     case Stop::link:
-      follow(ctx, destination_of(stop.ref), at);
+      landed = follow(ctx, destination_of(stop.ref), at);
       break;
     case Stop::jump:
       jump_to(ctx, stop.ref, at);
+      landed = stop.ref;
       break;
     case Stop::copy_button:
       copy_code(stop.ref);
@@ -106,6 +108,8 @@ void View::serve_key_focus(ui::Context& ctx, const Placement& at) {
     case Stop::none:
       break;
   }
+  // The stop left behind is out of view: Tab goes on from where it landed.
+  if (landed != no_index) key_focus_ = {Stop{.block = landed}};
 }
 
 void View::ring_key_focus(ui::Context& ctx, ImVec2 origin, ImVec2 clip_min, ImVec2 clip_max) {

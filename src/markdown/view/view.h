@@ -43,7 +43,10 @@ struct ClickTarget {
 // What has the keyboard's focus in the view (Tab's stops): for whoever
 // announces it.
 struct KeyFocus {
-  Stop stop;  // kind and ref: what it is and what it leads to; none when nothing has it
+  // kind and ref: what it is and what it leads to. None when nothing has
+  // it; then a block, after a jump within the document, is where the next
+  // Tab goes on from, as in a browser.
+  Stop stop;
   // Around all its pieces on screen in the last frame drawn; empty
   // (min == max) while it is out of view.
   ImVec2 min{}, max{};
@@ -214,8 +217,9 @@ class View {
   void zoom_to(ui::Context& ctx, std::string_view text, std::uint64_t revision, float width,
                       const Placement& at, int percent);
   // Opens a link: "#anchor" jumps within the document (or does nothing when
-  // there is no such anchor); anything else goes to the browser.
-  void follow(ui::Context& ctx, std::string_view destination, const Placement& at);
+  // there is no such anchor); anything else goes to the browser. The block
+  // it jumped to, if it did.
+  Index follow(ui::Context& ctx, std::string_view destination, const Placement& at);
   // Brings block's top to the top of the area, remembering where it was.
   void jump_to(ui::Context& ctx, Index block, const Placement& at);
   static void scroll_to(ui::Context& ctx, const Placement& at, float document_y);
