@@ -24,6 +24,8 @@ const std::string dica_do_nome =
     "Ctrl+= Ctrl+\u2212 Ctrl+0, Ctrl+roda  ampliar, reduzir, 100 %\n"
     "Ctrl+A, Ctrl+C  selecionar tudo, copiar\n"
     "Ctrl+F, Enter, Shift+Enter, F3, Esc  procurar, seguinte, anterior, fechar\n"
+    "Tab, Shift+Tab  liga\u00E7\u00E3o ou bot\u00E3o seguinte, anterior\n"
+    "Enter  seguir a liga\u00E7\u00E3o ou premir o bot\u00E3o; Espa\u00E7o  premir o bot\u00E3o; Esc  largar\n"
     "F5  recarregar (o ficheiro \u00E9 vigiado: o que lhe for gravado aparece sozinho)";
 
 ui::Area area_de(const ui::Response& resposta) { return {resposta.min, resposta.max}; }
@@ -67,6 +69,7 @@ void desenhar_barra_inferior(const ui::Area& area, MdApp& app, ui::Context& cont
   const std::string dica_tema = "Alternar Tema Claro/Escuro";
   ui::tooltip(contexto, botao_tema, dica_tema);
   mostrado.tema = {area_de(botao_tema), tema, dica_tema};
+  if (app.foco_na_barra == FocoNaBarra::tema) ui::focus_ring(contexto, botao_tema.min, botao_tema.max);
   if (botao_tema.clicked) alternar_tema(app, contexto);
 
   const std::string recarregar = "\u21BB";
@@ -76,6 +79,7 @@ void desenhar_barra_inferior(const ui::Area& area, MdApp& app, ui::Context& cont
   const std::string dica_recarga = "Recarregar README.md (F5)";
   ui::tooltip(contexto, botao_recarga, dica_recarga);
   mostrado.recarregar = {area_de(botao_recarga), recarregar, dica_recarga};
+  if (app.foco_na_barra == FocoNaBarra::recarregar) ui::focus_ring(contexto, botao_recarga.min, botao_recarga.max);
   if (botao_recarga.clicked) app.recarregar();
 
   const ImVec2 separador = linha.place_right(ImVec2(largura_separador_pt, 0.0f));

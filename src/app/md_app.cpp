@@ -71,6 +71,7 @@ void MdApp::update(ui::Context& gui) {
   // Clients' presses act where the mouse's and the keys' do.
   if (acessibilidade) acessibilidade->run_asked_actions();
   if (gui.key_went_down(ImGuiKey_F5) || mudou_no_disco) recarregar();
+  teclas_de_foco(gui, *this);
   teclas_de_procura(gui, procura, vista_markdown);
   vista_markdown.set_text_coming(leitura_em_fundo != nullptr);
 

@@ -10,6 +10,7 @@
 #include "app/acessibilidade.h"
 #include "app/barra_procura.h"
 #include "app/estatisticas.h"
+#include "app/foco.h"
 #include "app/leitura_em_fundo.h"
 #include "markdown/view/view.h"
 #include "shell/app.h"
@@ -25,6 +26,7 @@ class MdApp : public shell::App {
   Estatisticas estatisticas;          // always the counts of conteudo
   bool tema_escuro = true;            // true while the dark palette is in force
   Procura procura;                    // the find bar and its query
+  FocoNaBarra foco_na_barra = FocoNaBarra::nenhum;  // the bar's part of Tab's walk
   // Reports changes of caminho on disk; none where nothing can be watched.
   std::unique_ptr<shell::FileWatch> vigia;
   // A large README being read, counted and parsed. At start-up conteudo

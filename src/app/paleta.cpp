@@ -28,6 +28,8 @@ ui::Visuals paleta(bool escuro) {
   }
   v.selection.bg_fill = Color32::at_opacity(cor_destaque, 0.35f);
   v.selection.stroke = {1.0f, cor_destaque};
+  // The accent is too pale on the light panel for a ring a reader must find.
+  v.focus_stroke = {2.0f, escuro ? cor_destaque : hex(0x1A56B8)};
   return v;
 }
 

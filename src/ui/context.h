@@ -82,6 +82,10 @@ class Context {
   // How many of this frame's key-down events were this chord: a slow frame
   // may gather several presses or repeats of one key.
   int times_went_down(ImGuiKeyChord chord) const;
+  // Forgets this frame's key-downs of chord: a key that has done its work
+  // does not also do what it would elsewhere (Space pressing a button
+  // does not page the document).
+  void take_key_downs(ImGuiKeyChord chord) { std::erase(frame_keys_, chord); }
   // Records the pointer's moves (in points) and a button's presses and
   // releases as the system delivered them. A frame sees only the last of
   // the moves since the frame before, so a quick drag away and back, or

@@ -26,6 +26,7 @@ Visuals Visuals::dark() {
   v.scroll_bar_track_opacity = 0.6f;
   v.match_fill = Color32::rgb(74, 64, 24);
   v.current_match_fill = Color32::rgb(127, 66, 0);
+  v.focus_stroke = {2.0f, Color32::rgb(120, 180, 255)};
   return v;
 }
 
@@ -53,6 +54,7 @@ Visuals Visuals::light() {
   v.scroll_bar_track_opacity = 0.6f;
   v.match_fill = Color32::rgb(255, 230, 128);
   v.current_match_fill = Color32::rgb(255, 165, 61);
+  v.focus_stroke = {2.0f, Color32::rgb(0, 84, 190)};
   return v;
 }
 

@@ -62,6 +62,9 @@ struct Visuals {
   // palette stays readable on both.
   Color32 match_fill;
   Color32 current_match_fill;
+  // The ring around what has the keyboard's focus: it must stand out on the
+  // panel, on a code block's box and on selected text alike.
+  Stroke focus_stroke;
 
   static Visuals dark();
   static Visuals light();

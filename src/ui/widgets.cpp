@@ -104,6 +104,11 @@ int field_callback(ImGuiInputTextCallbackData* data) {
 
 }  // namespace
 
+bool text_field_has_keyboard() {
+  const ImGuiID active = ImGui::GetActiveID();
+  return active != 0 && ImGui::GetInputTextState(active) != nullptr;
+}
+
 FieldResponse text_field_at(Context& ctx, std::string_view id, ImVec2 pos, float width_pt, const TextLook& look,
                             std::string& text, std::string_view hint, bool take_keyboard) {
   const std::string label = "##" + std::string(id);
@@ -160,6 +165,16 @@ void tooltip(Context& ctx, const Response& widget, std::string_view text) {
     ImGui::EndTooltip();
   }
   ImGui::PopStyleVar();
+}
+
+void focus_ring(Context& ctx, ImVec2 min, ImVec2 max) {
+  // Clear of the box by a point, so it covers none of the text and a
+  // narrow glyph's ring still reads as a box round it.
+  const Stroke& stroke = ctx.style().visuals.focus_stroke;
+  const float out = stroke.width + 1.0f;
+  const ImVec2 a(min.x - out, min.y - out), b(max.x + out, max.y + out);
+  ImGui::GetWindowDrawList()->AddRect(a, b, stroke.color.to_imgui(), 2.0f * stroke.width, 0, stroke.width);
+  ctx.trace().add("focus_ring", "", a, b, 0.0f, nullptr, stroke.color);
 }
 
 void vertical_separator_at(Context& ctx, float x, float top, float bottom) {

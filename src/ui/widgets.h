@@ -55,6 +55,9 @@ struct FieldResponse {
 // With `take_keyboard` it takes the keyboard; whenever it takes it, all
 // its text is selected.
 // Enter keeps the keyboard in the field, the caret at the end.
+// True while a text field has the keyboard: its keys are its own.
+bool text_field_has_keyboard();
+
 FieldResponse text_field_at(Context& ctx, std::string_view id, ImVec2 pos, float width_pt, const TextLook& look,
                             std::string& text, std::string_view hint, bool take_keyboard);
 
@@ -63,6 +66,10 @@ FieldResponse text_field_at(Context& ctx, std::string_view id, ImVec2 pos, float
 void tooltip(Context& ctx, const Response& widget, std::string_view text);
 
 // A vertical line across [top, bottom] at x, in the non-interactive stroke.
+// The ring drawn around what has the keyboard's focus, just outside the
+// box min..max, in the palette's focus stroke.
+void focus_ring(Context& ctx, ImVec2 min, ImVec2 max);
+
 void vertical_separator_at(Context& ctx, float x, float top, float bottom);
 
 // Places items of known size in one row of fixed height, from the left end

@@ -1,6 +1,7 @@
 // The document as a user meets it on a real X server: a local PNG drawn
 // pixel for pixel, found through the working directory, and the copy button
-// of a code block putting the code on the desktop's clipboard.
+// of a code block putting the code on the desktop's clipboard, from the
+// mouse and from the keyboard.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "fake_opener.h"
 #include "pictures.h"
 #include "solid_png.h"
 #include "viewer.h"
@@ -268,6 +270,30 @@ TEST(CodeBlock, CopyButtonPutsTheWholeCodeOnTheClipboard) {
 
   ASSERT_TRUE(program.running());
   server.close(window);
+  expect_clean_exit(program);
+}
+
+// --- The keyboard's focus ---------------------------------------------------
+
+TEST(KeyFocus, TabReachesALinkThatEnterFollowsAndACopyButtonThatSpacePresses) {
+  XServer server;
+  ASSERT_TRUE(server.ok());
+  TempDir dir;
+  FakeOpener opener;
+  const std::string code = "c\u00F3digo a copiar";
+  Program program(install_copy(dir, "[uma liga\u00E7\u00E3o](https://example.org/foco)\n\n```\n" + code + "\n```\n"), {},
+                  dir.path(), opener.environment(server));
+  const auto window = server.wait_for_window(program);
+  ASSERT_TRUE(window);
+  ASSERT_TRUE(server.focus(*window));
+  ASSERT_TRUE(server.press_key(*window, "Tab"));
+  ASSERT_TRUE(server.press_key(*window, "Return"));
+  ASSERT_TRUE(server.ping(*window));
+  EXPECT_EQ(opener.received(1), "https://example.org/foco\n");
+  ASSERT_TRUE(server.press_key(*window, "Tab"));
+  ASSERT_TRUE(server.press_key(*window, "space"));
+  EXPECT_EQ(clipboard_when(server, code), code);
+  server.close(*window);
   expect_clean_exit(program);
 }
 

@@ -99,7 +99,7 @@ TEST_F(Barra, TheFileNameTellsWhatTheKeysDo) {
   for (int i = 0; i < 40; ++i) frame();
   const auto dicas = items("tooltip");
   ASSERT_EQ(dicas.size(), 1u);
-  for (const char* tecla : {"PgUp PgDn", "Home End", "Alt+\u2190", "Ctrl+0", "F5", "vigiado"})
+  for (const char* tecla : {"PgUp PgDn", "Home End", "Alt+\u2190", "Ctrl+0", "F5", "vigiado", "Shift+Tab", "Esc  largar"})
     EXPECT_NE(dicas[0].text.find(tecla), std::string::npos) << tecla;
 }
 

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "app/paleta.h"
 #include "support/app_fixture.h"
 
@@ -76,6 +79,7 @@ TEST(AplicarPaleta, PutsExactlyTheTableIntoTheStandardVisuals) {
   escura.widgets.active.bg_fill = {0x32, 0x56, 0x87, 140};
   escura.widgets.active.weak_bg_fill = rgb(0x384250);
   escura.selection = {{0x20, 0x37, 0x56, 89}, {1.0f, rgb(0x5B9CF5)}};
+  escura.focus_stroke = {2.0f, rgb(0x5B9CF5)};
   EXPECT_EQ(paleta(true), escura);
 
   ui::Visuals clara = ui::Visuals::light();
@@ -88,7 +92,32 @@ TEST(AplicarPaleta, PutsExactlyTheTableIntoTheStandardVisuals) {
   clara.widgets.hovered.bg_fill = {0x19, 0x2C, 0x45, 71};
   clara.widgets.active.bg_fill = {0x32, 0x56, 0x87, 140};
   clara.selection = {{0x20, 0x37, 0x56, 89}, {1.0f, rgb(0x5B9CF5)}};
+  clara.focus_stroke = {2.0f, rgb(0x1A56B8)};
   EXPECT_EQ(paleta(false), clara);
+}
+
+// WCAG's contrast ratio of two opaque colours.
+double contraste(Color32 a, Color32 b) {
+  const auto luminancia = [](Color32 c) {
+    const auto linear = [](std::uint8_t v) {
+      const double s = v / 255.0;
+      return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(c.r) + 0.7152 * linear(c.g) + 0.0722 * linear(c.b);
+  };
+  const double la = luminancia(a), lb = luminancia(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// A focus ring must be found at a glance (3:1 for what is not text) on
+// everything it goes round: the panel, a code block's box, the bar.
+TEST(AplicarPaleta, TheFocusRingStandsOutOnEveryBackgroundOfBothPalettes) {
+  for (const bool escuro : {true, false}) {
+    const ui::Visuals v = paleta(escuro);
+    for (const Color32 fundo : {v.panel_fill, v.extreme_bg_color, v.faint_bg_color})
+      EXPECT_GE(contraste(v.focus_stroke.color, fundo), 3.0) << (escuro ? "escura" : "clara");
+    EXPECT_GE(v.focus_stroke.width, 2.0f);
+  }
 }
 
 TEST(AplicarPaleta, LeavesTheOtherThemesStyleUntouched) {

@@ -229,10 +229,14 @@ std::size_t LazyLayout::box_holder(std::size_t k) const {
   return k;
 }
 
-float LazyLayout::block_y(Index b) {
+std::size_t LazyLayout::unit_of(Index b) const {
   const auto after = std::upper_bound(plan_.blocks_end.begin(), plan_.blocks_end.end(), b);
-  if (after == plan_.blocks_end.end()) return height_;
-  const auto k = static_cast<std::size_t>(after - plan_.blocks_end.begin());
+  return static_cast<std::size_t>(after - plan_.blocks_end.begin());
+}
+
+float LazyLayout::block_y(Index b) {
+  const std::size_t k = unit_of(b);
+  if (k == plan_.units.size()) return height_;
   const float within = laid_unit(k).tops[b - blocks_of(*doc_, plan_.units[k]).begin];
   return offsets_[k] + within;
 }

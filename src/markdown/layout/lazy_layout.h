@@ -70,6 +70,8 @@ class LazyLayout {
   // Document y of block b's top (any block, nested ones too); its unit is
   // laid out first.
   float block_y(Index b);
+  // The unit whose layout holds block b's top; size() for no block.
+  std::size_t unit_of(Index b) const;
 
   // The unit a document y falls in (the last one past the end).
   std::size_t unit_at(float y) const;

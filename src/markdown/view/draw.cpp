@@ -35,39 +35,47 @@ void draw_checkbox(const ui::Context& ctx, ImDrawList* dl, ImVec2 min, ImVec2 ma
   }
 }
 
+
+// "✔" once it has copied, until the pointer leaves it.
+std::string_view copy_glyph(bool copied) { return copied ? "\u2714" : "\U0001F5D0"; }
+
 }  // namespace
+
+View::Box View::copy_button_box(const LayoutStyle& style, const Op& op, ImVec2 min, ImVec2 max) const {
+  const float padding = op.size;
+  const ImVec2 size = ui::text_size(style.regular, style.body_pt, copy_glyph(copied_block_ == op.ref));
+  const ImVec2 at(max.x - padding - size.x, min.y + padding * 0.5f);
+  return {at, ImVec2(at.x + size.x, at.y + size.y)};
+}
+
+void View::copy_code(Index block) {
+  const Span code = shown_code(doc_, doc_.blocks[block]);
+  const Span selected = selection();
+  Span part = code;
+  if (selected.begin < code.end && selected.end > code.begin && !selected.empty())
+    part = {std::max(selected.begin, code.begin), std::min(selected.end, code.end)};
+  ImGui::SetClipboardText(std::string(doc_.slice(part)).c_str());
+  copied_block_ = block;
+}
 
 void View::code_block(ui::Context& ctx, const LayoutStyle& style, const RoleColors& colors,
                       const Op& op, ImVec2 min, ImVec2 max) {
-  const float padding = op.size;
   ImGui::PushID(static_cast<int>(op.ref));
-
-  // The copy button: the selection when there is one, else the whole code.
   const bool copied = copied_block_ == op.ref;
-  const std::string_view glyph = copied ? "\u2714" : "\U0001F5D0";
-  const float glyph_pt = style.body_pt;
-  const ImVec2 glyph_size = ui::text_size(style.regular, glyph_pt, glyph);
-  const ImVec2 at(max.x - padding - glyph_size.x, min.y + padding * 0.5f);
-  ImGui::SetCursorScreenPos(at);
-  const bool clicked = ImGui::InvisibleButton("copy", glyph_size);
+  const std::string_view glyph = copy_glyph(copied);
+  const Box button = copy_button_box(style, op, min, max);
+  ImGui::SetCursorScreenPos(button.min);
+  const bool clicked =
+      ImGui::InvisibleButton("copy", ImVec2(button.max.x - button.min.x, button.max.y - button.min.y));
   const bool hovered = ImGui::IsItemHovered();
-  ui::draw_text(ImGui::GetWindowDrawList(), style.regular, glyph_pt, at, colors[ColorRole::text], glyph);
-  ctx.trace().add("md_copy_button", glyph, at, ImVec2(at.x + glyph_size.x, at.y + glyph_size.y), glyph_pt,
-                  style.regular);
-  if (clicked) {
-    // The block's selected part, when the selection reaches into it.
-    std::string_view text = op.text;
-    const Span code = shown_code(doc_, doc_.blocks[op.ref]);
-    const Span selected = selection();
-    if (selected.begin < code.end && selected.end > code.begin && !selected.empty()) {
-      const Index begin = std::max(selected.begin, code.begin), end = std::min(selected.end, code.end);
-      text = doc_.slice(Span{begin, end});
-    }
-    ImGui::SetClipboardText(std::string(text).c_str());
-    copied_block_ = op.ref;
-  } else if (copied && !hovered) {
+  ui::draw_text(ImGui::GetWindowDrawList(), style.regular, style.body_pt, button.min, colors[ColorRole::text], glyph);
+  ctx.trace().add("md_copy_button", glyph, button.min, button.max, style.body_pt, style.regular);
+  // Pressed from the keyboard, it shows "✔" while it keeps the focus.
+  const bool focused = key_focus_.stop.kind == Stop::copy_button && key_focus_.stop.ref == op.ref;
+  if (clicked)
+    copy_code(op.ref);
+  else if (copied && !hovered && !focused)
     copied_block_ = no_index;
-  }
   ImGui::PopID();
 }
 
@@ -140,6 +148,7 @@ void View::show(ui::Context& ctx, std::string_view text, std::uint64_t revision)
   navigate(ctx, text, revision, width, placement);
   select(ctx, origin);
   advance_find(ctx, placement);
+  serve_key_focus(ctx, placement);
 
   ImDrawList* dl = ImGui::GetWindowDrawList();
   DrawPass pass(ctx, dl, layout_style(ctx, zoom_percent_));
@@ -166,6 +175,7 @@ void View::show(ui::Context& ctx, std::string_view text, std::uint64_t revision)
   pass.layers.SetCurrentChannel(dl, DrawPass::found_text);
   draw_matches(ctx, origin, pass.clip_min.y - origin.y, pass.clip_max.y - origin.y);
   pass.layers.Merge(dl);
+  ring_key_focus(ctx, origin, pass.clip_min, pass.clip_max);
   handle_click(ctx, pass.hovered, placement);
   settle(ctx, placement);
   // Drawn and settled: nothing holds a laid-out unit now.

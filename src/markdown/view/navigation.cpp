@@ -34,13 +34,14 @@ void View::jump_to(ui::Context& ctx, Index block, const Placement& at) {
   scroll_to(ctx, at, layout_.block_y(block));
 }
 
-void View::follow(ui::Context& ctx, std::string_view destination, const Placement& at) {
+Index View::follow(ui::Context& ctx, std::string_view destination, const Placement& at) {
   if (destination.starts_with('#')) {
     const Index block = find_anchor(doc_, destination.substr(1));
     if (block != no_index) jump_to(ctx, block, at);
-    return;
+    return block;
   }
   ctx.open_link(destination);
+  return no_index;
 }
 
 void View::zoom_to(ui::Context& ctx, std::string_view text, std::uint64_t revision, float width,

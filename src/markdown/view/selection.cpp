@@ -8,6 +8,7 @@
 
 #include "markdown/model/plain_text.h"
 #include "markdown/view/view.h"
+#include "ui/widgets.h"
 
 namespace markdown {
 namespace {
@@ -24,10 +25,7 @@ bool empty(Span s) { return s.begin >= s.end; }
 
 }  // namespace
 
-bool View::keys_free() {
-  const ImGuiID active = ImGui::GetActiveID();
-  return active == 0 || ImGui::GetInputTextState(active) == nullptr;
-}
+bool View::keys_free() { return !ui::text_field_has_keyboard(); }
 
 void View::select_all() {
   anchor_ = 0;

@@ -23,11 +23,15 @@ const ImageEntry& View::image(Index link) { return images_->get(link, destinatio
 
 void View::adopt(ui::Context& ctx, Parsed parsed, std::uint64_t revision) {
   const std::string selected(doc_.slice(selection()));
+  const std::optional<StopName> focused =
+      key_focus_.stop.kind != Stop::none ? std::optional(name_of(doc_, key_focus_.stop)) : std::nullopt;
   // Freed with the old layout, off this thread: a 10 MB document's model
   // takes milliseconds to free.
   doc_before_ = std::exchange(doc_, std::move(parsed.document));
   plan_ = std::move(parsed.plan);
   keep_selection(selected);
+  key_focus_ = {focused ? find_stop(doc_, *focused) : Stop{}};
+  reveal_focus_ = press_focus_ = false;
   revision_ = revision;
   ++doc_generation_;
   copied_block_ = no_index;

@@ -17,6 +17,7 @@
 #include "markdown/layout/lazy_layout.h"
 #include "markdown/model/find.h"
 #include "markdown/model/model.h"
+#include "markdown/model/stops.h"
 #include "markdown/view/background_parse.h"
 #include "markdown/view/text_hit.h"
 #include "ui/context.h"
@@ -37,6 +38,18 @@ inline constexpr int zoom_step_percent = 10;
 struct ClickTarget {
   enum Kind : std::uint8_t { none, link, jump } kind = none;
   Index ref = no_index;
+};
+
+// What has the keyboard's focus in the view (Tab's stops): for whoever
+// announces it.
+struct KeyFocus {
+  // kind and ref: what it is and what it leads to. None when nothing has
+  // it; then a block, after a jump within the document, is where the next
+  // Tab goes on from, as in a browser.
+  Stop stop;
+  // Around all its pieces on screen in the last frame drawn; empty
+  // (min == max) while it is out of view.
+  ImVec2 min{}, max{};
 };
 
 // Finding a text in a large document takes at most this many bytes of its
@@ -133,6 +146,18 @@ class View {
   void end_find();
   FindStatus find_status() const;
 
+  // The keyboard's focus: moves to the next stop of the document (to the
+  // one before when `backward`), from the first (the last) when nothing
+  // has it, and brings it into view when not wholly in view. False, with
+  // nothing focused, past the last (before the first) stop. A new text
+  // keeps it on the same stop when it still has one.
+  bool move_key_focus(bool backward);
+  // Follows the focused link or jump, or presses the focused copy button,
+  // as a click does, when the view is next shown.
+  void press_key_focus() { press_focus_ = key_focus_.stop.kind != Stop::none; }
+  void drop_key_focus() { key_focus_ = {}; }
+  const KeyFocus& key_focus() const { return key_focus_; }
+
   // `revision` names the text: the caller changes it whenever the text
   // changes, and the view never reads the text while it stays the same.
   void show(ui::Context& ctx, std::string_view text, std::uint64_t revision);
@@ -204,8 +229,9 @@ class View {
   void zoom_to(ui::Context& ctx, std::string_view text, std::uint64_t revision, float width,
                       const Placement& at, int percent);
   // Opens a link: "#anchor" jumps within the document (or does nothing when
-  // there is no such anchor); anything else goes to the browser.
-  void follow(ui::Context& ctx, std::string_view destination, const Placement& at);
+  // there is no such anchor); anything else goes to the browser. The block
+  // it jumped to, if it did.
+  Index follow(ui::Context& ctx, std::string_view destination, const Placement& at);
   // Brings block's top to the top of the area, remembering where it was.
   void jump_to(ui::Context& ctx, Index block, const Placement& at);
   static void scroll_to(ui::Context& ctx, const Placement& at, float document_y);
@@ -238,6 +264,22 @@ class View {
   void draw_matches(ui::Context& ctx, ImVec2 origin, float top, float bottom);
   void draw_image(ui::Context& ctx, const LayoutStyle& style, const RoleColors& colors,
                          const Op& op, ImVec2 min, ImVec2 max);
+  struct Box {
+    ImVec2 min, max;
+  };
+  // Where a code block's copy button is, for its box min..max.
+  Box copy_button_box(const LayoutStyle& style, const Op& op, ImVec2 min, ImVec2 max) const;
+  // Copies the block's selected part, when the selection reaches into
+  // it, else its whole code.
+  void copy_code(Index block);
+  // The focused stop's pieces that unit k shows, in document coordinates;
+  // lays the unit out first when it is not.
+  std::vector<Box> focus_boxes(std::size_t k);
+  // Scrolls the focused stop into view, and acts on it when pressed.
+  void serve_key_focus(ui::Context& ctx, const Placement& at);
+  // Rings the focused stop when the frame shows it; `origin` is the screen
+  // position of the document's top-left corner.
+  void ring_key_focus(ui::Context& ctx, ImVec2 origin, ImVec2 clip_min, ImVec2 clip_max);
 
   // The revision doc_ was parsed from; none until the first document.
   std::optional<std::uint64_t> revision_;
@@ -296,6 +338,9 @@ class View {
   static constexpr std::size_t no_match = static_cast<std::size_t>(-1);
   std::size_t current_match_ = no_match;
   bool reveal_match_ = false;  // the current match is to be brought into view
+  KeyFocus key_focus_;
+  bool reveal_focus_ = false;  // the focused stop is to be brought into view
+  bool press_focus_ = false;
 };
 
 // The view's style, resolved from the context's style in force, its text
