@@ -140,6 +140,17 @@ def check_blocks(pyatspi, document, window):
     expect([text_of(h) for h in headers] == ["Valor"] and text_of(grid.getColumnHeader(0)) == "Nome",
            f"the column's headers are {[text_of(h) for h in headers]}")
     expect(code.name == "C\u00f3digo c" and text_of(code) == "int x;", f"the code is {code.name!r}: {text_of(code)!r}")
+    copy, = children(code)
+    expect(copy.getRole() == pyatspi.ROLE_PUSH_BUTTON and copy.name == "Copiar c\u00f3digo",
+           f"the code's button is a {copy.getRoleName()} named {copy.name!r}")
+    expect(copy.queryAction().doAction(0), "the copy action was refused")
+
+    def copied():
+        pasted = subprocess.run(["xclip", "-o", "-selection", "clipboard"], capture_output=True, text=True, timeout=10)
+        return pasted.stdout == "int x;"
+
+    wait_for("the code on the clipboard after the copy button's action", copied, 10.0)
+    expect(link.queryAction().getName(0) == "jump", "the link's action")
     term, value = children(definitions)
     expect(term.getRole() == pyatspi.ROLE_DESCRIPTION_TERM and text_of(term) == "Termo", "the term")
     expect(value.getRole() == pyatspi.ROLE_DESCRIPTION_VALUE, "the description")

@@ -43,17 +43,37 @@ AtkRole role_of(const Document& doc, Index b) {
   return ATK_ROLE_SECTION;
 }
 
-// A link of a text, named by its words (a picture's alt text for a
-// badge).
-class LinkNode : public accessibility::Node {
- public:
-  explicit LinkNode(std::string words) : words_(std::move(words)) {}
+// The stops a block shows, in order.
+std::vector<Stop> stops_in(const Document& doc, Index block) {
+  std::vector<Stop> stops;
+  for (Stop s = next_stop(doc, Stop{.block = block}); s.kind != Stop::none && s.block == block; s = next_stop(doc, s))
+    stops.push_back(s);
+  return stops;
+}
 
-  AtkRole role() const override { return ATK_ROLE_LINK; }
-  std::string name() const override { return words_; }
+// What a reader can press: a link of a text, named by its words (a
+// picture's alt text for a badge), or a code block's copy button. Its one
+// action does what a click does.
+class PressableNode : public accessibility::Node {
+ public:
+  PressableNode(View& view, Stop stop, AtkRole role, std::string name)
+      : view_(view), stop_(stop), role_(role), name_(std::move(name)) {}
+
+  AtkRole role() const override { return role_; }
+  std::string name() const override { return name_; }
+  std::vector<AtkStateType> states() const override { return {ATK_STATE_FOCUSABLE}; }
+  std::vector<accessibility::Action> actions() const override {
+    View& view = view_;
+    const Stop stop = stop_;
+    return {{role_ == ATK_ROLE_LINK ? "jump" : "click", role_ == ATK_ROLE_LINK ? "Seguir" : "Premir",
+             [&view, stop] { view.press_stop(stop); }}};
+  }
 
  private:
-  std::string words_;
+  View& view_;
+  Stop stop_;
+  AtkRole role_;
+  std::string name_;
 };
 
 // A picture in a text, named by its alt text.
@@ -127,16 +147,22 @@ class BlockNode : public accessibility::Node {
     return {};
   }
 
-  int child_count() const override { return static_cast<int>(text_ ? embedded_.size() : children_.size()); }
+  int child_count() const override {
+    if (is_code()) return 1;  // its copy button
+    return static_cast<int>(text_ ? embedded_.size() : children_.size());
+  }
 
   std::unique_ptr<accessibility::Node> make_child(int index) const override {
     if (index < 0 || index >= child_count()) return nullptr;
     const std::size_t i = static_cast<std::size_t>(index);
+    if (is_code())
+      return std::make_unique<PressableNode>(view_, Stop{Stop::copy_button, block_, false, 0, block_},
+                                             ATK_ROLE_PUSH_BUTTON, "Copiar c\u00F3digo");
     if (!text_) return block_node(view_, children_[i]);
     const Embedded& e = embedded_[i];
     if (e.image != no_index) return std::make_unique<PictureNode>(view_, e.image, alt_text(e.image));
     const accessibility::Text::Link& link = links_[e.link];
-    return std::make_unique<LinkNode>(words_of(link));
+    return std::make_unique<PressableNode>(view_, link_stop(link), ATK_ROLE_LINK, words_of(link));
   }
 
   const accessibility::Text* text() const override { return text_.get(); }
@@ -172,6 +198,16 @@ class BlockNode : public accessibility::Node {
                                     text_->byte_of(static_cast<int>(end)) - text_->byte_of(static_cast<int>(begin)));
     }
     return words;
+  }
+
+  bool is_code() const { return view_.document().blocks[block_].kind == BlockKind::code_block; }
+
+  // The stop of a link: the link's own, among the block's stops.
+  Stop link_stop(const accessibility::Text::Link& link) const {
+    const Index ref = text_->block_text().stretch_at(static_cast<Index>(link.begin)).link;
+    for (const Stop& s : stops_in(view_.document(), block_))
+      if (s.kind == Stop::link && s.ref == ref) return s;
+    return {};
   }
 
   // A child of a text: a link (its index in links_) or a picture.

@@ -156,6 +156,12 @@ class View {
   // as a click does, when the view is next shown.
   void press_key_focus() { press_focus_ = key_focus_.stop.kind != Stop::none; }
   void drop_key_focus() { key_focus_ = {}; }
+  // Focuses `stop` and presses it when the view is next shown, as Tab to
+  // it and Enter would: a screen reader's action on a link or a button.
+  void press_stop(const Stop& stop) {
+    key_focus_ = {stop};
+    reveal_focus_ = press_focus_ = stop.kind != Stop::none;
+  }
   const KeyFocus& key_focus() const { return key_focus_; }
 
   // `revision` names the text: the caller changes it whenever the text
