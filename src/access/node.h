@@ -71,6 +71,9 @@ class Node {
   // Its text, for a node that shows one; nullptr: none. Lives as long as
   // the node.
   virtual const Text* text() const { return nullptr; }
+  // The window's node: the child indexes from it down to what has the
+  // keyboard's focus; empty while nothing has. Asked after every frame.
+  virtual std::vector<int> focus_path() const { return {}; }
   // A table (role table, its children rows of cells): how many columns;
   // a header row's cells have the role column header.
   virtual int columns() const { return 0; }

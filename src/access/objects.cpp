@@ -4,6 +4,7 @@
 #include <array>
 #include <cassert>
 #include <string>
+#include <utility>
 
 #include "access/peer.h"
 #include "access/text.h"
@@ -64,6 +65,7 @@ AtkStateSet* ref_state_set(AtkObject* object) {
   for (AtkStateType state : {ATK_STATE_ENABLED, ATK_STATE_SENSITIVE, ATK_STATE_VISIBLE})
     atk_state_set_add_state(states, state);
   if (node.box()) atk_state_set_add_state(states, ATK_STATE_SHOWING);
+  if (peer_of(object).tree->focused == object) atk_state_set_add_state(states, ATK_STATE_FOCUSED);
   for (AtkStateType state : node.states()) atk_state_set_add_state(states, state);
   return states;
 }
@@ -224,6 +226,26 @@ AtkObject* make_object(std::unique_ptr<Node> node, AtkObject* parent, int index,
   if (ATK_IS_HYPERTEXT(object)) instance->peer->links = make_links(object);
   if (live) tree->live.push_back(object);
   return object;
+}
+
+void announce_focus(TreeContext& tree, AtkObject* window) {
+  std::vector<int> path = peer_of(window).node->focus_path();
+  if (path == tree.focus_path) return;
+  tree.focus_path = path;
+  if (AtkObject* left = std::exchange(tree.focused, nullptr)) {
+    atk_object_notify_state_change(left, ATK_STATE_FOCUSED, FALSE);
+    g_object_unref(left);
+  }
+  if (path.empty()) return;
+  AtkObject* object = ATK_OBJECT(g_object_ref(window));
+  for (const int index : path) {
+    AtkObject* child = atk_object_ref_accessible_child(object, index);
+    g_object_unref(object);
+    if (!child) return;
+    object = child;
+  }
+  tree.focused = object;
+  atk_object_notify_state_change(object, ATK_STATE_FOCUSED, TRUE);
 }
 
 void announce_changes(TreeContext& tree) {

@@ -24,6 +24,8 @@ struct TreeContext {
   // program handles its own input; the bridge asks for it while dispatching.
   std::function<void(std::function<void()>)> run_in_next_frame;
   std::vector<AtkObject*> live;  // the live objects made so far, not owned
+  AtkObject* focused = nullptr;  // referenced; what clients were last told has the focus
+  std::vector<int> focus_path;   // its path from the window
   // The thread that made the tree and alone may touch it: debug builds
   // check every call.
   std::thread::id gui_thread = std::this_thread::get_id();
@@ -39,5 +41,9 @@ AtkObject* make_object(std::unique_ptr<Node> node, AtkObject* parent, int index,
 // Reads the names of the live objects again and announces those that
 // changed since the last time (property-change accessible-name).
 void announce_changes(TreeContext& tree);
+
+// Tells clients where the keyboard's focus went (state-changed:focused),
+// when the window's focus path changed since the last time.
+void announce_focus(TreeContext& tree, AtkObject* window);
 
 }  // namespace accessibility

@@ -47,6 +47,7 @@ Service::Service(std::string program_name, std::function<std::unique_ptr<Node>()
 }
 
 Service::~Service() {
+  if (tree_->focused) g_object_unref(std::exchange(tree_->focused, nullptr));
   pump_.reset();
   set_root(nullptr);
   // Objects a client still holds outlive this; what they would ask of the
@@ -66,7 +67,12 @@ void Service::run_asked_actions() {
   for (const std::function<void()>& action : std::exchange(asked_, {})) action();
 }
 
-void Service::announce_changes() { accessibility::announce_changes(*tree_); }
+void Service::announce_changes() {
+  accessibility::announce_changes(*tree_);
+  AtkObject* window = atk_object_ref_accessible_child(root_, 0);
+  announce_focus(*tree_, window);
+  g_object_unref(window);
+}
 
 double Service::before_wait(double limit_s) { return pump_ ? pump_->before_wait(limit_s) : limit_s; }
 

@@ -1,5 +1,6 @@
 #include "app/acessibilidade.h"
 
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -51,6 +52,7 @@ class Botao : public NoDaBarra {
 
   AtkRole role() const override { return ATK_ROLE_PUSH_BUTTON; }
   std::string name() const override { return parte().dica; }
+  std::vector<AtkStateType> states() const override { return {ATK_STATE_FOCUSABLE}; }
   std::vector<accessibility::Action> actions() const override { return {{"click", "Premir", premir_}}; }
 
  private:
@@ -126,6 +128,22 @@ class Janela : public accessibility::Node {
   std::string name() const override { return titulo_da_janela; }
   std::optional<accessibility::Box> box() const override { return caixa_de(app_.mostrado.janela); }
   int child_count() const override { return 2; }
+  // The bar's button, or the document's link or copy button, that Tab took
+  // the focus to; worked out again only when the focus moves.
+  std::vector<int> focus_path() const override {
+    const markdown::Stop paragem = app_.vista_markdown.key_focus().stop;
+    const auto agora = std::tuple(app_.foco_na_barra, paragem, app_.vista_markdown.document_generation());
+    if (agora == visto_) return caminho_;
+    visto_ = agora;
+    if (app_.foco_na_barra == FocoNaBarra::recarregar) caminho_ = {1, 3};
+    else if (app_.foco_na_barra == FocoNaBarra::tema) caminho_ = {1, 4};
+    else if (paragem.kind == markdown::Stop::none) caminho_ = {};
+    else {
+      caminho_ = markdown::path_to(app_.vista_markdown, paragem);
+      caminho_.insert(caminho_.begin(), 0);
+    }
+    return caminho_;
+  }
   std::unique_ptr<accessibility::Node> make_child(int indice) const override {
     if (indice == 0) return std::make_unique<Documento>(app_);
     if (indice == 1) return std::make_unique<Barra>(app_, contexto_);
@@ -135,6 +153,8 @@ class Janela : public accessibility::Node {
  private:
   MdApp& app_;
   ui::Context& contexto_;
+  mutable std::tuple<FocoNaBarra, markdown::Stop, std::uint64_t> visto_{};
+  mutable std::vector<int> caminho_;
 };
 
 }  // namespace

@@ -2,7 +2,8 @@
 """The document as a screen reader reads it over AT-SPI: on a README that
 holds every kind of block, the blocks' roles, names, heading levels, texts,
 looks, words and lines, where a character is on the screen, the links and
-pictures and the table's cells; then a reload makes the document anew, the old one
+pictures and the table's cells, the actions of a link and a copy button,
+Tab's focus moving from object to object; then a reload makes the document anew, the old one
 defunct, and says it has loaded.
 
 Run like atspi_tree.py: a fresh Xvfb, a throw-away HOME, a D-Bus session of
@@ -14,8 +15,8 @@ import subprocess
 import sys
 import tempfile
 
-from atspi_session import (Failure, children, expect, find_application, run_in_session, script_main, serve_events,
-                           wait_for)
+from atspi_session import (Failure, children, expect, find_application, press_key, run_in_session, script_main,
+                           serve_events, serve_events_for, wait_for)
 
 README = """# T\u00edtulo *um*
 
@@ -157,6 +158,32 @@ def check_blocks(pyatspi, document, window):
     expect(note.name == "Nota 1" and text_of(children(note)[0]).startswith("O texto da nota."), "the footnote")
 
 
+def check_focus(pyatspi, viewer_pid):
+    """Tab takes the focus to the paragraph's link, then to the code's copy
+    button, and each says so. The copy button's action took the focus to
+    it, so Esc lets it go first."""
+    press_key(viewer_pid, "Escape")
+    serve_events_for(0.5)
+    focused = []
+
+    def listener(event):
+        if event.detail1 == 1:
+            focused.append((event.source.getRole(), event.source.name))
+
+    pyatspi.Registry.registerEventListener(listener, "object:state-changed:focused")
+    wanted = [(pyatspi.ROLE_LINK, "liga\u00e7\u00e3o"), (pyatspi.ROLE_PUSH_BUTTON, "Copiar c\u00f3digo")]
+    for key, count in (("Tab", 1), ("Tab", 2)):
+        press_key(viewer_pid, key)
+
+        def heard():
+            serve_events()
+            return len(focused) >= count
+
+        wait_for(f"a focus event after Tab number {count}", heard, 10.0)
+    pyatspi.Registry.deregisterEventListener(listener, "object:state-changed:focused")
+    expect(focused == wanted, f"Tab focused {focused}")
+
+
 def check_reload(pyatspi, frame, document, readme):
     loaded = []
     pyatspi.Registry.registerEventListener(loaded.append, "document:load-complete")
@@ -188,6 +215,7 @@ def inside(folder):
         wait_for("the document's blocks", lambda: document.childCount > 0)
         window = frame.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
         check_blocks(pyatspi, document, window)
+        check_focus(pyatspi, viewer.pid)
         check_reload(pyatspi, frame, document, root / "viewer" / "README.md")
         expect(viewer.poll() is None, f"the viewer ended with status {viewer.returncode}")
         print("atspi_document: the blocks, their texts and the reload are as expected")

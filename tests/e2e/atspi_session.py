@@ -13,6 +13,9 @@ import sys
 import time
 
 
+TITLE = "Leitor de README - orvalen"
+
+
 def start_xvfb(log):
     """Xvfb on a display of its choosing; returns the process and DISPLAY."""
     read_end, write_end = os.pipe()
@@ -126,3 +129,11 @@ def script_main(inside, outside):
     if args.inside:
         return inside(args.folder)
     return outside(args.binary)
+
+
+def press_key(viewer_pid, key):
+    """A key pressed on the viewer's window, as the keyboard would."""
+    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(viewer_pid), "--name", "^" + TITLE + "$"],
+                           check=True, timeout=30, capture_output=True, text=True)
+    window, = found.stdout.split()
+    subprocess.run(["xdotool", "windowfocus", "--sync", window, "key", key], check=True, timeout=30)

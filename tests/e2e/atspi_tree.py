@@ -21,11 +21,10 @@ import sys
 import tempfile
 import time
 
-from atspi_session import (Failure, children, expect, find_application, run_in_session, script_main, serve_events,
-                           serve_events_for, wait_for)
+from atspi_session import (TITLE, Failure, children, expect, find_application, press_key, run_in_session, script_main,
+                           serve_events, serve_events_for, wait_for)
 
 PATIENCE_S = 30.0
-TITLE = "Leitor de README - orvalen"
 FIRST_README = "# Teste\n\nUm README só destes testes.\n"
 SECOND_README = "# Outro\n\nDepois da recarga há mais palavras neste texto.\n\nE outra linha.\n"
 THIRD_README = "F5 também recarrega.\n"
@@ -123,10 +122,7 @@ def check_reloads(pyatspi, parts, readme_target, viewer_pid):
     # A key no screen reader takes still reaches the window through the
     # bridge's key listeners.
     def press_f5():
-        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(viewer_pid), "--name", "^" + TITLE + "$"],
-                               check=True, timeout=PATIENCE_S, capture_output=True, text=True)
-        window, = found.stdout.split()
-        subprocess.run(["xdotool", "windowfocus", "--sync", window, "key", "F5"], check=True, timeout=PATIENCE_S)
+        press_key(viewer_pid, "F5")
 
     expect_reload(pyatspi, counts, readme_target, SECOND_README, THIRD_README, press_f5)
 

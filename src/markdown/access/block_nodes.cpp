@@ -202,6 +202,17 @@ class BlockNode : public accessibility::Node {
 
   bool is_code() const { return view_.document().blocks[block_].kind == BlockKind::code_block; }
 
+ public:
+  // Which child stands for the stop; -1: none does.
+  int child_of(const Stop& stop) const {
+    if (stop.kind == Stop::copy_button) return is_code() ? 0 : -1;
+    for (std::size_t i = 0; i < embedded_.size(); ++i)
+      if (embedded_[i].link != no_link && link_stop(links_[embedded_[i].link]) == stop) return static_cast<int>(i);
+    return -1;
+  }
+
+ private:
+
   // The stop of a link: the link's own, among the block's stops.
   Stop link_stop(const accessibility::Text::Link& link) const {
     const Index ref = text_->block_text().stretch_at(static_cast<Index>(link.begin)).link;
@@ -237,6 +248,25 @@ std::vector<Index> shown_children(const Document& doc, Index parent) {
 
 std::unique_ptr<accessibility::Node> block_node(View& view, Index block) {
   return std::make_unique<BlockNode>(view, block);
+}
+
+std::vector<int> path_to(View& view, const Stop& stop) {
+  const Document& doc = view.document();
+  std::vector<int> path;
+  if (stop.kind == Stop::none || stop.block == no_index || stop.block >= doc.blocks.size()) return path;
+  std::vector<Index> chain;  // from the stop's block up to a top-level one
+  for (Index b = stop.block; b != 0; b = doc.blocks[b].parent) chain.push_back(b);
+  Index parent = 0;
+  for (auto b = chain.rbegin(); b != chain.rend(); ++b) {
+    const std::vector<Index> siblings = shown_children(doc, parent);
+    const auto at = std::lower_bound(siblings.begin(), siblings.end(), *b);
+    if (at == siblings.end() || *at != *b) return path;
+    path.push_back(static_cast<int>(at - siblings.begin()));
+    parent = *b;
+  }
+  const int child = BlockNode(view, stop.block).child_of(stop);
+  if (child >= 0) path.push_back(child);
+  return path;
 }
 
 }  // namespace markdown
