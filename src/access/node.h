@@ -58,8 +58,9 @@ class Node {
   // Read once, when the object is made.
   virtual std::vector<Action> actions() const { return {}; }
 
-  // A live node's name is read again after every frame, and a change is
-  // announced (name-changed). Others keep the name they were made with.
+  // A live node's name and description are read again after every frame,
+  // and a change is announced (name-changed, description-changed). Others
+  // keep those they were made with.
   virtual bool live() const { return false; }
   // A live node whose generation changes is made anew in its parent: the
   // old object and all below it become defunct (a document reloaded).

@@ -260,9 +260,15 @@ void announce_changes(TreeContext& tree) {
       continue;
     }
     std::string name = peer.node->name();
-    if (name == peer.name) continue;
-    peer.name = std::move(name);
-    g_object_notify(G_OBJECT(object), "accessible-name");
+    if (name != peer.name) {
+      peer.name = std::move(name);
+      g_object_notify(G_OBJECT(object), "accessible-name");
+    }
+    std::string description = peer.node->description();
+    if (description != peer.description) {
+      peer.description = std::move(description);
+      g_object_notify(G_OBJECT(object), "accessible-description");
+    }
   }
 }
 

@@ -83,7 +83,9 @@ class PictureNode : public accessibility::Node {
 
   AtkRole role() const override { return ATK_ROLE_IMAGE; }
   std::string name() const override { return alt_; }
-  // A picture that could not be shown says so, and why.
+  // A picture that could not be shown says so, and why, once its loading
+  // has failed.
+  bool live() const override { return true; }
   std::string description() const override {
     const ImageEntry& image = view_.image(link_);
     if (image.status != ImageStatus::failed) return {};
