@@ -11,10 +11,6 @@ struct PixelBox {
   gint x = 0, y = 0, width = 0, height = 0;
 };
 
-shell::ScreenPlace place_of(const TreeContext& tree) {
-  return tree.place_on_screen ? tree.place_on_screen() : shell::ScreenPlace{};
-}
-
 gint px(float pt, float px_per_pt) { return static_cast<gint>(std::lround(pt * px_per_pt)); }
 
 // Relative to the window's inner area; nothing while it is not on screen.
@@ -46,6 +42,10 @@ void get_extents(AtkComponent* component, gint* x, gint* y, gint* width, gint* h
 }
 
 }  // namespace
+
+shell::ScreenPlace place_of(const TreeContext& tree) {
+  return tree.place_on_screen ? tree.place_on_screen() : shell::ScreenPlace{};
+}
 
 void init_component_interface(gpointer iface, gpointer) {
   static_cast<AtkComponentIface*>(iface)->get_extents = get_extents;

@@ -41,6 +41,10 @@ class Gone : public Node {
   const Text* text() const override;
 };
 
+// Where the window is on the screen; with no window, at the origin, a
+// pixel per point.
+shell::ScreenPlace place_of(const TreeContext& tree);
+
 // `set` with one more attribute: ATK's sets are lists the client frees.
 AtkAttributeSet* add_attribute(AtkAttributeSet* set, const char* name, const char* value);
 

@@ -90,8 +90,7 @@ AtkAttributeSet* get_default_attributes(AtkText*) { return nullptr; }
 
 // Points of the window to pixels in the coordinates asked for.
 void to_pixels(AtkText* object, const Box& box, AtkCoordType coords, gint* x, gint* y, gint* width, gint* height) {
-  const Peer& peer = peer_of(object);
-  const shell::ScreenPlace place = peer.tree->place_on_screen ? peer.tree->place_on_screen() : shell::ScreenPlace{};
+  const shell::ScreenPlace place = place_of(*peer_of(object).tree);
   const auto px = [&](float pt) { return static_cast<gint>(std::lround(pt * place.px_per_pt)); };
   gint left = px(box.x), top = px(box.y);
   if (coords == ATK_XY_SCREEN) {
@@ -116,8 +115,7 @@ void get_character_extents(AtkText* object, gint offset, gint* x, gint* y, gint*
 }
 
 gint get_offset_at_point(AtkText* object, gint x, gint y, AtkCoordType coords) {
-  const Peer& peer = peer_of(object);
-  const shell::ScreenPlace place = peer.tree->place_on_screen ? peer.tree->place_on_screen() : shell::ScreenPlace{};
+  const shell::ScreenPlace place = place_of(*peer_of(object).tree);
   float px = static_cast<float>(x), py = static_cast<float>(y);
   if (coords == ATK_XY_SCREEN) {
     px -= static_cast<float>(place.x_px);
