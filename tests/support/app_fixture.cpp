@@ -1,7 +1,16 @@
 #include "support/app_fixture.h"
 
+#include <imgui_internal.h>
+
 #include <chrono>
+#include <string>
 #include <thread>
+
+ImGuiWindow* scroll_window() {
+  for (ImGuiWindow* w : GImGui->Windows)
+    if (std::string(w->Name).find("painel_documento") != std::string::npos) return w;
+  return nullptr;
+}
 
 void AppFixture::open(const std::string& readme, const std::string& name) {
   readme_path = dir.write(name, readme);

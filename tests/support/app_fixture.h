@@ -11,6 +11,12 @@
 #include "support/headless.h"
 #include "support/temp_dir.h"
 
+struct ImGuiWindow;
+
+// The document's scroll area, a child window Dear ImGui names after its
+// parent; nullptr before the first frame.
+ImGuiWindow* scroll_window();
+
 class AppFixture : public testing::Test {
  protected:
   // Writes the README, creates the app and runs two frames, so panels that

@@ -14,12 +14,6 @@
 
 namespace {
 
-ImGuiWindow* scroll_window() {
-  for (ImGuiWindow* w : GImGui->Windows)
-    if (std::string(w->Name).find("painel_documento") != std::string::npos) return w;
-  return nullptr;
-}
-
 // "gato" five times, far apart, in five kinds of text: a heading, bold, a
 // link, inline code and a code block.
 std::string five_cats() {

@@ -29,8 +29,7 @@ class KeyFocus : public AppFixture {
   void open_with_opener(const std::string& text) {
     open(text);
     h.gui().set_link_opener([this](std::string_view d) { opened.emplace_back(d); });
-    for (ImGuiWindow* w : GImGui->Windows)
-      if (std::string(w->Name).find("painel_documento") != std::string::npos) area = w;
+    area = scroll_window();
     ASSERT_NE(area, nullptr);
   }
   // What has the focus, as the test names it.

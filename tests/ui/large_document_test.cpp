@@ -73,12 +73,6 @@ class LargeDocument : public AppFixture {
       if (it.max.y > top) y = std::min(y, it.min.y);
     return y;
   }
-  static ImGuiWindow* scroll_window() {
-    for (ImGuiWindow* w : GImGui->Windows)
-      if (std::string(w->Name).find("painel_documento") != std::string::npos) return w;
-    return nullptr;
-  }
-
   static constexpr std::size_t large_bytes = 4 * markdown::background_parse_min_bytes;
 };
 

@@ -25,12 +25,6 @@ namespace {
 
 using markdown::Index;
 
-ImGuiWindow* scroll_window() {
-  for (ImGuiWindow* w : GImGui->Windows)
-    if (std::string(w->Name).find("painel_documento") != std::string::npos) return w;
-  return nullptr;
-}
-
 // C++ whose block comments start a few lines before every 256th line and
 // end a few after it, so a run cut at a round line would colour the end of
 // a comment as code.

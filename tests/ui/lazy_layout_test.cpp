@@ -14,12 +14,6 @@
 
 namespace {
 
-ImGuiWindow* scroll_window() {
-  for (ImGuiWindow* w : GImGui->Windows)
-    if (std::string(w->Name).find("painel_documento") != std::string::npos) return w;
-  return nullptr;
-}
-
 constexpr int sections = 300;
 
 std::string headings(int from, int to) {

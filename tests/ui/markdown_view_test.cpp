@@ -267,9 +267,7 @@ TEST_F(MarkdownView, OnlyTheVisiblePartOfATallBlockIsDrawn) {
   EXPECT_EQ(marcas, marcas_visiveis) << "bullets below the window were drawn";
 
   // Deep inside the code block: its box began far above, its lines around.
-  ImGuiWindow* janela = nullptr;
-  for (ImGuiWindow* w : GImGui->Windows)
-    if (std::string(w->Name).find("painel_documento") != std::string::npos) janela = w;
+  ImGuiWindow* janela = scroll_window();
   ASSERT_NE(janela, nullptr);
   ImGui::SetScrollY(janela, janela->ScrollMax.y - 5000.0f);
   frame();

@@ -11,13 +11,6 @@
 
 namespace {
 
-// The scroll area is a child window; Dear ImGui names it after its parent.
-ImGuiWindow* scroll_window() {
-  for (ImGuiWindow* w : GImGui->Windows)
-    if (std::string(w->Name).find("painel_documento") != std::string::npos) return w;
-  return nullptr;
-}
-
 std::string headings(int count) {
   std::string text;
   for (int i = 1; i <= count; ++i) text += "## Section " + std::to_string(i) + "\n\nSome text of section " + std::to_string(i) + ".\n\n";

@@ -10,13 +10,6 @@ namespace {
 
 class Painel : public AppFixture {};
 
-// The scroll area is a child window; Dear ImGui names it after its parent.
-ImGuiWindow* janela_de_rolagem() {
-  for (ImGuiWindow* w : GImGui->Windows)
-    if (std::string(w->Name).find("painel_documento") != std::string::npos) return w;
-  return nullptr;
-}
-
 TEST_F(Painel, DocumentAreaStarts28FromTheLeftAnd26FromTheTop) {
   open("curto");
   const ui::TracedItem documento = items("frame").at(0);
@@ -46,7 +39,7 @@ TEST_F(Painel, ReloadKeepsTheScrollOffsetAndClampsItToAShorterText) {
     h.wheel(-5.0f);
     frame();
   }
-  ImGuiWindow* janela = janela_de_rolagem();
+  ImGuiWindow* janela = scroll_window();
   ASSERT_NE(janela, nullptr);
   const float antes = janela->Scroll.y;
   ASSERT_GT(antes, 100.0f);
@@ -71,7 +64,7 @@ TEST_F(Painel, DraggingTheContentScrollsIt) {
   std::string longo;
   for (int i = 0; i < 200; ++i) longo += "linha " + std::to_string(i) + "\n\n";
   open(longo);
-  ImGuiWindow* janela = janela_de_rolagem();
+  ImGuiWindow* janela = scroll_window();
   ASSERT_NE(janela, nullptr);
   h.mouse_move(ImVec2(400.0f, 500.0f));
   frame();

@@ -16,12 +16,6 @@ namespace {
 using markdown::Index;
 using markdown::Span;
 
-ImGuiWindow* scroll_window() {
-  for (ImGuiWindow* w : GImGui->Windows)
-    if (std::string(w->Name).find("painel_documento") != std::string::npos) return w;
-  return nullptr;
-}
-
 class Selection : public AppFixture {
  protected:
   void show(const std::string& readme) {

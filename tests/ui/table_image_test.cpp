@@ -52,9 +52,7 @@ TEST_F(Tabela, AWideTableIsCutOffAndWhatFollowsStartsBelowIt) {
   const ui::TracedItem& depois = item("md_text", "depois da tabela");
   EXPECT_FLOAT_EQ(depois.min.x, 28.0f);
   EXPECT_GT(depois.min.y, item("md_text", "valor0").max.y);
-  ImGuiWindow* janela = nullptr;
-  for (ImGuiWindow* w : GImGui->Windows)
-    if (std::string(w->Name).find("painel_documento") != std::string::npos) janela = w;
+  ImGuiWindow* janela = scroll_window();
   ASSERT_NE(janela, nullptr);
   // Columns are drawn from the left up to the one that starts before the
   // right edge of the area; the next would start past it (a column is its

@@ -34,12 +34,6 @@ class Vigia : public AppFixture {
   VigiaDeTeste* vigia = nullptr;
 };
 
-ImGuiWindow* janela_de_rolagem() {
-  for (ImGuiWindow* w : GImGui->Windows)
-    if (std::string(w->Name).find("painel_documento") != std::string::npos) return w;
-  return nullptr;
-}
-
 std::string longo(int linhas) {
   std::string texto;
   for (int i = 0; i < linhas; ++i) texto += "linha " + std::to_string(i) + "\n\n";
@@ -53,8 +47,8 @@ TEST_F(Vigia, AChangeOnDiskReloadsInTheNextFrameKeepingTheScroll) {
   h.key_down(ImGuiKey_PageDown);
   frame();
   frame();
-  ASSERT_NE(janela_de_rolagem(), nullptr);
-  const float rolagem = janela_de_rolagem()->Scroll.y;
+  ASSERT_NE(scroll_window(), nullptr);
+  const float rolagem = scroll_window()->Scroll.y;
   ASSERT_GT(rolagem, 0.0f);
 
   dir.write("README.md", longo(300) + "fim novo\n");
@@ -66,7 +60,7 @@ TEST_F(Vigia, AChangeOnDiskReloadsInTheNextFrameKeepingTheScroll) {
   frame();
   EXPECT_NE(app->conteudo.find("fim novo"), std::string::npos);
   EXPECT_NE(find("label", linha_de_estatisticas(app->estatisticas)), nullptr) << "the bar shows the new counts";
-  EXPECT_EQ(janela_de_rolagem()->Scroll.y, rolagem);
+  EXPECT_EQ(scroll_window()->Scroll.y, rolagem);
 }
 
 TEST_F(Vigia, AReadmeThatDisappearsShowsTheErrorDocumentUntilItComesBack) {

@@ -21,12 +21,6 @@
 
 namespace {
 
-ImGuiWindow* scroll_window() {
-  for (ImGuiWindow* w : GImGui->Windows)
-    if (std::string(w->Name).find("painel_documento") != std::string::npos) return w;
-  return nullptr;
-}
-
 // Paragraphs above the table, so the view scrolls down into it; every cell
 // says where it is, and a cell far down each column is its widest, so
 // columns taken from the rows near the view alone would come out narrower.
