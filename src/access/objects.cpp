@@ -228,10 +228,28 @@ AtkObject* make_object(std::unique_ptr<Node> node, AtkObject* parent, int index,
   return object;
 }
 
+namespace {
+
+void announce_caret(TreeContext& tree) {
+  AtkObject* object = tree.focused;
+  const Text* text = object && ATK_IS_TEXT(object) ? peer_of(object).node->text() : nullptr;
+  if (!text) return;
+  const int caret = text->caret();
+  if (caret >= 0 && caret != tree.caret) g_signal_emit_by_name(object, "text-caret-moved", caret);
+  tree.caret = caret;
+  const std::pair<int, int> selected = text->selected();
+  if (selected != tree.selected) g_signal_emit_by_name(object, "text-selection-changed");
+  tree.selected = selected;
+}
+
+}  // namespace
+
 void announce_focus(TreeContext& tree, AtkObject* window) {
   std::vector<int> path = peer_of(window).node->focus_path();
-  if (path == tree.focus_path) return;
+  if (path == tree.focus_path) return announce_caret(tree);
   tree.focus_path = path;
+  tree.caret = -1;
+  tree.selected = {0, 0};
   if (AtkObject* left = std::exchange(tree.focused, nullptr)) {
     atk_object_notify_state_change(left, ATK_STATE_FOCUSED, FALSE);
     g_object_unref(left);
@@ -246,6 +264,7 @@ void announce_focus(TreeContext& tree, AtkObject* window) {
   }
   tree.focused = object;
   atk_object_notify_state_change(object, ATK_STATE_FOCUSED, TRUE);
+  announce_caret(tree);
 }
 
 void announce_changes(TreeContext& tree) {

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "access/node.h"
@@ -26,6 +27,10 @@ struct TreeContext {
   std::vector<AtkObject*> live;  // the live objects made so far, not owned
   AtkObject* focused = nullptr;  // referenced; what clients were last told has the focus
   std::vector<int> focus_path;   // its path from the window
+  // The caret and selection in the focused object's text that clients
+  // were last told of.
+  int caret = -1;
+  std::pair<int, int> selected{0, 0};
   // The thread that made the tree and alone may touch it: debug builds
   // check every call.
   std::thread::id gui_thread = std::this_thread::get_id();
@@ -43,7 +48,9 @@ AtkObject* make_object(std::unique_ptr<Node> node, AtkObject* parent, int index,
 void announce_changes(TreeContext& tree);
 
 // Tells clients where the keyboard's focus went (state-changed:focused),
-// when the window's focus path changed since the last time.
+// when the window's focus path changed since the last time; then where
+// the caret in the focused text went (text-caret-moved) and whether its
+// selection changed (text-selection-changed).
 void announce_focus(TreeContext& tree, AtkObject* window);
 
 }  // namespace accessibility

@@ -72,6 +72,38 @@ gchar* get_text_at_offset(AtkText* object, gint offset, AtkTextBoundary boundary
 
 gint get_caret_offset(AtkText* object) { return text_of(object).caret(); }
 
+gboolean set_caret_offset(AtkText* object, gint offset) {
+  const Text& text = text_of(object);
+  if (text.caret() < 0 && offset < 0) return FALSE;
+  // Moved in the next frame, where the program handles its own keys; the
+  // object may have gone by then (a reload).
+  g_object_ref(object);
+  peer_of(object).tree->run_in_next_frame([object, offset] {
+    const Text& now = text_of(object);
+    now.place_caret(clamp_offset(now, offset));
+    g_object_unref(object);
+  });
+  return TRUE;
+}
+
+gint get_n_selections(AtkText* object) {
+  const auto [begin, end] = text_of(object).selected();
+  return begin < end ? 1 : 0;
+}
+
+gchar* get_selection(AtkText* object, gint selection, gint* start, gint* end) {
+  const Text& text = text_of(object);
+  const auto [begin, last] = text.selected();
+  if (selection != 0 || begin >= last) {
+    if (start) *start = 0;
+    if (end) *end = 0;
+    return nullptr;
+  }
+  if (start) *start = begin;
+  if (end) *end = last;
+  return copy(text, begin, last);
+}
+
 AtkAttributeSet* get_run_attributes(AtkText* object, gint offset, gint* start, gint* end) {
   const Text& text = text_of(object);
   const Look look = text.look_at(clamp_offset(text, offset));
@@ -181,6 +213,9 @@ void init_text_interface(gpointer iface, gpointer) {
   text->get_text_at_offset = get_text_at_offset;
   text->get_string_at_offset = get_string_at_offset;
   text->get_caret_offset = get_caret_offset;
+  text->set_caret_offset = set_caret_offset;
+  text->get_n_selections = get_n_selections;
+  text->get_selection = get_selection;
   text->get_run_attributes = get_run_attributes;
   text->get_default_attributes = get_default_attributes;
   text->get_character_extents = get_character_extents;

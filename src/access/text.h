@@ -47,6 +47,12 @@ class Text {
   virtual std::pair<int, int> line_at(int offset) const = 0;
   // Where a reading caret stands; -1: there is none.
   virtual int caret() const { return -1; }
+  // Puts the reading caret before character `offset`, nothing selected:
+  // a client moving it. Called at the start of a frame.
+  virtual void place_caret(int /*offset*/) const {}
+  // The part of the selection in this text, [begin, end); begin == end
+  // when none of it is.
+  virtual std::pair<int, int> selected() const { return {0, 0}; }
 
   // A link in the text: its characters, where it leads, and the child
   // object that stands for it (role link, with the action a click does).

@@ -44,19 +44,23 @@ class Rotulo : public NoDaBarra {
   std::string description() const override { return parte().dica; }
 };
 
-// A button: named by its tooltip, for its face is one glyph.
+// A button: named by its tooltip, for its face is one glyph; what it
+// leaves in force, if it says, is its description (the theme button's
+// changes with the theme, and a change is told).
 class Botao : public NoDaBarra {
  public:
-  Botao(const MdApp& app, Parte parte, std::function<void()> premir)
-      : NoDaBarra(app, parte), premir_(std::move(premir)) {}
+  Botao(const MdApp& app, Parte parte, std::function<void()> premir, std::function<std::string()> estado = {})
+      : NoDaBarra(app, parte), premir_(std::move(premir)), estado_(std::move(estado)) {}
 
   AtkRole role() const override { return ATK_ROLE_PUSH_BUTTON; }
   std::string name() const override { return parte().dica; }
+  std::string description() const override { return estado_ ? estado_() : std::string(); }
   std::vector<AtkStateType> states() const override { return {ATK_STATE_FOCUSABLE}; }
   std::vector<accessibility::Action> actions() const override { return {{"click", "Premir", premir_}}; }
 
  private:
   std::function<void()> premir_;
+  std::function<std::string()> estado_;
 };
 
 class Barra : public accessibility::Node {
@@ -77,7 +81,9 @@ class Barra : public accessibility::Node {
       case 2: return std::make_unique<Rotulo>(app, &MostradoNoFrame::contagens);
       case 3: return std::make_unique<Botao>(app, &MostradoNoFrame::recarregar, [&app] { app.recarregar(); });
       case 4:
-        return std::make_unique<Botao>(app, &MostradoNoFrame::tema, [&app, &contexto] { alternar_tema(app, contexto); });
+        return std::make_unique<Botao>(
+            app, &MostradoNoFrame::tema, [&app, &contexto] { alternar_tema(app, contexto); },
+            [&app] { return std::string(app.tema_escuro ? "Tema escuro" : "Tema claro"); });
       default: return nullptr;
     }
   }
@@ -129,19 +135,19 @@ class Janela : public accessibility::Node {
   std::optional<accessibility::Box> box() const override { return caixa_de(app_.mostrado.janela); }
   int child_count() const override { return 2; }
   // The bar's button, or the document's link or copy button, that Tab took
-  // the focus to; worked out again only when the focus moves.
+  // the focus to, else the block the reader is at (the caret's, or the
+  // heading a key jumped to); worked out again only when one of them moves.
   std::vector<int> focus_path() const override {
-    const markdown::Stop paragem = app_.vista_markdown.key_focus().stop;
-    const auto agora = std::tuple(app_.foco_na_barra, paragem, app_.vista_markdown.document_generation());
+    markdown::View& vista = app_.vista_markdown;
+    const markdown::Stop paragem = vista.key_focus().stop;
+    const auto agora = std::tuple(app_.foco_na_barra, paragem, vista.reading_block(), vista.document_generation());
     if (agora == visto_) return caminho_;
     visto_ = agora;
     if (app_.foco_na_barra == FocoNaBarra::recarregar) caminho_ = {1, 3};
     else if (app_.foco_na_barra == FocoNaBarra::tema) caminho_ = {1, 4};
-    else if (paragem.kind == markdown::Stop::none) caminho_ = {};
-    else {
-      caminho_ = markdown::path_to(app_.vista_markdown, paragem);
-      caminho_.insert(caminho_.begin(), 0);
-    }
+    else if (paragem.kind != markdown::Stop::none) caminho_ = markdown::path_to(vista, paragem);
+    else caminho_ = markdown::path_to(vista.document(), vista.reading_block());
+    if (app_.foco_na_barra == FocoNaBarra::nenhum && !caminho_.empty()) caminho_.insert(caminho_.begin(), 0);
     return caminho_;
   }
   std::unique_ptr<accessibility::Node> make_child(int indice) const override {
@@ -153,7 +159,7 @@ class Janela : public accessibility::Node {
  private:
   MdApp& app_;
   ui::Context& contexto_;
-  mutable std::tuple<FocoNaBarra, markdown::Stop, std::uint64_t> visto_{};
+  mutable std::tuple<FocoNaBarra, markdown::Stop, markdown::Index, std::uint64_t> visto_{};
   mutable std::vector<int> caminho_;
 };
 

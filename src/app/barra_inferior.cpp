@@ -24,6 +24,8 @@ const std::string dica_do_nome =
     "Ctrl+= Ctrl+\u2212 Ctrl+0, Ctrl+roda  ampliar, reduzir, 100 %\n"
     "Ctrl+A, Ctrl+C  selecionar tudo, copiar\n"
     "Ctrl+F, Enter, Shift+Enter, F3, Esc  procurar, seguinte, anterior, fechar\n"
+    "H, L, T (com Shift, para tr\u00E1s)  t\u00EDtulo, lista, tabela seguinte\n"
+    "F7  cursor de leitura: setas, Ctrl+setas, Home End; com Shift, seleciona\n"
     "Tab, Shift+Tab  liga\u00E7\u00E3o ou bot\u00E3o seguinte, anterior\n"
     "Enter  seguir a liga\u00E7\u00E3o ou premir o bot\u00E3o; Espa\u00E7o  premir o bot\u00E3o; Esc  largar\n"
     "F5  recarregar (o ficheiro \u00E9 vigiado: o que lhe for gravado aparece sozinho)";

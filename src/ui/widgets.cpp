@@ -2,6 +2,7 @@
 
 #include <imgui_internal.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -175,6 +176,15 @@ void focus_ring(Context& ctx, ImVec2 min, ImVec2 max) {
   const ImVec2 a(min.x - out, min.y - out), b(max.x + out, max.y + out);
   ImGui::GetWindowDrawList()->AddRect(a, b, stroke.color.to_imgui(), 2.0f * stroke.width, 0, stroke.width);
   ctx.trace().add("focus_ring", "", a, b, 0.0f, nullptr, stroke.color);
+}
+
+void text_caret(Context& ctx, ImVec2 top, float height) {
+  // As thick as the focus ring's stroke, so it reads at any zoom.
+  const float width = std::max(ctx.style().visuals.focus_stroke.width, 1.0f);
+  const Color32 color = ctx.style().visuals.text_color();
+  const ImVec2 min(top.x - width / 2, top.y), max(top.x + width / 2, top.y + height);
+  ImGui::GetWindowDrawList()->AddRectFilled(min, max, color.to_imgui());
+  ctx.trace().add("caret", "", min, max, 0.0f, nullptr, color);
 }
 
 void vertical_separator_at(Context& ctx, float x, float top, float bottom) {

@@ -69,6 +69,9 @@ void tooltip(Context& ctx, const Response& widget, std::string_view text);
 // The ring drawn around what has the keyboard's focus, just outside the
 // box min..max, in the palette's focus stroke.
 void focus_ring(Context& ctx, ImVec2 min, ImVec2 max);
+// A text caret: a bar in the text's colour from `top` down `height`
+// points, on the current window's draw list.
+void text_caret(Context& ctx, ImVec2 top, float height);
 
 void vertical_separator_at(Context& ctx, float x, float top, float bottom);
 

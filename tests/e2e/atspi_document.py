@@ -3,7 +3,7 @@
 holds every kind of block, the blocks' roles, names, heading levels, texts,
 looks, words and lines, where a character is on the screen, the links and
 pictures and the table's cells, the actions of a link and a copy button,
-Tab's focus moving from object to object; then a reload makes the document anew, the old one
+Tab's focus moving from object to object, the caret's moves told as it goes; then a reload makes the document anew, the old one
 defunct, and says it has loaded.
 
 Run like atspi_tree.py: a fresh Xvfb, a throw-away HOME, a D-Bus session of
@@ -184,6 +184,56 @@ def check_focus(pyatspi, viewer_pid):
     expect(focused == wanted, f"Tab focused {focused}")
 
 
+def check_caret(pyatspi, viewer_pid):
+    """F7 puts a caret at the top; each key that moves it says where it went
+    (text-caret-moved, in characters of the block that holds it), and a block
+    it enters takes the focus first. Shift selects, and says so."""
+    press_key(viewer_pid, "Escape")
+    press_key(viewer_pid, "ctrl+Home")
+    serve_events_for(0.5)
+    heard = []
+
+    def listener(event):
+        if event.type.startswith("object:state-changed:focused") and event.detail1 == 1:
+            heard.append(("focus", event.source.getRole()))
+        elif event.type.startswith("object:text-caret-moved"):
+            heard.append(("caret", event.source.getRole(), event.detail1))
+        elif event.type.startswith("object:text-selection-changed"):
+            text = event.source.queryText()
+            heard.append(("selected", text.getSelection(0)) if text.getNSelections() else ("selected", None))
+
+    kinds = ("object:state-changed:focused", "object:text-caret-moved", "object:text-selection-changed")
+    for kind in kinds:
+        pyatspi.Registry.registerEventListener(listener, kind)
+    heading, paragraph = pyatspi.ROLE_HEADING, pyatspi.ROLE_PARAGRAPH
+    steps = [  # "Título um", then the paragraph "Parágrafo com forte, ..."
+        ("F7", [("focus", heading), ("caret", heading, 0)]),
+        ("Right", [("caret", heading, 1)]),
+        ("Right", [("caret", heading, 2)]),
+        ("ctrl+Right", [("caret", heading, 6)]),
+        ("End", [("caret", heading, 9)]),
+        ("Right", [("focus", paragraph), ("caret", paragraph, 0)]),
+        ("shift+ctrl+Right", [("caret", paragraph, 9), ("selected", (0, 9))]),
+        ("Left", [("caret", paragraph, 8), ("selected", None)]),
+    ]
+    try:
+        for key, wanted in steps:
+            start = len(heard)
+            press_key(viewer_pid, key)
+
+            def told():
+                serve_events()
+                return len(heard) - start >= len(wanted)
+
+            wait_for(f"what {key} did", told, 10.0)
+            serve_events_for(0.2)
+            expect(heard[start:] == wanted, f"{key}: heard {heard[start:]}, wanted {wanted}")
+    finally:
+        for kind in kinds:
+            pyatspi.Registry.deregisterEventListener(listener, kind)
+    press_key(viewer_pid, "F7")
+
+
 def check_reload(pyatspi, frame, document, readme):
     loaded = []
     pyatspi.Registry.registerEventListener(loaded.append, "document:load-complete")
@@ -216,6 +266,7 @@ def inside(folder):
         window = frame.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
         check_blocks(pyatspi, document, window)
         check_focus(pyatspi, viewer.pid)
+        check_caret(pyatspi, viewer.pid)
         check_reload(pyatspi, frame, document, root / "viewer" / "README.md")
         expect(viewer.poll() is None, f"the viewer ended with status {viewer.returncode}")
         print("atspi_document: the blocks, their texts and the reload are as expected")

@@ -152,17 +152,27 @@ TEST_F(Acessibilidade, ReloadActionReadsTheFileAgainInTheNextFrameAndRenamesTheC
   EXPECT_EQ(nomes.size(), 1u);
 }
 
-TEST_F(Acessibilidade, ThemeActionSwitchesThePaletteAsAClickDoes) {
+// The theme button's description changes, as a client hears it.
+void ao_mudar_descricao(AtkObject* objeto, AtkPropertyValues* valores, gpointer descricoes) {
+  if (std::string(valores->property_name) == "accessible-description")
+    static_cast<std::vector<std::string>*>(descricoes)->push_back(atk_object_get_description(objeto));
+}
+
+TEST_F(Acessibilidade, ThemeActionSwitchesThePaletteAsAClickDoesAndSaysWhichIsInForce) {
   open("a\n");
   const Objeto tema = barra().filho(4);
+  std::vector<std::string> descricoes;
+  g_signal_connect(tema.atk, "property-change", G_CALLBACK(ao_mudar_descricao), &descricoes);
   ASSERT_TRUE(app->tema_escuro);
+  EXPECT_STREQ(atk_object_get_description(tema.atk), "Tema escuro");
   ASSERT_TRUE(atk_action_do_action(ATK_ACTION(tema.atk), 0));
   frame();
   EXPECT_FALSE(app->tema_escuro);
   EXPECT_NE(find("button", "\U0001F319"), nullptr) << "the button does not show the moon";
-  ASSERT_TRUE(atk_action_do_action(ATK_ACTION(tema.atk), 0));
-  frame();
+  press(ImGuiKey_Tab, ImGuiMod_Shift);  // a click with the keyboard: the focus on the theme button
+  press(ImGuiKey_Space);
   EXPECT_TRUE(app->tema_escuro);
+  EXPECT_EQ(descricoes, (std::vector<std::string>{"Tema claro", "Tema escuro"}));
 }
 
 TEST_F(Acessibilidade, OnlyAWindowGetsATree) {

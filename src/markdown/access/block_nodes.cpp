@@ -7,17 +7,13 @@
 
 #include "markdown/access/text_on_screen.h"
 #include "markdown/model/alerts.h"
+#include "markdown/model/caret_steps.h"
 
 namespace markdown {
 namespace {
 
 // What an alert is called, in the interface's language.
 constexpr std::array<std::string_view, 5> alert_names{"Nota", "Dica", "Importante", "Aviso", "Cuidado"};
-
-bool holds_text(BlockKind kind) {
-  return kind == BlockKind::paragraph || kind == BlockKind::heading || kind == BlockKind::table_cell ||
-         kind == BlockKind::definition_term || kind == BlockKind::code_block;
-}
 
 AtkRole role_of(const Document& doc, Index b) {
   const Block& block = doc.blocks[b];
@@ -102,7 +98,7 @@ class BlockNode : public accessibility::Node {
  public:
   BlockNode(View& view, Index block) : view_(view), block_(block) {
     const Document& doc = view.document();
-    if (holds_text(doc.blocks[block].kind)) {
+    if (has_block_text(doc.blocks[block].kind)) {
       text_ = std::make_unique<TextOnScreen>(view, block);
       links_ = text_->links();
       // The links and the pictures of the text, in its order.
@@ -252,20 +248,26 @@ std::unique_ptr<accessibility::Node> block_node(View& view, Index block) {
   return std::make_unique<BlockNode>(view, block);
 }
 
-std::vector<int> path_to(View& view, const Stop& stop) {
-  const Document& doc = view.document();
+std::vector<int> path_to(const Document& doc, Index block) {
   std::vector<int> path;
-  if (stop.kind == Stop::none || stop.block == no_index || stop.block >= doc.blocks.size()) return path;
-  std::vector<Index> chain;  // from the stop's block up to a top-level one
-  for (Index b = stop.block; b != 0; b = doc.blocks[b].parent) chain.push_back(b);
+  if (block == no_index || block == 0 || block >= doc.blocks.size()) return path;
+  std::vector<Index> chain;  // from the block up to a top-level one
+  for (Index b = block; b != 0; b = doc.blocks[b].parent) chain.push_back(b);
   Index parent = 0;
   for (auto b = chain.rbegin(); b != chain.rend(); ++b) {
     const std::vector<Index> siblings = shown_children(doc, parent);
     const auto at = std::lower_bound(siblings.begin(), siblings.end(), *b);
-    if (at == siblings.end() || *at != *b) return path;
+    if (at == siblings.end() || *at != *b) return {};
     path.push_back(static_cast<int>(at - siblings.begin()));
     parent = *b;
   }
+  return path;
+}
+
+std::vector<int> path_to(View& view, const Stop& stop) {
+  if (stop.kind == Stop::none) return {};
+  std::vector<int> path = path_to(view.document(), stop.block);
+  if (path.empty()) return path;
   const int child = BlockNode(view, stop.block).child_of(stop);
   if (child >= 0) path.push_back(child);
   return path;

@@ -20,8 +20,11 @@ std::vector<Index> shown_children(const Document& doc, Index parent);
 
 std::unique_ptr<accessibility::Node> block_node(View& view, Index block);
 
-// The child indexes from the document node down to the node of `stop`:
-// a link's or a copy button's own, else its block's; empty for none.
+// The child indexes from the document node down to the node of `block`;
+// empty when no node stands for it.
+std::vector<int> path_to(const Document& doc, Index block);
+// ... down to the node of `stop`: a link's or a copy button's own, else
+// its block's; empty for none.
 std::vector<int> path_to(View& view, const Stop& stop);
 
 }  // namespace markdown

@@ -1,7 +1,6 @@
 #include "markdown/access/text_on_screen.h"
 
 #include <algorithm>
-#include <limits>
 
 namespace markdown {
 
@@ -67,28 +66,29 @@ std::vector<accessibility::Text::Link> TextOnScreen::links() const {
   return links;
 }
 
-// Lines go down as characters go on, so a line's ends are found by halving.
 std::pair<int, int> TextOnScreen::line_at(int offset) const {
-  const int count = characters();
-  if (count == 0) return {0, 0};
-  offset = std::clamp(offset, 0, count - 1);
-  const std::optional<float> y = line_y(offset);
-  if (!y) return {0, count};
-  const auto y_at = [&](int c) { return line_y(c).value_or(std::numeric_limits<float>::max()); };
-  int low = 0, high = offset;  // the first character on the line
-  while (low < high) {
-    const int mid = low + (high - low) / 2;
-    if (y_at(mid) < *y) low = mid + 1;
-    else high = mid;
-  }
-  const int begin = low;
-  low = offset + 1, high = count;  // the first character below it
-  while (low < high) {
-    const int mid = low + (high - low) / 2;
-    if (y_at(mid) <= *y) low = mid + 1;
-    else high = mid;
-  }
-  return {begin, low};
+  const auto [begin, end] =
+      line_around(view_.laid_document(), text_, static_cast<Index>(std::max(offset, 0)));
+  return {static_cast<int>(begin), static_cast<int>(end)};
+}
+
+int TextOnScreen::caret() const {
+  if (view_.caret_block() != block_) return -1;
+  return static_cast<int>(text_.character_at(view_.caret()));
+}
+
+void TextOnScreen::place_caret(int offset) const {
+  view_.place_caret(block_, text_.position_of(static_cast<Index>(std::clamp(offset, 0, characters()))));
+}
+
+std::pair<int, int> TextOnScreen::selected() const {
+  const Span s = view_.selection();
+  const Index count = text_.characters();
+  const Index first = text_.position_of(0), last = text_.position_of(count);
+  if (s.begin >= s.end || s.end <= first || s.begin >= last) return {0, 0};
+  const Index begin = s.begin <= first ? 0 : text_.character_at(s.begin);
+  const Index end = s.end >= last ? count : text_.character_at(s.end);
+  return {static_cast<int>(begin), static_cast<int>(end)};
 }
 
 }  // namespace markdown

@@ -12,7 +12,7 @@ namespace markdown {
 class TextOnScreen : public accessibility::Text {
  public:
   // The view outlives this text: the tree makes it anew for a new document.
-  TextOnScreen(View& view, Index block) : view_(view), text_(view.document(), block) {}
+  TextOnScreen(View& view, Index block) : view_(view), block_(block), text_(view.document(), block) {}
 
   std::string_view utf8() const override { return text_.text(); }
   int characters() const override { return static_cast<int>(text_.characters()); }
@@ -22,6 +22,9 @@ class TextOnScreen : public accessibility::Text {
   std::optional<accessibility::Box> character_box(int offset) const override;
   int offset_at(float x, float y) const override;
   std::pair<int, int> line_at(int offset) const override;
+  int caret() const override;
+  void place_caret(int offset) const override;
+  std::pair<int, int> selected() const override;
   // Each link once, however many looks its words have; the child that
   // stands for it is numbered among the text's links and pictures.
   std::vector<Link> links() const override;
@@ -33,6 +36,7 @@ class TextOnScreen : public accessibility::Text {
   std::optional<float> line_y(int offset) const;
 
   View& view_;
+  Index block_;
   BlockText text_;
 };
 

@@ -149,6 +149,7 @@ void View::show(ui::Context& ctx, std::string_view text, std::uint64_t revision)
   select(ctx, origin);
   advance_find(ctx, placement);
   serve_key_focus(ctx, placement);
+  serve_caret(ctx, placement);
 
   ImDrawList* dl = ImGui::GetWindowDrawList();
   DrawPass pass(ctx, dl, layout_style(ctx, zoom_percent_));
@@ -176,6 +177,7 @@ void View::show(ui::Context& ctx, std::string_view text, std::uint64_t revision)
   draw_matches(ctx, origin, pass.clip_min.y - origin.y, pass.clip_max.y - origin.y);
   pass.layers.Merge(dl);
   ring_key_focus(ctx, origin, pass.clip_min, pass.clip_max);
+  draw_caret(ctx, origin, pass.clip_min, pass.clip_max);
   handle_click(ctx, pass.hovered, placement);
   settle(ctx, placement);
   // Drawn and settled: nothing holds a laid-out unit now.

@@ -83,14 +83,7 @@ void View::serve_key_focus(ui::Context& ctx, const Placement& at) {
     }
     // Nothing of it drawn (cut off in a narrow table): its block then.
     if (top > bottom) top = bottom = layout_.block_y(stop.block);
-    // Room for the ring and a little of what surrounds it.
-    const float margin = layout_style(ctx, zoom_percent_).body_pt;
-    const float view_top = ImGui::GetScrollY() - at.base;
-    const float view_height = ImGui::GetCurrentWindow()->InnerRect.GetHeight();
-    if (top < view_top)
-      scroll_to(ctx, at, top - margin);
-    else if (bottom > view_top + view_height)
-      scroll_to(ctx, at, std::min(top - margin, bottom + margin - view_height));
+    bring_into_view(ctx, at, top, bottom);
   }
   if (!std::exchange(press_focus_, false)) return;
   Index landed = no_index;

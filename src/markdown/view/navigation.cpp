@@ -4,8 +4,12 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <utility>
 
 #include "markdown/model/anchors.h"
+#include "markdown/model/caret_steps.h"
+#include "markdown/model/landmarks.h"
 #include "markdown/view/view.h"
 
 namespace markdown {
@@ -26,6 +30,17 @@ void View::scroll_to(ui::Context& ctx, const Placement& at, float document_y) {
   // The scroll area takes the new offset when it opens: build the frame
   // again so this one already shows it.
   ctx.note_layout_changed();
+}
+
+void View::bring_into_view(ui::Context& ctx, const Placement& at, float top, float bottom) {
+  // Room for a ring and a little of what surrounds it.
+  const float margin = layout_style(ctx, zoom_percent_).body_pt;
+  const float view_top = ImGui::GetScrollY() - at.base;
+  const float view_height = ImGui::GetCurrentWindow()->InnerRect.GetHeight();
+  if (top < view_top)
+    scroll_to(ctx, at, top - margin);
+  else if (bottom > view_top + view_height)
+    scroll_to(ctx, at, std::min(top - margin, bottom + margin - view_height));
 }
 
 void View::jump_to(ui::Context& ctx, Index block, const Placement& at) {
@@ -98,15 +113,41 @@ void View::navigate(ui::Context& ctx, std::string_view text, std::uint64_t revis
     return;
   }
 
+  // H, L and T go to the next heading, list and table, with Shift to the
+  // one before, from where the reader is (else from the top of the area),
+  // as a screen reader's keys do in a web page. The view's history keeps
+  // where each left from.
+  for (const auto& [key, kind] : {std::pair{ImGuiKey_H, BlockKind::heading}, std::pair{ImGuiKey_L, BlockKind::list},
+                                  std::pair{ImGuiKey_T, BlockKind::table}}) {
+    const int steps = presses({key}) - presses({shift | key});
+    for (int n = layout_.size() > 0 ? std::abs(steps) : 0; n > 0; --n) {
+      const Index from = reading_block_ != no_index ? reading_block_ : layout_.unit(here.unit).top;
+      const Index to = next_block_of(doc_, from, kind, steps < 0);
+      if (to == no_index) break;
+      jump_to(ctx, to, at);
+      reading_block_ = to;
+      key_focus_ = {Stop{.block = to}};
+      if (caret_on_) {
+        const Index text_block = text_block_after(to - 1, true);
+        if (text_block != no_index) caret_to(text_block, BlockText(doc_, text_block).position_of(0), false);
+        reveal_caret_ = false;
+        reading_block_ = to;
+      }
+    }
+  }
+
+  // The arrows, Home and End are the caret's while it is on.
+  const bool caret = steer_caret(ctx);
   const float line = layout_style(ctx, zoom_percent_).body_pt * text_line_height_ratio;
   const float page = std::max(ImGui::GetCurrentWindow()->InnerRect.GetHeight() - line, line);
   const float scroll = ImGui::GetScrollY();
   float target = scroll;
-  target += line * lines_per_arrow * static_cast<float>(presses({ImGuiKey_DownArrow}) - presses({ImGuiKey_UpArrow}));
+  if (!caret)
+    target += line * lines_per_arrow * static_cast<float>(presses({ImGuiKey_DownArrow}) - presses({ImGuiKey_UpArrow}));
   target += page * static_cast<float>(presses({ImGuiKey_PageDown, ImGuiKey_Space}) -
                                       presses({ImGuiKey_PageUp, shift | ImGuiKey_Space}));
-  if (pressed({ImGuiKey_Home, ctrl | ImGuiKey_Home})) target = 0.0f;
-  if (pressed({ImGuiKey_End, ctrl | ImGuiKey_End})) target = ImGui::GetScrollMaxY();
+  if (!caret && pressed({ImGuiKey_Home, ctrl | ImGuiKey_Home})) target = 0.0f;
+  if (!caret && pressed({ImGuiKey_End, ctrl | ImGuiKey_End})) target = ImGui::GetScrollMaxY();
   target = std::clamp(target, 0.0f, ImGui::GetScrollMaxY());
   if (target != scroll) scroll_to(ctx, at, target - at.base);
 }

@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <functional>
 
+#include "markdown/model/caret_steps.h"
 #include "text/bidi.h"
 #include "text/utf8.h"
 #include "text/word_breaks.h"
@@ -146,6 +147,14 @@ const Op* nearest_text_op(const LaidUnit& unit, ImVec2 p) {
   return best;
 }
 
+// Where a block's own text lies in Document::text.
+Span text_bounds(const Document& doc, Index b) {
+  const Block& block = doc.blocks[b];
+  if (block.kind == BlockKind::code_block) return block.literal;
+  if (block.runs_begin == block.runs_end) return {no_index, no_index};
+  return {doc.runs[block.runs_begin].text.begin, doc.runs[block.runs_end - 1].text.end};
+}
+
 }  // namespace
 
 std::optional<Span> shown_span(const Op& op) {
@@ -246,11 +255,15 @@ Hit position_at(const LaidDocument& laid, ImVec2 point) {
   return hit;
 }
 
-std::optional<float> y_of(const LaidDocument& laid, Index position) {
+std::size_t unit_showing(const LaidDocument& laid, Index position) {
   const std::vector<Index>& starts = laid.layout->text_starts();
-  if (starts.empty()) return std::nullopt;
   const auto after = std::upper_bound(starts.begin(), starts.end(), position);
-  const std::size_t k = after == starts.begin() ? 0 : static_cast<std::size_t>(after - starts.begin()) - 1;
+  return after == starts.begin() ? 0 : static_cast<std::size_t>(after - starts.begin()) - 1;
+}
+
+std::optional<float> y_of(const LaidDocument& laid, Index position) {
+  if (laid.layout->text_starts().empty()) return std::nullopt;
+  const std::size_t k = unit_showing(laid, position);
   const LaidUnit& unit = laid.layout->laid_unit(k);
   const float block_top = laid.layout->offsets()[k];
   for (const Op& op : unit.ops) {
@@ -291,6 +304,77 @@ void range_rects(const LaidDocument& laid, Span range, float top, float bottom,
       rect(ImVec2(op.min.x + part->left, y0 + op.min.y), ImVec2(right, y0 + op.max.y));
     }
   }
+}
+
+std::optional<CaretPlace> caret_place(const LaidDocument& laid, Index position) {
+  if (laid.layout->text_starts().empty()) return std::nullopt;
+  const std::size_t k = unit_showing(laid, position);
+  // A caret at the end of a unit's text may fall where the next one's
+  // starts: it stands after the last character of the unit before.
+  for (const std::size_t u : {k, k - 1}) {
+    if (u > k) break;
+    const LaidUnit& unit = laid.layout->laid_unit(u);
+    const float unit_top = laid.layout->offsets()[u];
+    const Op* ending = nullptr;  // an op that ends at the position
+    for (const Op& op : unit.ops) {
+      const std::optional<Span> span = shown_span(op);
+      if (!span) continue;
+      if (position >= span->begin && position < span->end) {
+        const std::optional<Extent> at = range_extent(op, {position, position + 1});
+        if (!at) break;
+        const float x = op.glyphs && shaped_rtl(op) ? at->right : at->left;
+        return CaretPlace{op.min.x + x, unit_top + op.min.y, unit_top + op.max.y};
+      }
+      if (span->end == position) ending = &op;
+    }
+    if (!ending) continue;
+    const bool rtl = ending->glyphs && shaped_rtl(*ending);
+    return CaretPlace{rtl ? ending->min.x : ending->max.x, unit_top + ending->min.y, unit_top + ending->max.y};
+  }
+  return std::nullopt;
+}
+
+Index text_block_at(const LaidDocument& laid, Index position) {
+  if (laid.layout->text_starts().empty()) return no_index;
+  const Document& doc = *laid.doc;
+  const Unit& unit = laid.layout->unit(unit_showing(laid, position));
+  // A later run of a long code block holds no block's top but its own.
+  if (unit.kind == Unit::code_lines) return unit.top;
+  const Span blocks = blocks_of(doc, unit);
+  Index ending = no_index;
+  for (Index b = blocks.begin; b < blocks.end; ++b) {
+    if (!has_block_text(doc.blocks[b].kind)) continue;
+    const Span bounds = text_bounds(doc, b);
+    if (bounds.begin == no_index) continue;
+    // Blocks' texts follow one another in the order of the blocks.
+    if (position < bounds.begin) return ending != no_index ? ending : b;
+    if (position < bounds.end) return b;
+    if (position == bounds.end) ending = b;
+  }
+  return ending;
+}
+
+std::pair<Index, Index> line_around(const LaidDocument& laid, const BlockText& text, Index c) {
+  const Index count = text.characters();
+  if (count == 0) return {0, 0};
+  c = std::min(c, count - 1);
+  const auto y_at = [&](Index k) { return y_of(laid, text.position_of(k)).value_or(FLT_MAX); };
+  const float y = y_at(c);
+  if (y == FLT_MAX) return {0, count};
+  Index low = 0, high = c;  // the first character on the line
+  while (low < high) {
+    const Index mid = low + (high - low) / 2;
+    if (y_at(mid) < y) low = mid + 1;
+    else high = mid;
+  }
+  const Index begin = low;
+  low = c + 1, high = count;  // the first character below it
+  while (low < high) {
+    const Index mid = low + (high - low) / 2;
+    if (y_at(mid) <= y) low = mid + 1;
+    else high = mid;
+  }
+  return {begin, low};
 }
 
 }  // namespace markdown

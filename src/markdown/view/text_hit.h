@@ -10,10 +10,12 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "markdown/layout/layout.h"
 #include "markdown/layout/lazy_layout.h"
+#include "markdown/model/block_text.h"
 #include "markdown/model/model.h"
 
 namespace markdown {
@@ -57,9 +59,32 @@ struct Hit {
 };
 Hit position_at(const LaidDocument& laid, ImVec2 point);
 
+// The unit that shows a position: the last one whose text starts at or
+// before it.
+std::size_t unit_showing(const LaidDocument& laid, Index position);
+
 // Document y of the top of the line that shows `position` (of its block's
 // top when no op shows it); its block is laid out first when it was not.
 std::optional<float> y_of(const LaidDocument& laid, Index position);
+
+// Where a caret before `position` stands, in document coordinates: its x,
+// and the top and bottom of the text op it stands in (a caret at the end
+// of a line stands after its last character). Nothing while no op shows
+// the position; its unit is laid out first.
+struct CaretPlace {
+  float x = 0.0f, top = 0.0f, bottom = 0.0f;
+};
+std::optional<CaretPlace> caret_place(const LaidDocument& laid, Index position);
+
+// The block with a text of its own (see has_block_text) that shows
+// `position`, or ends at it, else the first such block after it in its
+// unit; no_index for none.
+Index text_block_at(const LaidDocument& laid, Index position);
+
+// Characters [begin, end) of `text` on the line, as laid out now, that
+// holds character c: lines go down as characters go on, so its ends are
+// found by halving.
+std::pair<Index, Index> line_around(const LaidDocument& laid, const BlockText& text, Index c);
 
 // The rectangles, in document coordinates, that cover `range` on the ops
 // between document y top and bottom: one per text op it meets.

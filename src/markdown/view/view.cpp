@@ -29,7 +29,13 @@ void View::adopt(ui::Context& ctx, Parsed parsed, std::uint64_t revision) {
   // takes milliseconds to free.
   doc_before_ = std::exchange(doc_, std::move(parsed.document));
   plan_ = std::move(parsed.plan);
+  const Index caret_was = focus_;
   keep_selection(selected);
+  // The caret stays at about the same place of a text that changed: the
+  // same position, settled in the block there when next shown.
+  if (caret_on_ && selection().begin == selection().end)
+    anchor_ = focus_ = std::min<Index>(caret_was, static_cast<Index>(doc_.text.size()));
+  caret_block_ = reading_block_ = no_index;
   key_focus_ = {focused ? find_stop(doc_, *focused) : Stop{}};
   reveal_focus_ = press_focus_ = false;
   revision_ = revision;

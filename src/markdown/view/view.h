@@ -164,6 +164,23 @@ class View {
   }
   const KeyFocus& key_focus() const { return key_focus_; }
 
+  // The reading caret, which F7 turns on and off, as in a browser: the
+  // selection's moving end, drawn as a bar. While it is on, the arrows move
+  // it by character and line, Ctrl+arrows by word, Home and End to the
+  // line's ends (with Ctrl, the document's), Shift extending the selection;
+  // the view follows it. Where it stands in Document::text, and the block
+  // whose text holds it; no_index while it is off.
+  bool caret_on() const { return caret_on_; }
+  Index caret() const { return caret_on_ ? focus_ : no_index; }
+  Index caret_block() const { return caret_on_ ? caret_block_ : no_index; }
+  // Turns it on at `position` of block `block`'s text, nothing selected:
+  // a screen reader placing it.
+  void place_caret(Index block, Index position);
+  // The block the reader is at: the caret's, or the heading, list or
+  // table the last jump by key landed on; no_index for none. Tab goes on
+  // from there.
+  Index reading_block() const { return reading_block_; }
+
   // `revision` names the text: the caller changes it whenever the text
   // changes, and the view never reads the text while it stays the same.
   void show(ui::Context& ctx, std::string_view text, std::uint64_t revision);
@@ -283,6 +300,26 @@ class View {
   std::vector<Box> focus_boxes(std::size_t k);
   // Scrolls the focused stop into view, and acts on it when pressed.
   void serve_key_focus(ui::Context& ctx, const Placement& at);
+  // The keys that move the caret, and F7; true when the caret is on, so
+  // the arrows, Home and End are its and do not scroll.
+  bool steer_caret(ui::Context& ctx);
+  // One move of the caret (steer_caret's Move), the selection extended
+  // when `extend`.
+  enum class CaretMove { character, word, line, line_end, document_end };
+  void move_caret(CaretMove move, bool forward, bool extend);
+  void caret_to(Index block, Index position, bool extend);
+  // The text of the caret's block, read again only when it moves to
+  // another block or the document changes.
+  const BlockText& caret_text();
+  // The next (previous) block after `block` that shows some text of its
+  // own; no_index past the last (before the first).
+  Index text_block_after(Index block, bool forward);
+  // Brings the caret into view after it moved, and draws it when the frame
+  // shows it.
+  void serve_caret(ui::Context& ctx, const Placement& at);
+  void draw_caret(ui::Context& ctx, ImVec2 origin, ImVec2 clip_min, ImVec2 clip_max);
+  // Scrolls just enough to show document y [top, bottom] with a margin.
+  void bring_into_view(ui::Context& ctx, const Placement& at, float top, float bottom);
   // Rings the focused stop when the frame shows it; `origin` is the screen
   // position of the document's top-left corner.
   void ring_key_focus(ui::Context& ctx, ImVec2 origin, ImVec2 clip_min, ImVec2 clip_max);
@@ -347,6 +384,17 @@ class View {
   KeyFocus key_focus_;
   bool reveal_focus_ = false;  // the focused stop is to be brought into view
   bool press_focus_ = false;
+  bool caret_on_ = false;
+  // no_index while the caret is off, and after a new document until the
+  // caret is settled in one of its blocks.
+  Index caret_block_ = no_index;
+  bool reveal_caret_ = false;
+  // Up and down keep to the x the first of them started from.
+  float caret_goal_x_ = -1.0f;
+  std::optional<BlockText> caret_text_;
+  Index caret_text_block_ = no_index;
+  std::uint64_t caret_text_generation_ = 0;
+  Index reading_block_ = no_index;
 };
 
 // The view's style, resolved from the context's style in force, its text
