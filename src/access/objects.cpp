@@ -66,6 +66,8 @@ AtkStateSet* ref_state_set(AtkObject* object) {
     atk_state_set_add_state(states, state);
   if (node.box()) atk_state_set_add_state(states, ATK_STATE_SHOWING);
   if (peer_of(object).tree->focused == object) atk_state_set_add_state(states, ATK_STATE_FOCUSED);
+  if (node.role() == ATK_ROLE_FRAME && place_of(*peer_of(object).tree).active)
+    atk_state_set_add_state(states, ATK_STATE_ACTIVE);
   for (AtkStateType state : node.states()) atk_state_set_add_state(states, state);
   return states;
 }
@@ -132,6 +134,10 @@ const std::array facets{
           }},
     Facet{"Document", atk_document_get_type, init_document_interface,
           [](const Peer& peer) { return peer.node->role() == ATK_ROLE_DOCUMENT_FRAME; }},
+    // A window: the bridge tells its activation as window:activate, which
+    // screen readers follow to know where the keyboard is.
+    Facet{"Window", atk_window_get_type, [](gpointer, gpointer) {},
+          [](const Peer& peer) { return peer.node->role() == ATK_ROLE_FRAME; }},
 };
 
 // The object and every object made below it stand for nothing any more.
@@ -245,6 +251,12 @@ void announce_caret(TreeContext& tree) {
 }  // namespace
 
 void announce_focus(TreeContext& tree, AtkObject* window) {
+  const bool active = place_of(tree).active;
+  if (active != tree.active) {
+    tree.active = active;
+    atk_object_notify_state_change(window, ATK_STATE_ACTIVE, active);
+    g_signal_emit_by_name(window, active ? "activate" : "deactivate");
+  }
   std::vector<int> path = peer_of(window).node->focus_path();
   if (path == tree.focus_path) return announce_caret(tree);
   tree.focus_path = path;

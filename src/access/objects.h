@@ -27,6 +27,7 @@ struct TreeContext {
   std::vector<AtkObject*> live;  // the live objects made so far, not owned
   AtkObject* focused = nullptr;  // referenced; what clients were last told has the focus
   std::vector<int> focus_path;   // its path from the window
+  bool active = false;           // whether clients were told the window is active
   // The caret and selection in the focused object's text that clients
   // were last told of.
   int caret = -1;
@@ -47,7 +48,9 @@ AtkObject* make_object(std::unique_ptr<Node> node, AtkObject* parent, int index,
 // changed since the last time (property-change accessible-name).
 void announce_changes(TreeContext& tree);
 
-// Tells clients where the keyboard's focus went (state-changed:focused),
+// Tells clients when the window became active or stopped being
+// (window:activate, window:deactivate), where the keyboard's focus went
+// (state-changed:focused),
 // when the window's focus path changed since the last time; then where
 // the caret in the focused text went (text-caret-moved) and whether its
 // selection changed (text-selection-changed).

@@ -28,6 +28,7 @@ using FileWatcher = std::function<std::unique_ptr<FileWatch>(const std::filesyst
 struct ScreenPlace {
   int x_px = 0, y_px = 0;  // top-left corner of the inner area
   float px_per_pt = 1.0f;
+  bool active = true;  // the window has the keyboard
 };
 
 // A key as the display server reported it, before the window acts on it.

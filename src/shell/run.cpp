@@ -223,6 +223,7 @@ std::optional<RunError> run_window(GLFWwindow* window, ui::Context& gui, const W
                                ScreenPlace place;
                                glfwGetWindowPos(window, &place.x_px, &place.y_px);
                                place.px_per_pt = loop.scale;
+                               place.active = glfwGetWindowAttrib(window, GLFW_FOCUSED) != 0;
                                return place;
                              }};
     std::unique_ptr<App> app = create(creation);

@@ -80,7 +80,7 @@ def check_blocks(pyatspi, document, window):
               pyatspi.ROLE_BLOCK_QUOTE, pyatspi.ROLE_TABLE, pyatspi.ROLE_SECTION, pyatspi.ROLE_SEPARATOR,
               pyatspi.ROLE_DESCRIPTION_LIST, pyatspi.ROLE_PARAGRAPH, pyatspi.ROLE_FOOTNOTE]
     expect(roles == wanted, f"the blocks are {[b.getRoleName() for b in blocks]}")
-    title, paragraph, second, items, alert, table, code, _, definitions, _, note = blocks
+    title, paragraph, second, items, alert, table, code, _, definitions, reference, note = blocks
 
     for heading, level, text in ((title, "1", "T\u00edtulo um"), (second, "2", "Segundo n\u00edvel")):
         expect(f"level:{level}" in heading.getAttributes(), f"{text!r} has attributes {heading.getAttributes()}")
@@ -156,6 +156,14 @@ def check_blocks(pyatspi, document, window):
     expect(term.getRole() == pyatspi.ROLE_DESCRIPTION_TERM and text_of(term) == "Termo", "the term")
     expect(value.getRole() == pyatspi.ROLE_DESCRIPTION_VALUE, "the description")
     expect(note.name == "Nota 1" and text_of(children(note)[0]).startswith("O texto da nota."), "the footnote")
+    # A footnote reference is a link of its paragraph, to its note.
+    to_note = reference.queryHypertext().getLink(0)
+    expect((text_of(reference), to_note.getURI(0), to_note.startIndex, to_note.endIndex) == ("Notan.", "#n", 4, 5),
+           f"the reference reads {text_of(reference)!r}, leads to {to_note.getURI(0)!r} "
+           f"over [{to_note.startIndex}, {to_note.endIndex})")
+    jump = to_note.getObject(0)
+    expect(jump.getRole() == pyatspi.ROLE_LINK and jump.name == "Nota 1" and jump.queryAction().getName(0) == "jump",
+           f"the reference's object is a {jump.getRoleName()} named {jump.name!r}")
 
 
 def check_focus(pyatspi, viewer_pid):

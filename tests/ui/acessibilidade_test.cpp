@@ -63,6 +63,38 @@ TEST_F(Acessibilidade, TheRootIsTheApplicationWithTheWindowAsItsOneChild) {
   EXPECT_EQ(outra.atk, frame.atk);
 }
 
+void contar(AtkObject*, gpointer vezes) { ++*static_cast<int*>(vezes); }
+
+TEST_F(Acessibilidade, TheFrameIsActiveWhileTheWindowHasTheKeyboardAndSaysWhenThatChanges) {
+  bool ativa = true;
+  h.creation().place_on_screen = [&ativa] {
+    shell::ScreenPlace sitio = lugar;
+    sitio.active = ativa;
+    return sitio;
+  };
+  open("# Olá\n");
+  const Objeto moldura = janela();
+  EXPECT_TRUE(ATK_IS_WINDOW(moldura.atk));
+  int ativacoes = 0, desativacoes = 0;
+  g_signal_connect(moldura.atk, "activate", G_CALLBACK(contar), &ativacoes);
+  g_signal_connect(moldura.atk, "deactivate", G_CALLBACK(contar), &desativacoes);
+  const auto ativo = [&] {
+    AtkStateSet* estados = atk_object_ref_state_set(moldura.atk);
+    const bool sim = atk_state_set_contains_state(estados, ATK_STATE_ACTIVE);
+    g_object_unref(estados);
+    return sim;
+  };
+  EXPECT_TRUE(ativo());
+  ativa = false;
+  frame();
+  EXPECT_FALSE(ativo());
+  ativa = true;
+  frame();
+  frame();
+  EXPECT_TRUE(ativo());
+  EXPECT_EQ(std::pair(ativacoes, desativacoes), std::pair(1, 1)) << "once each way, not every frame";
+}
+
 TEST_F(Acessibilidade, TheDocumentIsReadOnlyAndManagesItsDescendants) {
   open("# Olá\n");
   const Objeto documento = janela().filho(0);

@@ -160,7 +160,10 @@ class BlockNode : public accessibility::Node {
     const Embedded& e = embedded_[i];
     if (e.image != no_index) return std::make_unique<PictureNode>(view_, e.image, alt_text(e.image));
     const accessibility::Text::Link& link = links_[e.link];
-    return std::make_unique<PressableNode>(view_, link_stop(link), ATK_ROLE_LINK, words_of(link));
+    const Index note = text_->block_text().stretch_at(static_cast<Index>(link.begin)).note;
+    return std::make_unique<PressableNode>(
+        view_, link_stop(link), ATK_ROLE_LINK,
+        note == no_index ? words_of(link) : "Nota " + std::to_string(view_.document().runs[note].footnote_number));
   }
 
   const accessibility::Text* text() const override { return text_.get(); }
@@ -211,11 +214,13 @@ class BlockNode : public accessibility::Node {
 
  private:
 
-  // The stop of a link: the link's own, among the block's stops.
+  // The stop of a link, or of a footnote reference, among the block's.
   Stop link_stop(const accessibility::Text::Link& link) const {
-    const Index ref = text_->block_text().stretch_at(static_cast<Index>(link.begin)).link;
+    const BlockText::Stretch& stretch = text_->block_text().stretch_at(static_cast<Index>(link.begin));
     for (const Stop& s : stops_in(view_.document(), block_))
-      if (s.kind == Stop::link && s.ref == ref) return s;
+      if (stretch.note != no_index ? s.kind == Stop::jump && !s.way_back && s.item == stretch.note
+                                   : s.kind == Stop::link && s.ref == stretch.link)
+        return s;
     return {};
   }
 

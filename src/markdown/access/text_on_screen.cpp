@@ -13,7 +13,7 @@ accessibility::Look TextOnScreen::look_at(int offset) const {
   look.italic = (s.style & style_emphasis) != 0;
   look.strikethrough = (s.style & style_strikethrough) != 0;
   look.code = (s.style & style_code) != 0;
-  look.link = s.link != no_index;
+  look.link = s.link != no_index || s.note != no_index;
   return look;
 }
 
@@ -52,13 +52,18 @@ std::vector<accessibility::Text::Link> TextOnScreen::links() const {
   std::vector<Link> links;
   int children = 0;
   Index last = no_index;
+  const Document& doc = view_.document();
   for (const BlockText::Stretch& s : text_.stretches()) {
     if (s.link != no_index && s.link == last && links.back().end == static_cast<int>(s.begin)) {
       links.back().end = static_cast<int>(s.end);
     } else if (s.link != no_index) {
-      const Document& doc = view_.document();
       links.push_back({static_cast<int>(s.begin), static_cast<int>(s.end),
                        std::string(doc.slice(doc.links[s.link].destination)), children++});
+    } else if (s.note != no_index) {
+      // A footnote reference leads to its note, as a link to it would.
+      const Index note = doc.footnotes[doc.runs[s.note].footnote_number - 1];
+      links.push_back({static_cast<int>(s.begin), static_cast<int>(s.end),
+                       "#" + std::string(doc.slice(doc.blocks[note].footnote_label)), children++});
     }
     last = s.link;
     if (s.image != no_index) ++children;

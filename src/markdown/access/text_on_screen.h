@@ -25,8 +25,9 @@ class TextOnScreen : public accessibility::Text {
   int caret() const override;
   void place_caret(int offset) const override;
   std::pair<int, int> selected() const override;
-  // Each link once, however many looks its words have; the child that
-  // stands for it is numbered among the text's links and pictures.
+  // Each link once, however many looks its words have, and each footnote
+  // reference; the child that stands for it is numbered among the text's
+  // links and pictures.
   std::vector<Link> links() const override;
 
   const BlockText& block_text() const { return text_; }

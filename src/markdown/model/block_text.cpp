@@ -34,12 +34,14 @@ BlockText::BlockText(const Document& doc, Index block) : shown_(false) {
     if (run.kind == RunKind::image) {
       s.image = run.link;
       s.link = (run.style & style_link) ? run.outer_link : no_index;
+    } else if (run.kind == RunKind::footnote_ref) {
+      s.note = runs[k].run;
     } else {
       s.link = (run.style & style_link) ? run.link : no_index;
     }
     Stretch* last = stretches_.empty() ? nullptr : &stretches_.back();
     if (last && last->end == s.begin && last->style == s.style && last->link == s.link &&
-        last->image == no_index && s.image == no_index) {
+        last->image == no_index && s.image == no_index && last->note == no_index && s.note == no_index) {
       last->end = s.end;
     } else {
       stretches_.push_back(s);

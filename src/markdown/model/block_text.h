@@ -43,6 +43,7 @@ class BlockText {
     std::uint16_t style = style_none;
     Index link = no_index;   // the link around it (Document::links)
     Index image = no_index;  // a picture's U+FFFC: the image (Document::links)
+    Index note = no_index;   // a footnote reference's label: its run
   };
   // In order, covering every character once; runs of one look side by
   // side are one stretch, as a reader hears them.
