@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "access/util_root.h"
+#include "shell/run.h"
 
 namespace accessibility {
 namespace {
@@ -60,7 +61,9 @@ Service::~Service() {
 void Service::start_bridge() {
   if (std::exchange(bridge_tried_, true) || bridge_refused()) return;
   if (atk_bridge_adaptor_init(nullptr, nullptr) != 0) return;
-  pump_ = std::make_unique<MainContextPump>(wake_);
+  // GLib's sources only wake the loop: what a client asks builds no frame
+  // unless it asks for an action, which runs in the next one.
+  pump_ = std::make_unique<MainContextPump>(shell::wake_loop);
 }
 
 void Service::run_asked_actions() {

@@ -5,6 +5,7 @@
 #include <imgui_impl_opengl3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -40,6 +41,9 @@ void on_glfw_error(int, const char* description) {
 RunError glfw_failure(const char* what) {
   return RunError{last_glfw_error.empty() ? std::string(what) : last_glfw_error};
 }
+
+// Set by request_frame, from any thread, until the loop builds the frame.
+std::atomic<bool> frame_asked{true};
 
 // Per-window state the GLFW callbacks reach through the user pointer.
 struct Loop {
@@ -232,6 +236,13 @@ std::optional<RunError> run_window(GLFWwindow* window, ui::Context& gui, const W
     bool first_frame = true;
     while (!glfwWindowShouldClose(window)) {
       const double now = glfwGetTime();
+      // A wake-up that only served the hook (a screen reader's question)
+      // builds no frame: input, a frame asked for, or the settling after
+      // input does.
+      if (!frame_asked.exchange(false) && now >= loop.busy_until_s) {
+        wait_for_events(loop, now);
+        continue;
+      }
       draw_frame(window, gui, *app, loop);
       // Before the icon, whose pixels take a while to reach the display
       // server.
@@ -309,6 +320,11 @@ std::optional<RunError> run(const std::string& app_name, WindowOptions options, 
   return result;
 }
 
-void request_frame() { glfwPostEmptyEvent(); }
+void request_frame() {
+  frame_asked.store(true);
+  glfwPostEmptyEvent();
+}
+
+void wake_loop() { glfwPostEmptyEvent(); }
 
 }  // namespace shell

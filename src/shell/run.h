@@ -15,11 +15,15 @@ struct RunError {
 };
 
 // Returns once the window has been closed (nothing) or when the shell could
-// not start (the error). Frames come only from input, resizing and wake-ups
-// posted by other threads; an idle window costs no CPU.
+// not start (the error). Frames come only from input, resizing and frames
+// asked for (request_frame); an idle window costs no CPU.
 std::optional<RunError> run(const std::string& app_name, WindowOptions options, const AppCreator& create);
 
 // Wakes the event loop from any thread so that one more frame is drawn.
 void request_frame();
+// Wakes the event loop from any thread to serve its hook (a library's
+// main loop has something ready), without building a frame: a screen
+// reader's question changes nothing on screen.
+void wake_loop();
 
 }  // namespace shell
