@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "markdown/model/block_text.h"
 #include "markdown/view/text_hit.h"
 #include "support/app_fixture.h"
 
@@ -133,6 +135,39 @@ TEST_F(Caret, UpAndDownGoThroughWrappedLinesKeepingTheirColumn) {
   for (int i = 0; i <= lines; ++i) keys(ImGuiKey_UpArrow);
   EXPECT_GE(caret(), at("palavra0")) << "back on the first line, in its first word";
   EXPECT_LE(caret(), at("palavra0", 8));
+}
+
+TEST_F(Caret, DownGoesThroughATablesRowsAtItsColumnAndOutOfIt) {
+  show("Antes.\n\n| um | dois |\n|---|---|\n| a | b |\n| c | d |\n\nDepois.\n");
+  // Where the caret is: its block's text, and how many characters in.
+  const auto where = [&] {
+    const markdown::BlockText text(doc(), app->vista_markdown.caret_block());
+    return std::pair(std::string(text.text()), text.character_at(caret()));
+  };
+  keys(ImGuiKey_F7);
+  keys(ImGuiKey_DownArrow);
+  keys(ImGuiKey_RightArrow);
+  ASSERT_EQ(where(), std::pair(std::string("um"), Index{1}));
+  const struct {
+    ImGuiKey key;
+    std::string text;
+    Index at;
+  } steps[] = {
+      {ImGuiKey_DownArrow, "a", 1},  // a cell's end: not the start of the next cell, at the same position
+      {ImGuiKey_DownArrow, "c", 1},
+      {ImGuiKey_UpArrow, "a", 1},
+      {ImGuiKey_DownArrow, "c", 1},
+  };
+  for (const auto& s : steps) {
+    keys(s.key);
+    EXPECT_EQ(where(), std::pair(s.text, s.at));
+  }
+  const float x = items("caret").at(0).min.x;
+  EXPECT_NEAR(x, item("md_text", "c").max.x, 1.0f) << "drawn after the c, not before the d";
+  keys(ImGuiKey_DownArrow);
+  EXPECT_EQ(where().first, "Depois.") << "out of the table";
+  keys(ImGuiKey_UpArrow);
+  EXPECT_EQ(where().first, "c");
 }
 
 TEST_F(Caret, TheViewFollowsTheCaretAndTheArrowsScrollOnlyWithoutIt) {

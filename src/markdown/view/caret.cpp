@@ -38,6 +38,11 @@ Index View::text_block_after(Index block, bool forward) {
   return no_index;
 }
 
+bool View::caret_at_text_end() {
+  const BlockText& text = caret_text();
+  return text.characters() > 0 && text.character_at(focus_) >= text.characters();
+}
+
 void View::caret_to(Index block, Index position, bool extend) {
   caret_block_ = block;
   focus_ = position;
@@ -105,7 +110,7 @@ void View::move_caret(CaretMove move, bool forward, bool extend) {
     case CaretMove::line:
       break;
   }
-  const std::optional<CaretPlace> here = caret_place(laid, focus_);
+  const std::optional<CaretPlace> here = caret_place(laid, focus_, c == count && count > 0);
   if (!here) {
     cross();
     return;
@@ -114,25 +119,34 @@ void View::move_caret(CaretMove move, bool forward, bool extend) {
   const float half_line = (here->bottom - here->top) / 2;
   // The line below (above) in the same unit, when the point half a line
   // past this one is on one; else the first (last) line of the next block.
-  const auto lands = [&](Index position) {
-    if (position == no_index) return false;
-    const std::optional<CaretPlace> there = caret_place(laid, position);
+  const auto lands = [&](const Hit& hit) {
+    if (hit.position == no_index || !hit.op) return false;
+    const std::optional<CaretPlace> there = caret_place(laid, hit.position, hit.position == shown_span(*hit.op)->end);
     return there && (forward ? there->top >= here->bottom - 0.5f : there->bottom <= here->top + 0.5f);
   };
   Hit hit = position_at(laid, ImVec2(caret_goal_x_, forward ? here->bottom + half_line : here->top - half_line));
-  if (!lands(hit.position)) {
-    const Index b = text_block_after(caret_block_, forward);
+  if (!lands(hit)) {
+    // The next block with a line below this one: the other cells of a
+    // table's row stand beside it.
+    Index b = caret_block_;
+    Index edge = no_index;
+    std::optional<CaretPlace> there;
+    for (b = text_block_after(b, forward); b != no_index; b = text_block_after(b, forward)) {
+      const BlockText next(doc_, b);
+      edge = next.position_of(forward ? 0 : next.characters());
+      there = caret_place(laid, edge, !forward);
+      if (!there || (forward ? there->top >= here->bottom - 0.5f : there->bottom <= here->top + 0.5f)) break;
+    }
     if (b == no_index) {
       within(forward ? count : 0);
       return;
     }
-    const BlockText next(doc_, b);
-    const Index edge = next.position_of(forward ? 0 : next.characters());
-    const std::optional<CaretPlace> there = caret_place(laid, edge);
     hit = there ? position_at(laid, ImVec2(caret_goal_x_, (there->top + there->bottom) / 2)) : Hit{edge};
-    if (hit.position == no_index) hit.position = edge;
+    if (hit.position == no_index) hit = Hit{edge};
   }
-  const Index block = text_block_at(laid, hit.position);
+  // The block of the text the point fell on: its end may be where the
+  // next block's text starts.
+  const Index block = text_block_at(laid, hit.op ? shown_span(*hit.op)->begin : hit.position);
   if (block != no_index) caret_to(block, hit.position, extend);
 }
 
@@ -200,7 +214,7 @@ bool View::steer_caret(ui::Context& ctx) {
 
 void View::serve_caret(ui::Context& ctx, const Placement& at) {
   if (!caret_on_ || !std::exchange(reveal_caret_, false)) return;
-  const std::optional<CaretPlace> place = caret_place(laid_document(), focus_);
+  const std::optional<CaretPlace> place = caret_place(laid_document(), focus_, caret_at_text_end());
   if (place) bring_into_view(ctx, at, place->top, place->bottom);
 }
 
@@ -212,7 +226,7 @@ void View::draw_caret(ui::Context& ctx, ImVec2 origin, ImVec2 clip_min, ImVec2 c
   if (k >= layout_.size() || !layout_.laid(k)) return;
   const float unit_top = origin.y + layout_.offsets()[k];
   if (unit_top > clip_max.y) return;
-  const std::optional<CaretPlace> place = caret_place(laid, focus_);
+  const std::optional<CaretPlace> place = caret_place(laid, focus_, caret_at_text_end());
   if (!place || origin.y + place->bottom < clip_min.y || origin.y + place->top > clip_max.y) return;
   ui::text_caret(ctx, ImVec2(origin.x + place->x, origin.y + place->top), place->bottom - place->top);
 }

@@ -306,7 +306,7 @@ void range_rects(const LaidDocument& laid, Span range, float top, float bottom,
   }
 }
 
-std::optional<CaretPlace> caret_place(const LaidDocument& laid, Index position) {
+std::optional<CaretPlace> caret_place(const LaidDocument& laid, Index position, bool at_text_end) {
   if (laid.layout->text_starts().empty()) return std::nullopt;
   const std::size_t k = unit_showing(laid, position);
   // A caret at the end of a unit's text may fall where the next one's
@@ -315,17 +315,19 @@ std::optional<CaretPlace> caret_place(const LaidDocument& laid, Index position) 
     if (u > k) break;
     const LaidUnit& unit = laid.layout->laid_unit(u);
     const float unit_top = laid.layout->offsets()[u];
-    const Op* ending = nullptr;  // an op that ends at the position
+    const Op* holding = nullptr;  // the op that shows the character at the position
+    const Op* ending = nullptr;   // an op whose text ends at the position
     for (const Op& op : unit.ops) {
       const std::optional<Span> span = shown_span(op);
       if (!span) continue;
-      if (position >= span->begin && position < span->end) {
-        const std::optional<Extent> at = range_extent(op, {position, position + 1});
-        if (!at) break;
-        const float x = op.glyphs && shaped_rtl(op) ? at->right : at->left;
-        return CaretPlace{op.min.x + x, unit_top + op.min.y, unit_top + op.max.y};
-      }
+      if (position >= span->begin && position < span->end) holding = &op;
       if (span->end == position) ending = &op;
+    }
+    if (holding && !(at_text_end && ending)) {
+      const std::optional<Extent> at = range_extent(*holding, {position, position + 1});
+      if (!at) return std::nullopt;
+      const float x = holding->glyphs && shaped_rtl(*holding) ? at->right : at->left;
+      return CaretPlace{holding->min.x + x, unit_top + holding->min.y, unit_top + holding->max.y};
     }
     if (!ending) continue;
     const bool rtl = ending->glyphs && shaped_rtl(*ending);

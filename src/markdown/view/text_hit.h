@@ -69,12 +69,13 @@ std::optional<float> y_of(const LaidDocument& laid, Index position);
 
 // Where a caret before `position` stands, in document coordinates: its x,
 // and the top and bottom of the text op it stands in (a caret at the end
-// of a line stands after its last character). Nothing while no op shows
-// the position; its unit is laid out first.
+// of a line stands after its last character). One text may end where the
+// next starts (two cells of a row): `at_text_end` puts it after the first.
+// Nothing while no op shows the position; its unit is laid out first.
 struct CaretPlace {
   float x = 0.0f, top = 0.0f, bottom = 0.0f;
 };
-std::optional<CaretPlace> caret_place(const LaidDocument& laid, Index position);
+std::optional<CaretPlace> caret_place(const LaidDocument& laid, Index position, bool at_text_end = false);
 
 // The block with a text of its own (see has_block_text) that shows
 // `position`, or ends at it, else the first such block after it in its

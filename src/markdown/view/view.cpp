@@ -21,6 +21,29 @@ std::string_view View::destination_of(Index link) const {
 
 const ImageEntry& View::image(Index link) { return images_->get(link, destination_of(link)); }
 
+std::optional<View::Box> View::drawn_box(Index b) {
+  const std::size_t k = layout_.unit_of(b);
+  if (k >= layout_.size() || !layout_.laid(k)) return std::nullopt;
+  const float band_top = drawn_.top - drawn_.origin.y, band_bottom = drawn_.bottom - drawn_.origin.y;
+  const float unit_top = layout_.offsets()[k];
+  const float unit_bottom = k + 1 < layout_.size() ? layout_.offsets()[k + 1] : layout_.height();
+  if (unit_bottom < band_top || unit_top > band_bottom) return std::nullopt;
+  const LaidUnit& unit = layout_.laid_unit(k);
+  const Span blocks = blocks_of(doc_, layout_.unit(k));
+  const float top = unit_top + unit.tops[b - blocks.begin];
+  // Cells of a row start at one top: the block below is the first that
+  // starts lower.
+  float bottom = unit_top + unit.height;
+  for (Index next = doc_.blocks[b].end; next < blocks.end; ++next)
+    if (unit_top + unit.tops[next - blocks.begin] > top) {
+      bottom = unit_top + unit.tops[next - blocks.begin];
+      break;
+    }
+  const float shown_top = std::max(top, band_top), shown_bottom = std::min(bottom, band_bottom);
+  if (shown_top >= shown_bottom) return std::nullopt;
+  return Box{{drawn_.origin.x, drawn_.origin.y + shown_top}, {drawn_.origin.x + width_, drawn_.origin.y + shown_bottom}};
+}
+
 void View::adopt(ui::Context& ctx, Parsed parsed, std::uint64_t revision) {
   const std::string selected(doc_.slice(selection()));
   const std::optional<StopName> focused =

@@ -128,6 +128,14 @@ class View {
     float top = 0.0f, bottom = 0.0f;
   };
   const Drawn& drawn() const { return drawn_; }
+  // A rectangle of the window, in points.
+  struct Box {
+    ImVec2 min, max;
+  };
+  // Where the last frame drew block b, within the area's band: across the
+  // area, from the block's top to where the next block below it starts;
+  // nothing when none of it was in view or its unit is not laid out.
+  std::optional<Box> drawn_box(Index b);
   // The image of link `link` as it stands: loading, shown or failed.
   const ImageEntry& image(Index link);
 
@@ -287,9 +295,6 @@ class View {
   void draw_matches(ui::Context& ctx, ImVec2 origin, float top, float bottom);
   void draw_image(ui::Context& ctx, const LayoutStyle& style, const RoleColors& colors,
                          const Op& op, ImVec2 min, ImVec2 max);
-  struct Box {
-    ImVec2 min, max;
-  };
   // Where a code block's copy button is, for its box min..max.
   Box copy_button_box(const LayoutStyle& style, const Op& op, ImVec2 min, ImVec2 max) const;
   // Copies the block's selected part, when the selection reaches into
@@ -308,6 +313,8 @@ class View {
   enum class CaretMove { character, word, line, line_end, document_end };
   void move_caret(CaretMove move, bool forward, bool extend);
   void caret_to(Index block, Index position, bool extend);
+  // Whether the caret stands after the last character of its block's text.
+  bool caret_at_text_end();
   // The text of the caret's block, read again only when it moves to
   // another block or the document changes.
   const BlockText& caret_text();
