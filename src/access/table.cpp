@@ -88,6 +88,9 @@ void init_table_cell_interface(gpointer iface, gpointer) {
   cell->get_column_span = get_span;
   cell->get_table = ref_table;
   cell->get_column_header_cells = get_column_header_cells;
+  // Tables have no header column: a cell has no row headers, and says so
+  // (a client asking otherwise gets a null array, which GLib complains of).
+  cell->get_row_header_cells = [](AtkTableCell*) { return g_ptr_array_new_with_free_func(g_object_unref); };
 }
 
 }  // namespace accessibility

@@ -85,6 +85,11 @@ def check_blocks(pyatspi, document, window):
     for heading, level, text in ((title, "1", "T\u00edtulo um"), (second, "2", "Segundo n\u00edvel")):
         expect(f"level:{level}" in heading.getAttributes(), f"{text!r} has attributes {heading.getAttributes()}")
         expect(text_of(heading) == text, f"a heading reads {text_of(heading)!r}")
+    # What is in view says so, with where it is: screen readers read only
+    # what shows (a table's row, the review of the screen).
+    expect(title.getState().contains(pyatspi.STATE_SHOWING), "the first heading is not showing")
+    top = title.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    expect(top.width > 0 and window.y <= top.y < window.y + window.height, f"the first heading is at {tuple(top)}")
 
     # The paragraph: its text with a stand-in for the picture, its looks
     # with their true ends, its words and its one line.
@@ -140,7 +145,10 @@ def check_blocks(pyatspi, document, window):
            f"the cell at (1, 1) reads {text_of(one)!r} and stands at {cell.position}")
     expect([text_of(h) for h in headers] == ["Valor"] and text_of(grid.getColumnHeader(0)) == "Nome",
            f"the column's headers are {[text_of(h) for h in headers]}")
-    expect(code.name == "C\u00f3digo c" and text_of(code) == "int x;", f"the code is {code.name!r}: {text_of(code)!r}")
+    expect([h.name for h in headers] == ["Valor"], f"a header cell is named {[h.name for h in headers]}")
+    expect(list(cell.rowHeaderCells) == [], "a cell has row headers")
+    expect((code.name, code.description, text_of(code)) == ("", "C\u00f3digo c", "int x;"),
+           f"the code is named {code.name!r}, described {code.description!r}, reads {text_of(code)!r}")
     copy, = children(code)
     expect(copy.getRole() == pyatspi.ROLE_PUSH_BUTTON and copy.name == "Copiar c\u00f3digo",
            f"the code's button is a {copy.getRoleName()} named {copy.name!r}")

@@ -106,6 +106,32 @@ TEST_F(Acessibilidade, TheDocumentIsReadOnlyAndManagesItsDescendants) {
   g_object_unref(estados);
 }
 
+bool mostrado(const Objeto& objeto) {
+  AtkStateSet* estados = atk_object_ref_state_set(objeto.atk);
+  const bool sim = atk_state_set_contains_state(estados, ATK_STATE_SHOWING);
+  g_object_unref(estados);
+  return sim;
+}
+
+TEST_F(Acessibilidade, BlocksInViewAreShowingWhereTheyAreDrawnAndFollowTheScroll) {
+  std::string readme = "# Topo\n\n";
+  for (int i = 0; i < 300; ++i) readme += "Par\u00E1grafo " + std::to_string(i) + ".\n\n";
+  open(readme + "# Fundo\n");
+  const Objeto documento = janela().filho(0);
+  const Objeto topo = documento.filho(0);
+  const Objeto fundo = documento.filho(atk_object_get_n_accessible_children(documento.atk) - 1);
+  EXPECT_TRUE(mostrado(topo));
+  EXPECT_FALSE(mostrado(fundo));
+  gint x = 0, y = 0, largura = 0, altura = 0;
+  atk_component_get_extents(ATK_COMPONENT(topo.atk), &x, &y, &largura, &altura, ATK_XY_WINDOW);
+  const ui::TracedItem& titulo = item("md_text", "Topo");
+  EXPECT_LE(y, static_cast<gint>(std::lround(titulo.min.y * lugar.px_per_pt)));
+  EXPECT_GE(y + altura, static_cast<gint>(std::lround(titulo.max.y * lugar.px_per_pt)));
+  press(ImGuiKey_End);
+  EXPECT_FALSE(mostrado(topo));
+  EXPECT_TRUE(mostrado(fundo));
+}
+
 TEST_F(Acessibilidade, TheBarHoldsItsTextsAsLabelsAndItsButtonsNamedByTheirTooltips) {
   open("um dois três\n");
   const Objeto estado = barra();

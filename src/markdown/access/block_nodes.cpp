@@ -121,11 +121,27 @@ class BlockNode : public accessibility::Node {
     const Block& b = doc.blocks[block_];
     if (b.kind == BlockKind::block_quote && b.alert != Alert::none) return std::string(alert_names[alert_index(b.alert)]);
     if (b.kind == BlockKind::footnote_definition) return "Nota " + std::to_string(b.footnote_number);
-    if (b.kind == BlockKind::code_block) {
-      const std::string language(doc.slice(b.info));
-      return language.empty() ? "C\u00F3digo" : "C\u00F3digo " + language.substr(0, language.find(' '));
-    }
+    // A header cell is named by its words: screen readers say a column
+    // header's name, not its text.
+    if (role_of(doc, block_) == ATK_ROLE_COLUMN_HEADER) return std::string(text_->utf8());
     return {};
+  }
+
+  // A code block says its language here, not in its name: a screen reader
+  // says a section's name in place of the line it is on.
+  std::string description() const override {
+    const Document& doc = view_.document();
+    const Block& b = doc.blocks[block_];
+    if (b.kind != BlockKind::code_block) return {};
+    const std::string language(doc.slice(b.info));
+    return language.empty() ? "C\u00F3digo" : "C\u00F3digo " + language.substr(0, language.find(' '));
+  }
+
+  // Where the last frame drew it; nothing while it is out of view.
+  std::optional<accessibility::Box> box() const override {
+    const std::optional<View::Box> drawn = view_.drawn_box(block_);
+    if (!drawn) return std::nullopt;
+    return accessibility::Box{drawn->min.x, drawn->min.y, drawn->max.x - drawn->min.x, drawn->max.y - drawn->min.y};
   }
 
   std::vector<AtkStateType> states() const override {
