@@ -143,7 +143,16 @@ void to_pixels(AtkText* object, const Box& box, AtkCoordType coords, gint* x, gi
 void get_character_extents(AtkText* object, gint offset, gint* x, gint* y, gint* width, gint* height,
                            AtkCoordType coords) {
   const Text& text = text_of(object);
-  to_pixels(object, text.character_box(clamp_offset(text, offset)).value_or(Box{}), coords, x, y, width, height);
+  const int at = clamp_offset(text, offset);
+  to_pixels(object, text.range_box(at, at + 1).value_or(Box{}), coords, x, y, width, height);
+}
+
+void get_range_extents(AtkText* object, gint start, gint end, AtkCoordType coords, AtkTextRectangle* rect) {
+  const Text& text = text_of(object);
+  const int last = end < 0 ? text.characters() : clamp_offset(text, end);
+  const int first = std::min(clamp_offset(text, start), last);
+  to_pixels(object, text.range_box(first, last).value_or(Box{}), coords, &rect->x, &rect->y, &rect->width,
+            &rect->height);
 }
 
 gint get_offset_at_point(AtkText* object, gint x, gint y, AtkCoordType coords) {
@@ -164,7 +173,7 @@ class NoText : public Text {
   std::size_t byte_of(int) const override { return 0; }
   int offset_of(std::size_t) const override { return 0; }
   Look look_at(int) const override { return {}; }
-  std::optional<Box> character_box(int) const override { return std::nullopt; }
+  std::optional<Box> range_box(int, int) const override { return std::nullopt; }
   int offset_at(float, float) const override { return -1; }
   std::pair<int, int> line_at(int) const override { return {0, 0}; }
 };
@@ -219,6 +228,7 @@ void init_text_interface(gpointer iface, gpointer) {
   text->get_run_attributes = get_run_attributes;
   text->get_default_attributes = get_default_attributes;
   text->get_character_extents = get_character_extents;
+  text->get_range_extents = get_range_extents;
   text->get_offset_at_point = get_offset_at_point;
 }
 

@@ -38,9 +38,10 @@ class Text {
 
   // The run of one look that holds `offset`.
   virtual Look look_at(int offset) const = 0;
-  // Where the character is drawn, in points from the window's inner
-  // top-left; nothing while it is not laid out or not on screen.
-  virtual std::optional<Box> character_box(int offset) const = 0;
+  // The smallest box round where characters [begin, end) are drawn, in
+  // points from the window's inner top-left; nothing while none of them
+  // is on screen.
+  virtual std::optional<Box> range_box(int begin, int end) const = 0;
   // The character under a point of the window; -1 for none.
   virtual int offset_at(float x, float y) const = 0;
   // The line, as laid out now, that holds `offset`: [begin, end).

@@ -1,10 +1,11 @@
 #!/usr/bin/python3
 """The document as a screen reader reads it over AT-SPI: on a README that
 holds every kind of block, the blocks' roles, names, heading levels, texts,
-looks, words and lines, where a character is on the screen, the links and
-pictures and the table's cells, the actions of a link and a copy button,
-Tab's focus moving from object to object, the caret's moves told as it goes; then a reload makes the document anew, the old one
-defunct, and says it has loaded.
+looks, words and lines, where a character or a word is on the screen, the
+links and pictures and the table's cells, the actions of a link and a copy
+button, Tab's focus moving from object to object, the caret's moves told as
+it goes; then a reload makes the document anew, the old one defunct, and
+says it has loaded.
 
 Run like atspi_tree.py: a fresh Xvfb, a throw-away HOME, a D-Bus session of
 its own, and the system python3 for pyatspi.
@@ -113,6 +114,13 @@ def check_blocks(pyatspi, document, window):
            f"the first character is at {box}, outside the window at {tuple(window)}")
     at = text.getOffsetAtPoint(box[0] + box[2] // 2, box[1] + box[3] // 2, pyatspi.DESKTOP_COORDS)
     expect(at == 0, f"the point on the first character, {box}, gives offset {at}")
+    # A word's box runs from its first character's left to its last's right.
+    at = PARAGRAPH.index("forte")
+    first = text.getCharacterExtents(at, pyatspi.DESKTOP_COORDS)
+    last = text.getCharacterExtents(at + 4, pyatspi.DESKTOP_COORDS)
+    word = text.getRangeExtents(at, at + 5, pyatspi.DESKTOP_COORDS)
+    expect(first[2] > 0 and (word[0], word[1], word[0] + word[2]) == (first[0], first[1], last[0] + last[2]),
+           f"'forte' is at {tuple(word)}, its first character at {first}, its last at {last}")
     link, picture = children(paragraph)
     hypertext = paragraph.queryHypertext()
     expect(hypertext.getNLinks() == 1, f"the paragraph has {hypertext.getNLinks()} links")

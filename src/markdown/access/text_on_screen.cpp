@@ -1,6 +1,7 @@
 #include "markdown/access/text_on_screen.h"
 
 #include <algorithm>
+#include <cfloat>
 
 namespace markdown {
 
@@ -21,19 +22,25 @@ std::optional<float> TextOnScreen::line_y(int offset) const {
   return y_of(view_.laid_document(), text_.position_of(static_cast<Index>(offset)));
 }
 
-std::optional<accessibility::Box> TextOnScreen::character_box(int offset) const {
-  if (offset < 0 || offset >= characters()) return std::nullopt;
-  const std::optional<float> top = line_y(offset);
-  if (!top) return std::nullopt;
-  const Index begin = text_.position_of(static_cast<Index>(offset));
-  const Index end = std::max(text_.position_of(static_cast<Index>(offset + 1)), begin + 1);
-  std::optional<accessibility::Box> box;
-  range_rects(view_.laid_document(), Span{begin, end}, *top, *top + 1.0f, [&](ImVec2 min, ImVec2 max) {
-    if (box) return;
-    const View::Drawn& drawn = view_.drawn();
-    box = accessibility::Box{drawn.origin.x + min.x, drawn.origin.y + min.y, max.x - min.x, max.y - min.y};
-  });
-  return box;
+std::optional<accessibility::Box> TextOnScreen::range_box(int begin, int end) const {
+  begin = std::max(begin, 0);
+  end = std::min(end, characters());
+  if (begin >= end) return std::nullopt;
+  // Only the lines the range is on, and of them only what is in view.
+  const View::Drawn& drawn = view_.drawn();
+  const float band_top = drawn.top - drawn.origin.y, band_bottom = drawn.bottom - drawn.origin.y;
+  const float top = std::max(line_y(begin).value_or(band_top), band_top);
+  const float bottom = std::min(line_y(end - 1).value_or(band_bottom) + 1.0f, band_bottom);
+  const Index from = text_.position_of(static_cast<Index>(begin));
+  const Index to = std::max(text_.position_of(static_cast<Index>(end)), from + 1);
+  ImVec2 min(FLT_MAX, FLT_MAX), max(-FLT_MAX, -FLT_MAX);
+  if (top <= bottom)
+    range_rects(view_.laid_document(), Span{from, to}, top, bottom, [&](ImVec2 a, ImVec2 b) {
+      min = ImVec2(std::min(min.x, a.x), std::min(min.y, a.y));
+      max = ImVec2(std::max(max.x, b.x), std::max(max.y, b.y));
+    });
+  if (min.x > max.x) return std::nullopt;
+  return accessibility::Box{drawn.origin.x + min.x, drawn.origin.y + min.y, max.x - min.x, max.y - min.y};
 }
 
 int TextOnScreen::offset_at(float x, float y) const {

@@ -19,7 +19,7 @@ class TextOnScreen : public accessibility::Text {
   std::size_t byte_of(int offset) const override { return text_.byte_of(static_cast<Index>(offset)); }
   int offset_of(std::size_t byte) const override { return static_cast<int>(text_.character_of(byte)); }
   accessibility::Look look_at(int offset) const override;
-  std::optional<accessibility::Box> character_box(int offset) const override;
+  std::optional<accessibility::Box> range_box(int begin, int end) const override;
   int offset_at(float x, float y) const override;
   std::pair<int, int> line_at(int offset) const override;
   int caret() const override;
