@@ -205,6 +205,7 @@ Peer& peer_of(gpointer object) {
   // The bridge calls in only while the GUI thread dispatches GLib's
   // context; a call from anywhere else would race the frame.
   assert(std::this_thread::get_id() == peer.tree->gui_thread);
+  if (peer.tree->dispatching) peer.tree->asked = true;
   return peer;
 }
 
@@ -277,6 +278,13 @@ void announce_focus(TreeContext& tree, AtkObject* window) {
   tree.focused = object;
   atk_object_notify_state_change(object, ATK_STATE_FOCUSED, TRUE);
   announce_caret(tree);
+}
+
+void tell_focus_again(TreeContext& tree, AtkObject* window) {
+  if (!tree.active) return;
+  atk_object_notify_state_change(window, ATK_STATE_ACTIVE, TRUE);
+  g_signal_emit_by_name(window, "activate");
+  if (tree.focused) atk_object_notify_state_change(tree.focused, ATK_STATE_FOCUSED, TRUE);
 }
 
 void announce_changes(TreeContext& tree) {

@@ -32,6 +32,10 @@ struct TreeContext {
   // were last told of.
   int caret = -1;
   std::pair<int, int> selected{0, 0};
+  // Whether GLib's context is being dispatched, where every call into an
+  // object is a client's; and whether a client has asked anything yet.
+  bool dispatching = false;
+  bool asked = false;
   // The thread that made the tree and alone may touch it: debug builds
   // check every call.
   std::thread::id gui_thread = std::this_thread::get_id();
@@ -43,6 +47,10 @@ struct TreeContext {
 // returned reference.
 AtkObject* make_object(std::unique_ptr<Node> node, AtkObject* parent, int index,
                        const std::shared_ptr<TreeContext>& tree);
+
+// Tells again that the window is active, and what has the focus, when it
+// is: for a client that learns of the program only after it was told.
+void tell_focus_again(TreeContext& tree, AtkObject* window);
 
 // Reads the names of the live objects again and announces those that
 // changed since the last time (property-change accessible-name).

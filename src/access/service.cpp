@@ -80,7 +80,19 @@ void Service::announce_changes() {
 double Service::before_wait(double limit_s) { return pump_ ? pump_->before_wait(limit_s) : limit_s; }
 
 void Service::after_wait() {
-  if (pump_) pump_->after_wait();
+  if (!pump_) return;
+  tree_->dispatching = true;
+  pump_->after_wait();
+  tree_->dispatching = false;
+  // The window was active before the bridge started, and what was said of
+  // it then went out before the registry had told clients of the program:
+  // they dropped it. The first client to ask something knows of it, and
+  // hears it again.
+  if (tree_->asked && !std::exchange(focus_told_again_, true)) {
+    AtkObject* window = atk_object_ref_accessible_child(root_, 0);
+    tell_focus_again(*tree_, window);
+    g_object_unref(window);
+  }
 }
 
 bool Service::key_taken(const shell::KeyEvent& key) { return pump_ && key_listeners_take(key); }

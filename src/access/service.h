@@ -54,6 +54,7 @@ class Service : public shell::LoopHook {
   std::vector<std::function<void()>> asked_;
   std::unique_ptr<MainContextPump> pump_;
   bool bridge_tried_ = false;
+  bool focus_told_again_ = false;
 };
 
 }  // namespace accessibility

@@ -4,7 +4,8 @@
 Starts the real binary on a fresh Xvfb, with a throw-away HOME and XDG
 folders, inside a D-Bus session of its own (which starts the accessibility
 bus on demand), and reads its tree with pyatspi from the system python3:
-the frame, the document, the bar's labels and buttons; then presses the
+the window becoming active, heard by a client already listening; the
+frame, the document, the bar's labels and buttons; then presses the
 reload button through its action after the README changed on disk and waits
 for the counts label to be renamed, and again with F5 from the keyboard,
 which passes the bridge's key listeners on its way to the window; an F5
@@ -146,11 +147,25 @@ def inside(folder):
     import pyatspi  # after the session exists: it connects when imported
 
     root = pathlib.Path(folder)
+    # A screen reader already running hears the window become active, as
+    # it would a window of a program that started its bridge before it
+    # showed one: that is when it says the window's name.
+    activated = []
+    listen = lambda event: activated.append(event.source.name)  # noqa: E731
+    pyatspi.Registry.registerEventListener(listen, "window:activate")
     viewer = subprocess.Popen([str(root / "viewer" / "orvalen")], cwd=root / "viewer",
                               stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL)
     try:
         application = find_application(pyatspi, "orvalen", PATIENCE_S)
         expect(application, "no application named orvalen on the accessibility bus")
+
+        def heard_activation():
+            serve_events()
+            return activated
+
+        wait_for("window:activate from the viewer", heard_activation, 10.0)
+        pyatspi.Registry.deregisterEventListener(listen, "window:activate")
+        expect(activated == [TITLE], f"the windows said to be active are {activated}")
         parts = check_tree(pyatspi, application, root / "viewer" / "README.md")
         check_reloads(pyatspi, parts, root / "text" / "README.md", viewer.pid)
         expect(viewer.poll() is None, f"the viewer ended with status {viewer.returncode}")
