@@ -78,6 +78,7 @@ void finalize(GObject* object) {
     if (child) g_object_unref(child);
   for (AtkHyperlink* link : peer->links) g_object_unref(link);
   std::erase(peer->tree->live, ATK_OBJECT(object));
+  peer->tree->made.erase(ATK_OBJECT(object));
   delete peer;
   G_OBJECT_CLASS(parent_class)->finalize(object);
 }
@@ -146,8 +147,10 @@ void make_defunct(AtkObject* object) {
   for (AtkObject* child : peer.children)
     if (child) make_defunct(child);
   peer.node = std::make_unique<Gone>();
+  peer.showing = false;
   peer.actions.clear();
   std::erase(peer.tree->live, object);
+  peer.tree->made.erase(object);
   atk_object_notify_state_change(object, ATK_STATE_DEFUNCT, TRUE);
 }
 
@@ -219,6 +222,7 @@ AtkObject* make_object(std::unique_ptr<Node> node, AtkObject* parent, int index,
   peer->description = node->description();
   peer->actions = node->actions();
   peer->generation = node->generation();
+  peer->showing = node->box().has_value();
   peer->attributes = node->attributes();
   peer->children.assign(static_cast<std::size_t>(std::max(0, node->child_count())), nullptr);
   const AtkRole role = node->role();
@@ -232,6 +236,7 @@ AtkObject* make_object(std::unique_ptr<Node> node, AtkObject* parent, int index,
   atk_object_set_role(object, role);
   if (ATK_IS_HYPERTEXT(object)) instance->peer->links = make_links(object);
   if (live) tree->live.push_back(object);
+  tree->made.insert(object);
   return object;
 }
 
@@ -288,6 +293,15 @@ void tell_focus_again(TreeContext& tree, AtkObject* window) {
 }
 
 void announce_changes(TreeContext& tree) {
+  // Held while told of: a client's handler may drop an object or make one.
+  std::vector<AtkObject*> made(tree.made.begin(), tree.made.end());
+  for (AtkObject* object : made) g_object_ref(object);
+  for (AtkObject* object : made) {
+    Peer& peer = peer_of(object);
+    const bool showing = peer.node->box().has_value();
+    if (showing != std::exchange(peer.showing, showing)) atk_object_notify_state_change(object, ATK_STATE_SHOWING, showing);
+  }
+  for (AtkObject* object : made) g_object_unref(object);
   // Notifying may run clients' handlers; a copy stays valid whatever they make.
   const std::vector<AtkObject*> live = tree.live;
   for (AtkObject* object : live) {

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <thread>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -25,6 +26,9 @@ struct TreeContext {
   // program handles its own input; the bridge asks for it while dispatching.
   std::function<void(std::function<void()>)> run_in_next_frame;
   std::vector<AtkObject*> live;  // the live objects made so far, not owned
+  // Every object made so far and not yet defunct, not owned: whether each
+  // shows is told as it changes, for clients keep what they were told.
+  std::unordered_set<AtkObject*> made;
   AtkObject* focused = nullptr;  // referenced; what clients were last told has the focus
   std::vector<int> focus_path;   // its path from the window
   bool active = false;           // whether clients were told the window is active
@@ -52,7 +56,9 @@ AtkObject* make_object(std::unique_ptr<Node> node, AtkObject* parent, int index,
 // is: for a client that learns of the program only after it was told.
 void tell_focus_again(TreeContext& tree, AtkObject* window);
 
-// Reads the names of the live objects again and announces those that
+// Tells of each object that came into view or went out of it since the
+// last time (state-changed showing); then reads the names of the live
+// objects again and announces those that
 // changed since the last time (property-change accessible-name).
 void announce_changes(TreeContext& tree);
 

@@ -22,6 +22,7 @@ struct Peer {
   std::vector<AtkObject*> children;  // referenced; nullptr until asked for
   std::string name;                  // the name clients were last told
   std::string description;
+  bool showing = false;  // what clients were last told
   std::vector<Action> actions;
   std::uint64_t generation = 0;  // of the node when the object was made
   std::vector<std::pair<std::string, std::string>> attributes;

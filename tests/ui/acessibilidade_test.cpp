@@ -106,6 +106,11 @@ TEST_F(Acessibilidade, TheDocumentIsReadOnlyAndManagesItsDescendants) {
   g_object_unref(estados);
 }
 
+// The showing state's changes, as a client hears them.
+void ao_mudar_estado(AtkObject*, gchar* estado, gboolean ligado, gpointer mudancas) {
+  if (std::string(estado) == "showing") static_cast<std::vector<bool>*>(mudancas)->push_back(ligado);
+}
+
 bool mostrado(const Objeto& objeto) {
   AtkStateSet* estados = atk_object_ref_state_set(objeto.atk);
   const bool sim = atk_state_set_contains_state(estados, ATK_STATE_SHOWING);
@@ -114,7 +119,7 @@ bool mostrado(const Objeto& objeto) {
 }
 
 TEST_F(Acessibilidade, BlocksInViewAreShowingWhereTheyAreDrawnAndFollowTheScroll) {
-  std::string readme = "# Topo\n\n";
+  std::string readme = "# Topo\n\n| um | dois |\n|---|---|\n| a | b |\n\n";
   for (int i = 0; i < 300; ++i) readme += "Par\u00E1grafo " + std::to_string(i) + ".\n\n";
   open(readme + "# Fundo\n");
   const Objeto documento = janela().filho(0);
@@ -122,14 +127,29 @@ TEST_F(Acessibilidade, BlocksInViewAreShowingWhereTheyAreDrawnAndFollowTheScroll
   const Objeto fundo = documento.filho(atk_object_get_n_accessible_children(documento.atk) - 1);
   EXPECT_TRUE(mostrado(topo));
   EXPECT_FALSE(mostrado(fundo));
+  // A table's rows and cells too: a screen reader reads a row's cells
+  // that show.
+  const Objeto tabela = documento.filho(1);
+  ASSERT_EQ(tabela.papel(), ATK_ROLE_TABLE);
+  for (int linha = 0; linha < 2; ++linha)
+    for (int coluna = 0; coluna < 2; ++coluna)
+      EXPECT_TRUE(mostrado(tabela.filho(linha).filho(coluna))) << "cell " << linha << ", " << coluna;
   gint x = 0, y = 0, largura = 0, altura = 0;
   atk_component_get_extents(ATK_COMPONENT(topo.atk), &x, &y, &largura, &altura, ATK_XY_WINDOW);
   const ui::TracedItem& titulo = item("md_text", "Topo");
   EXPECT_LE(y, static_cast<gint>(std::lround(titulo.min.y * lugar.px_per_pt)));
   EXPECT_GE(y + altura, static_cast<gint>(std::lround(titulo.max.y * lugar.px_per_pt)));
+  // Told as it changes: a client keeps the states it was told.
+  std::vector<bool> do_topo, do_fundo;
+  g_signal_connect(topo.atk, "state-change", G_CALLBACK(ao_mudar_estado), &do_topo);
+  g_signal_connect(fundo.atk, "state-change", G_CALLBACK(ao_mudar_estado), &do_fundo);
   press(ImGuiKey_End);
   EXPECT_FALSE(mostrado(topo));
   EXPECT_TRUE(mostrado(fundo));
+  EXPECT_EQ(do_topo, std::vector<bool>{false});
+  EXPECT_EQ(do_fundo, std::vector<bool>{true});
+  frame();
+  EXPECT_EQ(do_topo.size() + do_fundo.size(), 2u) << "a frame that moves nothing tells nothing";
 }
 
 TEST_F(Acessibilidade, TheBarHoldsItsTextsAsLabelsAndItsButtonsNamedByTheirTooltips) {
