@@ -3,13 +3,14 @@
 holds every kind of block, the blocks' roles, names, heading levels, texts,
 looks, words and lines, where a character or a word is on the screen, the
 links and pictures and the table's cells, the actions of a link and a copy
-button, Tab's focus moving from object to object, the caret's moves told as
-it goes; then a reload makes the document anew, the old one defunct, and
-says it has loaded.
+button, Tab's focus moving from object to object and Enter following a
+link, the caret's moves told as it goes; then a reload makes the document
+anew, the old one defunct, and says it has loaded.
 
 Run like atspi_tree.py: a fresh Xvfb, a throw-away HOME, a D-Bus session of
 its own, and the system python3 for pyatspi.
 """
+import os
 import pathlib
 import shutil
 import subprocess
@@ -59,6 +60,12 @@ def outside(binary):
         viewer_dir.mkdir()
         shutil.copy(binary, viewer_dir / "orvalen")
         (viewer_dir / "README.md").write_text(README, encoding="utf-8")
+        # A stand-in for xdg-open, first on the viewer's PATH: it writes what
+        # it is handed, and nothing reaches a desktop.
+        opener = root / "bin" / "xdg-open"
+        opener.parent.mkdir()
+        opener.write_text("#!/bin/sh\nprintf '%s\\n' \"$@\" >> \"$(dirname \"$0\")/opened\"\n")
+        opener.chmod(0o755)
         return run_in_session(root, [sys.executable, __file__, "--inside", "--folder", str(root)], 120)
 
 
@@ -182,10 +189,10 @@ def check_blocks(pyatspi, document, window):
            f"the reference's object is a {jump.getRoleName()} named {jump.name!r}")
 
 
-def check_focus(pyatspi, viewer_pid):
-    """Tab takes the focus to the paragraph's link, then to the code's copy
-    button, and each says so. The copy button's action took the focus to
-    it, so Esc lets it go first."""
+def check_focus(pyatspi, viewer_pid, opened):
+    """Tab takes the focus to the paragraph's link, which Enter follows,
+    then to the code's copy button, and each says so. The copy button's
+    action took the focus to it, so Esc lets it go first."""
     press_key(viewer_pid, "Escape")
     serve_events_for(0.5)
     focused = []
@@ -204,6 +211,10 @@ def check_focus(pyatspi, viewer_pid):
             return len(focused) >= count
 
         wait_for(f"a focus event after Tab number {count}", heard, 10.0)
+        if count == 1:
+            press_key(viewer_pid, "Return")
+            wait_for("the link handed to the browser", lambda: opened.exists() and opened.read_text(), 10.0)
+            expect(opened.read_text() == "https://exemplo.pt\n", f"Enter on the link opened {opened.read_text()!r}")
     pyatspi.Registry.deregisterEventListener(listener, "object:state-changed:focused")
     expect(focused == wanted, f"Tab focused {focused}")
 
@@ -280,6 +291,7 @@ def inside(folder):
 
     root = pathlib.Path(folder)
     viewer = subprocess.Popen([str(root / "viewer" / "orvalen")], cwd=root / "viewer",
+                              env=dict(os.environ, PATH=f"{root / 'bin'}:{os.environ['PATH']}"),
                               stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL)
     try:
         application = wait_for("the viewer on the accessibility bus",
@@ -289,7 +301,7 @@ def inside(folder):
         wait_for("the document's blocks", lambda: document.childCount > 0)
         window = frame.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
         check_blocks(pyatspi, document, window)
-        check_focus(pyatspi, viewer.pid)
+        check_focus(pyatspi, viewer.pid, root / "bin" / "opened")
         check_caret(pyatspi, viewer.pid)
         check_reload(pyatspi, frame, document, root / "viewer" / "README.md")
         expect(viewer.poll() is None, f"the viewer ended with status {viewer.returncode}")
