@@ -14,6 +14,7 @@
 
 #include "shell/file_watch.h"
 #include "shell/key_event.h"
+#include "shell/link_policy.h"
 #include "shell/open_link.h"
 #include "shell/presented_frame.h"
 #include "shell/primary_selection.h"
@@ -211,6 +212,7 @@ std::optional<RunError> run_window(GLFWwindow* window, ui::Context& gui, const W
 
   loop.gui = &gui;
   gui.set_frame_requester(request_frame);
+  gui.set_link_policy(refusal_of);
   gui.set_link_opener([](std::string_view destination) { open_link(destination); });
   gui.set_primary_selection_setter([](std::string_view text) { set_primary_selection(text); });
   glfwSetWindowUserPointer(window, &loop);

@@ -87,8 +87,11 @@ void Context::set_primary_selection(std::string_view text) const {
   if (primary_setter_) primary_setter_(text);
 }
 
-void Context::open_link(std::string_view destination) const {
+std::optional<LinkRefusal> Context::open_link(std::string_view destination) const {
+  if (link_policy_)
+    if (std::optional<LinkRefusal> refusal = link_policy_(destination)) return refusal;
   if (link_opener_) link_opener_(destination);
+  return std::nullopt;
 }
 
 void Context::want_cjk_fonts() {

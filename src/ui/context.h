@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +22,17 @@
 namespace ui {
 
 enum class Theme { dark, light };
+
+// Why a link was not handed to the desktop.
+struct LinkRefusal {
+  enum class Reason {
+    scheme,     // a scheme no browser or mail program opens itself
+    runs,       // a local file the desktop would run rather than show
+    malformed,  // no destination, or one that would read as an option
+  };
+  Reason reason = Reason::malformed;
+  std::string scheme;  // for Reason::scheme: in lower case, cut when long
+};
 enum class ThemePreference { dark, light, system };
 
 class Context {
@@ -101,9 +113,14 @@ class Context {
   // call it when their result is ready). Without a shell it does nothing.
   void request_frame() const;
   void set_frame_requester(std::function<void()> requester) { frame_requester_ = std::move(requester); }
-  // Hands a link destination to the system's browser, exactly as written.
-  void open_link(std::string_view destination) const;
+  // Hands a link destination to the system's browser, unless the link
+  // policy refuses it: then nothing is opened and the refusal is returned.
+  // Without a policy every destination goes to the opener.
+  std::optional<LinkRefusal> open_link(std::string_view destination) const;
   void set_link_opener(std::function<void(std::string_view)> opener) { link_opener_ = std::move(opener); }
+  void set_link_policy(std::function<std::optional<LinkRefusal>(std::string_view)> policy) {
+    link_policy_ = std::move(policy);
+  }
   // Offers text as the desktop's PRIMARY selection, the one a middle click
   // pastes in other programs. Without a shell it does nothing.
   void set_primary_selection(std::string_view text) const;
@@ -171,6 +188,7 @@ class Context {
   Trace trace_;
   std::function<void()> frame_requester_;
   std::function<void(std::string_view)> link_opener_;
+  std::function<std::optional<LinkRefusal>(std::string_view)> link_policy_;
   std::function<void(std::string_view)> primary_setter_;
 };
 

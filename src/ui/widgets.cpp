@@ -153,8 +153,9 @@ FieldResponse text_field_at(Context& ctx, std::string_view id, ImVec2 pos, float
   return response;
 }
 
-void tooltip(Context& ctx, const Response& widget, std::string_view text) {
-  if (!widget.hovered || !ImGui::IsItemHovered(ImGuiHoveredFlags_ForTooltip)) return;
+namespace {
+
+void tooltip_window(Context& ctx, std::string_view text) {
   const Margin& margin = ctx.style().spacing.menu_margin;
   // Dear ImGui pads windows symmetrically; the menu margin is symmetric too.
   ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(margin.left, margin.top));
@@ -166,6 +167,18 @@ void tooltip(Context& ctx, const Response& widget, std::string_view text) {
     ImGui::EndTooltip();
   }
   ImGui::PopStyleVar();
+}
+
+}  // namespace
+
+void tooltip(Context& ctx, const Response& widget, std::string_view text) {
+  if (!widget.hovered || !ImGui::IsItemHovered(ImGuiHoveredFlags_ForTooltip)) return;
+  tooltip_window(ctx, text);
+}
+
+void tooltip_at(Context& ctx, ImVec2 pos, std::string_view text) {
+  ImGui::SetNextWindowPos(pos);
+  tooltip_window(ctx, text);
 }
 
 void focus_ring(Context& ctx, ImVec2 min, ImVec2 max) {

@@ -64,6 +64,9 @@ FieldResponse text_field_at(Context& ctx, std::string_view id, ImVec2 pos, float
 // Shows text in a tooltip at the pointer while it rests on the widget; the
 // inner margin is the style's menu margin.
 void tooltip(Context& ctx, const Response& widget, std::string_view text);
+// Shows text in a tooltip now, its top-left corner at pos (screen points):
+// a note on what the reader just did.
+void tooltip_at(Context& ctx, ImVec2 pos, std::string_view text);
 
 // A vertical line across [top, bottom] at x, in the non-interactive stroke.
 // The ring drawn around what has the keyboard's focus, just outside the

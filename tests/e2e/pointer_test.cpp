@@ -1,6 +1,7 @@
 // What the pointer does on a real X server: links open on a click and only
-// where they are drawn, openers leave no zombie behind, and a drag past the
-// window's edge on a scaled display keeps its place.
+// where they are drawn, a refused one says so and starts nothing, openers
+// leave no zombie behind, and a drag past the window's edge on a scaled
+// display keeps its place.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -60,6 +61,42 @@ TEST(Links, OpenOnAClickOnlyWhereDrawnAndLeaveNoZombie) {
   EXPECT_EQ(program.zombie_children(), 0);
   EXPECT_EQ(opener.received(1), "https://example.org/destino\n");
 
+  server.close(*window);
+  expect_clean_exit(program);
+}
+
+// A click on a link to a scheme no browser opens itself starts nothing and
+// says so in a tooltip by the pointer, which goes when the pointer moves on.
+TEST(Links, ARefusedSchemeStartsNothingAndSaysSoByThePointer) {
+  XServer server;
+  ASSERT_TRUE(server.ok());
+  TempDir dir;
+  FakeOpener opener;
+  Program program(install_copy(dir, "[jogo](steam://run/440)\n"), {}, dir.path(), opener.environment(server));
+  const auto window = server.wait_for_window(program);
+  ASSERT_TRUE(window);
+  ASSERT_TRUE(server.move_pointer(*window, 600, 400));
+  const auto idle = picture_when(server, *window, [](const Image&) { return true; });
+  ASSERT_TRUE(idle);
+  const auto link = ink_box(*idle, Box{0, 0, 400, 80}, has_hue);
+  ASSERT_TRUE(link) << "no link drawn; " << saved(*idle, "idle");
+  // Below and right of the pointer, where a tooltip stands.
+  const Box note{link->centre_x() + 4, link->bottom + 2, link->centre_x() + 240, link->bottom + 40};
+
+  ASSERT_TRUE(server.click(*window, link->centre_x(), link->centre_y()));
+  const auto told =
+      picture_when(server, *window, [&](const Image& s) { return crop(s, note).pixels != crop(*idle, note).pixels; });
+  ASSERT_TRUE(told);
+  EXPECT_TRUE(crop(*told, note).pixels != crop(*idle, note).pixels) << "no tooltip; " << saved(*told, "told");
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_EQ(opener.received(0), "");
+
+  ASSERT_TRUE(server.move_pointer(*window, 600, 400));
+  const auto after =
+      picture_when(server, *window, [&](const Image& s) { return crop(s, note).pixels == crop(*idle, note).pixels; });
+  ASSERT_TRUE(after);
+  EXPECT_TRUE(crop(*after, note).pixels == crop(*idle, note).pixels) << "the tooltip stayed; " << saved(*after, "after");
+  EXPECT_EQ(opener.received(0), "");
   server.close(*window);
   expect_clean_exit(program);
 }

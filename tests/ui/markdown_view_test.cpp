@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/link_policy.h"
 #include "support/app_fixture.h"
 #include "ui/exact_text.h"
 
@@ -163,6 +164,51 @@ TEST_F(MarkdownView, ClickingALinkOpensItsDestinationExactlyAsWritten) {
   h.mouse_button(ImGuiMouseButton_Middle, false);
   frame();
   EXPECT_EQ(abertos.size(), 1u);  // a click elsewhere opens nothing
+}
+
+// A link the policy refuses opens nothing and says why where it was
+// followed, naming its scheme and never its destination, until the pointer
+// moves on; from the keyboard, under the link.
+TEST_F(MarkdownView, ARefusedLinkOpensNothingAndSaysItsSchemeAtThePointer) {
+  std::vector<std::string> abertos;
+  h.gui().set_link_opener([&](std::string_view d) { abertos.emplace_back(d); });
+  h.gui().set_link_policy(shell::refusal_of);
+  open("[jogo](steam://run/440) e [site](https://example.org/) e [programa](instalar.exe)\n");
+  const std::string aviso = "Liga\u00E7\u00E3o \u00ABsteam:\u00BB n\u00E3o aberta";
+  const ui::TracedItem jogo = item("md_text", "jogo");
+  click(jogo);
+  EXPECT_TRUE(abertos.empty());
+  frame();
+  const std::vector<ui::TracedItem> dicas = items("tooltip");
+  ASSERT_EQ(dicas.size(), 1u);
+  EXPECT_EQ(dicas[0].text, aviso);
+  const ImVec2 ponteiro = ImGui::GetIO().MousePos;
+  EXPECT_GE(dicas[0].min.x, ponteiro.x);
+  EXPECT_NEAR(dicas[0].min.y, ponteiro.y, 3 * (jogo.max.y - jogo.min.y)) << "not at the pointer";
+  h.mouse_move(ImVec2(ponteiro.x + 40.0f, ponteiro.y + 40.0f));
+  frame();
+  EXPECT_TRUE(items("tooltip").empty()) << "still told after the pointer moved on";
+
+  click(item("md_text", "programa"));
+  frame();
+  ASSERT_EQ(items("tooltip").size(), 1u);
+  EXPECT_EQ(items("tooltip")[0].text, "Liga\u00E7\u00E3o n\u00E3o aberta: abriria um programa");
+  click(item("md_text", "site"));
+  EXPECT_EQ(abertos, std::vector<std::string>{"https://example.org/"});
+  frame();
+  EXPECT_TRUE(items("tooltip").empty()) << "a link that opened says nothing";
+
+  h.mouse_move(ImVec2(1.0f, 1.0f));
+  press(ImGuiKey_Tab);
+  press(ImGuiKey_Enter);
+  frame();
+  ASSERT_EQ(items("tooltip").size(), 1u);
+  EXPECT_EQ(items("tooltip")[0].text, aviso);
+  const float abaixo = items("tooltip")[0].min.y - jogo.max.y;
+  EXPECT_TRUE(abaixo > 0.0f && abaixo < 2 * (jogo.max.y - jogo.min.y)) << "not under the link: " << abaixo;
+  EXPECT_EQ(abertos.size(), 1u);
+  press(ImGuiKey_Escape);
+  EXPECT_TRUE(items("tooltip").empty()) << "a key did not take it away";
 }
 
 // A link opens on the release of a press that began on it, as in a

@@ -6,10 +6,12 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
 
+#include "shell/link_policy.h"
 #include "shell/open_link.h"
 #include "support/temp_dir.h"
 
@@ -75,7 +77,9 @@ TEST_F(OpenLink, AFinishedOpenerIsCollectedWithoutBeingAskedFor) {
   EXPECT_EQ(zombies, 0);
 }
 
-TEST_F(OpenLink, RefusesDestinationsThatWouldReadAsOptions) {
+TEST_F(OpenLink, StartsNothingForARefusedDestination) {
+  EXPECT_FALSE(shell::open_link("steam://run/440"));
+  EXPECT_FALSE(shell::open_link("java%0Ascript:alert(1)"));
   EXPECT_FALSE(shell::open_link("--help"));
   EXPECT_FALSE(shell::open_link("-x"));
   EXPECT_FALSE(shell::open_link(""));
@@ -84,9 +88,11 @@ TEST_F(OpenLink, RefusesDestinationsThatWouldReadAsOptions) {
   EXPECT_FALSE(std::filesystem::exists(bin_.path() / "xdg-open.args"));
 }
 
-// Local files the desktop would run rather than show are never handed to
-// the opener; everything else goes as written.
-TEST(MayOpen, RefusesLocalFilesThatWouldRunAndPassesEverythingElse) {
+// Destinations go to a browser, a mail program or as a local document, and
+// nowhere else however they are spelt; local files the desktop would run
+// rather than show are never handed over.
+TEST(LinkPolicy, OpensTheWebMailAndDocumentsAndRefusesEveryOtherSchemeAndProgram) {
+  using Reason = ui::LinkRefusal::Reason;
   TempDir dir;
   const auto program = dir.write("ferramenta", "#!/bin/sh\n");
   std::filesystem::permissions(program, std::filesystem::perms::owner_all);
@@ -94,31 +100,65 @@ TEST(MayOpen, RefusesLocalFilesThatWouldRunAndPassesEverythingElse) {
   const std::string absolute = program.string();
   const struct {
     std::string destination;
-    bool allowed;
+    std::optional<Reason> refused;  // nothing: opened
+    std::string scheme = {};
   } cases[] = {
-      {"https://example.org/setup.exe", true},
-      {"mailto:alguem@example.org", true},
-      {"#instalacao", true},
-      {text.string(), true},
-      {"file://" + text.string(), true},
-      {"docs/guia.md", true},
-      {absolute, false},
-      {"file://" + absolute, false},
-      {"FILE://localhost" + absolute, false},
-      {"file:" + absolute, false},
-      {"file://" + dir.path().string() + "/ferr%61menta", false},
-      {"file://" + absolute + "?x=1", false},
-      {"atalho.desktop", false},
-      {"file:///usr/share/applications/algo.DESKTOP", false},
-      {"instalar.exe", false},
-      {"pacote.msi", false},
-      {"correr.bat", false},
-      {"app.jar", false},
-      {"--help", false},
-      {"", false},
-      {std::string("a\0b", 3), false},
+      {"https://example.org/setup.exe", {}},
+      {"HTTP://example.org/", {}},
+      {"  https://example.org/", {}},
+      {"mailto:alguem@example.org", {}},
+      {"MailTo:alguem@example.org", {}},
+      {"#instalacao", {}},
+      {text.string(), {}},
+      {"file://" + text.string(), {}},
+      {"docs/guia.md", {}},
+      {"docs/a:b.md", {}},
+      {"./c:d", {}},
+      {"steam://run/440", Reason::scheme, "steam"},
+      {"vscode://file/etc/passwd", Reason::scheme, "vscode"},
+      {"smb://host/share", Reason::scheme, "smb"},
+      {"javascript:alert(1)", Reason::scheme, "javascript"},
+      {"data:text/html,hi", Reason::scheme, "data"},
+      {"  JaVaScRiPt:alert(1)", Reason::scheme, "javascript"},
+      {"java%0Ascript:alert(1)", Reason::scheme, "javascript"},
+      {"java\nscript:alert(1)", Reason::scheme, "javascript"},
+      {"\x01\x1f java\tscript:alert(1)", Reason::scheme, "javascript"},
+      {"%6Aavascript:alert(1)", Reason::scheme, "javascript"},
+      {"ftp://example.org/", Reason::scheme, "ftp"},
+      {"x" + std::string(40, 'y') + ":z", Reason::scheme, "x" + std::string(23, 'y') + "\u2026"},
+      {absolute, Reason::runs},
+      {"file://" + absolute, Reason::runs},
+      {"FILE://localhost" + absolute, Reason::runs},
+      {"file:" + absolute, Reason::runs},
+      {"file://" + dir.path().string() + "/ferr%61menta", Reason::runs},
+      {"file://" + absolute + "?x=1", Reason::runs},
+      {"atalho.desktop", Reason::runs},
+      {"file:///usr/share/applications/algo.DESKTOP", Reason::runs},
+      {"instalar.exe", Reason::runs},
+      {"pacote.msi", Reason::runs},
+      {"correr.bat", Reason::runs},
+      {"app.jar", Reason::runs},
+      {"--help", Reason::malformed},
+      {" -x", Reason::malformed},
+      {"", Reason::malformed},
+      {" \t", Reason::malformed},
+      {std::string("a\0b", 3), Reason::malformed},
   };
-  for (const auto& c : cases) EXPECT_EQ(shell::may_open(c.destination), c.allowed) << c.destination;
+  for (const auto& c : cases) {
+    const std::optional<ui::LinkRefusal> refused = shell::refusal_of(c.destination);
+    ASSERT_EQ(refused.has_value(), c.refused.has_value()) << c.destination;
+    if (!refused) continue;
+    EXPECT_EQ(refused->reason, *c.refused) << c.destination;
+    EXPECT_EQ(refused->scheme, c.scheme) << c.destination;
+  }
+}
+
+// What the opener is handed: the destination without the controls and
+// spaces around it, or the line breaks and tabs within, that a browser
+// drops; nothing else of it changes.
+TEST_F(OpenLink, HandsOverTheDestinationAsABrowserReadsIt) {
+  ASSERT_TRUE(shell::open_link(" \thttps://exa\nmple.org/a%20b \r\n"));
+  EXPECT_EQ(received(), "https://example.org/a%20b\n");
 }
 
 }  // namespace

@@ -179,6 +179,7 @@ void View::show(ui::Context& ctx, std::string_view text, std::uint64_t revision)
   ring_key_focus(ctx, origin, pass.clip_min, pass.clip_max);
   draw_caret(ctx, origin, pass.clip_min, pass.clip_max);
   handle_click(ctx, pass.hovered, placement);
+  draw_refusal(ctx);
   settle(ctx, placement);
   // Drawn and settled: nothing holds a laid-out unit now.
   const float view_top = ImGui::GetScrollY() - placement.base;

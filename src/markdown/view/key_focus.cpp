@@ -88,9 +88,13 @@ void View::serve_key_focus(ui::Context& ctx, const Placement& at) {
   if (!std::exchange(press_focus_, false)) return;
   Index landed = no_index;
   switch (stop.kind) {
-    case Stop::link:
-      landed = follow(ctx, destination_of(stop.ref), at);
+    case Stop::link: {
+      // Told of under the link's first piece.
+      const std::vector<Box> boxes = focus_boxes(layout_.unit_of(stop.block));
+      const ImVec2 under = boxes.empty() ? ImVec2() : ImVec2(boxes.front().min.x, boxes.front().max.y);
+      landed = follow(ctx, destination_of(stop.ref), at, under);
       break;
+    }
     case Stop::jump:
       jump_to(ctx, stop.ref, at);
       landed = stop.ref;

@@ -49,13 +49,13 @@ void View::jump_to(ui::Context& ctx, Index block, const Placement& at) {
   scroll_to(ctx, at, layout_.block_y(block));
 }
 
-Index View::follow(ui::Context& ctx, std::string_view destination, const Placement& at) {
+Index View::follow(ui::Context& ctx, std::string_view destination, const Placement& at, ImVec2 tell_at) {
   if (destination.starts_with('#')) {
     const Index block = find_anchor(doc_, destination.substr(1));
     if (block != no_index) jump_to(ctx, block, at);
     return block;
   }
-  ctx.open_link(destination);
+  if (const std::optional<ui::LinkRefusal> refused = ctx.open_link(destination)) tell_refusal(*refused, tell_at);
   return no_index;
 }
 

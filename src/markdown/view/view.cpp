@@ -51,6 +51,7 @@ void View::adopt(ui::Context& ctx, Parsed parsed, std::uint64_t revision) {
   // Freed with the old layout, off this thread: a 10 MB document's model
   // takes milliseconds to free.
   doc_before_ = std::exchange(doc_, std::move(parsed.document));
+  refusal_.reset();
   plan_ = std::move(parsed.plan);
   const Index caret_was = focus_;
   keep_selection(selected);
@@ -255,7 +256,8 @@ void View::handle_click(ui::Context& ctx, const ClickTarget& hovered, const Plac
   pressed_ = {};
   if (dragged || pressed.kind != hovered.kind || pressed.ref != hovered.ref) return;
   if (pressed.kind == ClickTarget::link)
-    follow(ctx, doc_.slice(doc_.links[pressed.ref].destination), at);
+    follow(ctx, doc_.slice(doc_.links[pressed.ref].destination), at,
+           ImVec2(ImGui::GetIO().MousePos.x - drawn_.origin.x, ImGui::GetIO().MousePos.y - drawn_.origin.y));
   else if (pressed_button_ == ImGuiMouseButton_Left)
     jump_to(ctx, pressed.ref, at);
 }

@@ -260,9 +260,20 @@ class View {
   void zoom_to(ui::Context& ctx, std::string_view text, std::uint64_t revision, float width,
                       const Placement& at, int percent);
   // Opens a link: "#anchor" jumps within the document (or does nothing when
-  // there is no such anchor); anything else goes to the browser. The block
-  // it jumped to, if it did.
-  Index follow(ui::Context& ctx, std::string_view destination, const Placement& at);
+  // there is no such anchor); anything else goes to the browser, or, when
+  // the link policy refuses it, the reader is told why at `tell_at`
+  // (document coordinates). The block it jumped to, if it did.
+  Index follow(ui::Context& ctx, std::string_view destination, const Placement& at, ImVec2 tell_at);
+  // What a refused link tells the reader, drawn until the pointer moves
+  // away from where it stood, or a key or a button is pressed.
+  struct Refusal {
+    std::string text;
+    ImVec2 at;       // document coordinates
+    ImVec2 pointer;  // where the pointer stood, in the window's points
+    int frame = 0;   // the frame that told it
+  };
+  void tell_refusal(const ui::LinkRefusal& refused, ImVec2 at);
+  void draw_refusal(ui::Context& ctx);
   // Brings block's top to the top of the area, remembering where it was.
   void jump_to(ui::Context& ctx, Index block, const Placement& at);
   static void scroll_to(ui::Context& ctx, const Placement& at, float document_y);
@@ -391,6 +402,7 @@ class View {
   KeyFocus key_focus_;
   bool reveal_focus_ = false;  // the focused stop is to be brought into view
   bool press_focus_ = false;
+  std::optional<Refusal> refusal_;
   bool caret_on_ = false;
   // no_index while the caret is off, and after a new document until the
   // caret is settled in one of its blocks.
