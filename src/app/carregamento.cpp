@@ -1,13 +1,19 @@
 #include "app/carregamento.h"
 
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <cstring>
+#include <functional>
 
 #include "app/caminho.h"
 #include "io/file_read.h"
 #include "text/utf8.h"
 
 namespace {
+
+// How long after a change a file's stamp is trusted to tell the change.
+constexpr std::int64_t margem_do_carimbo_ns = 3'000'000'000;
 
 std::string descrever_falha(const io::FileBytes& leitura) {
   switch (leitura.error) {
@@ -49,12 +55,24 @@ std::string documento_de_erro(const std::filesystem::path& caminho, std::string_
   return doc;
 }
 
-std::string carregar_arquivo(const std::filesystem::path& caminho) {
+Lido ler_arquivo(const std::filesystem::path& caminho) {
   // Never blocks: a FIFO, a device or a folder is refused before any read.
   io::FileBytes leitura = io::read_file_capped(caminho.string(), tamanho_maximo_readme_bytes);
-  if (!leitura.ok()) return documento_de_erro(caminho, descrever_falha(leitura));
+  if (!leitura.ok()) return {documento_de_erro(caminho, descrever_falha(leitura)), std::nullopt};
   // A file that is not UTF-8 as a whole is refused whole: no lossy repair.
   if (!text::utf8::valid(leitura.bytes))
-    return documento_de_erro(caminho, "stream did not contain valid UTF-8");
-  return std::move(leitura.bytes);
+    return {documento_de_erro(caminho, "stream did not contain valid UTF-8"), std::nullopt};
+  // A file changed moments ago may change again within the same tick of
+  // its clock and keep its stamp (times of change are coarse: a few ms on
+  // Linux, up to 2 s on some file systems): such a stamp says nothing, and
+  // the next reading compares the text instead.
+  const std::int64_t agora_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                    std::chrono::system_clock::now().time_since_epoch())
+                                    .count();
+  if (agora_ns - leitura.stamp.modified_ns < margem_do_carimbo_ns) return {std::move(leitura.bytes), std::nullopt};
+  return {std::move(leitura.bytes), leitura.stamp};
 }
+
+std::string carregar_arquivo(const std::filesystem::path& caminho) { return ler_arquivo(caminho).texto; }
+
+std::size_t resumo_de(std::string_view texto) { return std::hash<std::string_view>{}(texto); }

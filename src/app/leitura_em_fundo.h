@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "app/estatisticas.h"
+#include "io/file_read.h"
 #include "markdown/view/view.h"
 
 // The size from which a README is read, counted and parsed in the
@@ -29,12 +30,19 @@ struct Leitura {
   Estatisticas estatisticas;
   // The view's document of conteudo, when it was parsed along with it.
   std::optional<markdown::Parsed> documento;
+  // Which file at which change conteudo came from, and its digest.
+  std::optional<io::FileStamp> carimbo;
+  std::size_t resumo = 0;
+  // The text was the one already shown: nothing was counted or parsed.
+  bool inalterada = false;
 };
 
 class LeituraEmFundo {
  public:
   // Starts at once; `pronta` is called on that thread once tomar() may be.
-  LeituraEmFundo(std::filesystem::path caminho, std::function<void()> pronta);
+  // A text whose digest is `resumo_mostrado` is neither counted nor parsed.
+  LeituraEmFundo(std::filesystem::path caminho, std::function<void()> pronta,
+                 std::optional<std::size_t> resumo_mostrado = std::nullopt);
   // Waits for the thread: a read or a parse cannot be stopped midway.
   ~LeituraEmFundo() = default;
   LeituraEmFundo(const LeituraEmFundo&) = delete;

@@ -27,6 +27,8 @@ void MdApp::adotar(Leitura leitura) {
   conteudo = std::move(leitura.conteudo);
   ++revisao;
   estatisticas = leitura.estatisticas;
+  carimbo_lido = leitura.carimbo;
+  resumo_lido = leitura.resumo;
   if (leitura.documento) vista_markdown.hand_over(std::move(*leitura.documento), revisao);
 }
 
@@ -36,13 +38,27 @@ void MdApp::recarregar() {
     reler_depois = true;
     return;
   }
+  // The file at the change already shown (the watcher's reload, then F5):
+  // nothing to read again.
+  if (carimbo_lido && io::stamp_of(caminho.string()) == carimbo_lido) return vista_markdown.look_at_images_again();
   if (tamanho_do_ficheiro(caminho) >= leitura_em_fundo_min_bytes) {
-    leitura_em_fundo = std::make_unique<LeituraEmFundo>(caminho, acordar);
+    leitura_em_fundo = std::make_unique<LeituraEmFundo>(caminho, acordar, resumo_lido);
     return;
   }
-  Leitura leitura{carregar_arquivo(caminho), {}, {}};
-  leitura.estatisticas = contar_estatisticas(leitura.conteudo);
-  adotar(std::move(leitura));
+  Lido lido = ler_arquivo(caminho);
+  Leitura leitura{std::move(lido.texto), {}, {}, lido.carimbo, 0, false};
+  leitura.resumo = resumo_de(leitura.conteudo);
+  leitura.inalterada = leitura.resumo == resumo_lido;
+  if (!leitura.inalterada) leitura.estatisticas = contar_estatisticas(leitura.conteudo);
+  adotar_ou_manter(std::move(leitura));
+}
+
+// A text read again as it was shown (a file saved unchanged) keeps its
+// document: only the images, which may have changed, are looked at again.
+void MdApp::adotar_ou_manter(Leitura leitura) {
+  if (!leitura.inalterada) return adotar(std::move(leitura));
+  carimbo_lido = leitura.carimbo;
+  vista_markdown.look_at_images_again();
 }
 
 void MdApp::frame_shown() {
@@ -57,7 +73,7 @@ void MdApp::frame_shown() {
 // shown, in the same frame.
 void MdApp::adotar_leitura_pronta() {
   if (!leitura_em_fundo || !leitura_em_fundo->pronta()) return;
-  adotar(leitura_em_fundo->tomar());
+  adotar_ou_manter(leitura_em_fundo->tomar());
   leitura_em_fundo.reset();
   if (std::exchange(reler_depois, false)) recarregar();
 }

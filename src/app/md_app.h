@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/acessibilidade.h"
@@ -12,6 +13,7 @@
 #include "app/estatisticas.h"
 #include "app/foco.h"
 #include "app/leitura_em_fundo.h"
+#include "io/file_read.h"
 #include "markdown/view/view.h"
 #include "shell/app.h"
 
@@ -35,6 +37,10 @@ class MdApp : public shell::App {
   // replace them together.
   std::unique_ptr<LeituraEmFundo> leitura_em_fundo;
   bool reler_depois = false;  // asked to read again while that one ran
+  // Which file at which change conteudo was read from, and its digest: a
+  // reload that finds the same file, or the same text, parses nothing.
+  std::optional<io::FileStamp> carimbo_lido;
+  std::optional<std::size_t> resumo_lido;
   // A large README starts its reading once the first frame is on screen,
   // which its threads would otherwise slow down.
   bool primeira_leitura_adiada = false;
@@ -57,7 +63,9 @@ class MdApp : public shell::App {
   // Reads caminho again: the text first, then its counts; the view parses
   // the text anew because the revision changed. A large README is read on
   // a thread and comes some frames later; while a reading runs, the next
-  // one waits for it.
+  // one waits for it. The same file at the same change is not read again,
+  // and the same text is not counted or parsed again: only its images are
+  // looked at again.
   void recarregar();
 
   // True until the first reading has replaced the empty text.
@@ -68,6 +76,7 @@ class MdApp : public shell::App {
 
  private:
   void adotar(Leitura leitura);
+  void adotar_ou_manter(Leitura leitura);
   void adotar_leitura_pronta();
 };
 

@@ -58,7 +58,19 @@ const char* kind_of(mode_t mode) {
   return "special file";
 }
 
+FileStamp stamp_from(const struct stat& info) {
+  return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
+          static_cast<std::uint64_t>(info.st_size),
+          static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec};
+}
+
 }  // namespace
+
+std::optional<FileStamp> stamp_of(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+  return stamp_from(info);
+}
 
 FileBytes read_file_capped(const std::string& path, std::size_t max_bytes) {
   // O_NONBLOCK: opening a FIFO must not wait for a writer; it is refused
@@ -101,6 +113,7 @@ FileBytes read_file_capped(const std::string& path, std::size_t max_bytes) {
     if (bytes.capacity() - used > used / 8 + 1) bytes.shrink_to_fit();
     FileBytes result;
     result.bytes = std::move(bytes);
+    result.stamp = stamp_from(info);
     return result;
   } catch (const std::bad_alloc&) {
     return failure(FileError::out_of_memory);

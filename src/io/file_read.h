@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 
 namespace io {
@@ -16,8 +18,21 @@ enum class FileError {
   out_of_memory,
 };
 
+// Which file, at which change: two reads with equal stamps read the same
+// bytes, unless something wrote the file keeping its size and its time of
+// change to the nanosecond.
+struct FileStamp {
+  std::uint64_t device = 0, inode = 0, size = 0;
+  std::int64_t modified_ns = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+
+// The stamp of the file path names now; nothing when it cannot be had.
+std::optional<FileStamp> stamp_of(const std::string& path);
+
 struct FileBytes {
   std::string bytes;  // raw bytes, not necessarily text
+  FileStamp stamp;    // of the open file, taken before its first byte was read
   FileError error = FileError::none;
   int system_error = 0;     // errno, for FileError::system (EISDIR for a folder)
   const char* kind = "";    // for FileError::not_regular: "FIFO", "socket", "device"

@@ -242,8 +242,11 @@ TEST_F(Barra, ReloadButtonAndF5LeaveTheSameState) {
   click(item("button", "\u21BB"));
   const std::string pelo_botao = app->conteudo;
   const Estatisticas contagem_botao = app->estatisticas;
+  // As if nothing had been read, so F5 reads the same file anew.
   app->conteudo.clear();
   app->estatisticas = {};
+  app->carimbo_lido.reset();
+  app->resumo_lido.reset();
   h.key_down(ImGuiKey_F5);
   frame();
   EXPECT_EQ(app->conteudo, pelo_botao);

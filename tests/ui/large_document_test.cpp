@@ -273,6 +273,70 @@ TEST_F(LargeDocument, OnlyReloadsOfReadmesFromTheThresholdOnWaitForAThread) {
   }
 }
 
+// A reload that finds the text shown (the file saved again unchanged, or a
+// change the watcher already read, then F5) counts and parses nothing, in
+// the frame or on the reading's thread; another text is read as always.
+TEST_F(LargeDocument, AReloadOfTheTextShownParsesNothingAndAnotherTextParses) {
+  for (const std::size_t bytes : {std::size_t{100}, leitura_em_fundo_min_bytes}) {
+    start(readme_of("alfa", bytes));
+    frames_until_parsed([] {});
+    const std::uint64_t revisao = app->revisao;
+    const auto geracao = app->vista_markdown.document_generation();
+    dir.write("README.md", readme_of("alfa", bytes));
+    h.key_down(ImGuiKey_F5);
+    frame();
+    h.key_up(ImGuiKey_F5);
+    frames_until_parsed([] {});
+    EXPECT_EQ(app->revisao, revisao) << bytes;
+    EXPECT_EQ(app->vista_markdown.document_generation(), geracao) << bytes;
+    EXPECT_TRUE(shows("alfa")) << bytes;
+
+    dir.write("README.md", readme_of("beta", bytes));
+    h.key_down(ImGuiKey_F5);
+    frame();
+    h.key_up(ImGuiKey_F5);
+    frames_until_parsed([] {});
+    EXPECT_EQ(app->revisao, revisao + 1) << bytes;
+    EXPECT_NE(app->vista_markdown.document_generation(), geracao) << bytes;
+    EXPECT_TRUE(shows("beta")) << bytes;
+  }
+}
+
+// A file whose stamp (device, inode, size, time of change) is the one it
+// was read at is not read again; a stamp taken moments after a change says
+// nothing, for the clock may not have moved by the next one.
+TEST_F(LargeDocument, AFileAtTheStampItWasReadAtIsNotReadAgain) {
+  start("antes\n");
+  frames_until_parsed([] {});
+  const auto ontem = std::filesystem::last_write_time(readme_path) - 24h;
+  std::filesystem::last_write_time(readme_path, ontem);
+  h.key_down(ImGuiKey_F5);  // read: its stamp is old enough now
+  frame();
+  h.key_up(ImGuiKey_F5);
+  // Rewritten in place keeping its size and time, as only a tool that sets
+  // the time does: the stamp says nothing changed.
+  std::ofstream(readme_path, std::ios::binary | std::ios::in | std::ios::out) << "agora\n";
+  std::filesystem::last_write_time(readme_path, ontem);
+  h.key_down(ImGuiKey_F5);
+  frame();
+  h.key_up(ImGuiKey_F5);
+  EXPECT_EQ(app->conteudo, "antes\n") << "read again";
+  // Changed just now, twice within a tick of the clock (the same time of
+  // change): read each time.
+  std::ofstream(readme_path, std::ios::binary | std::ios::in | std::ios::out) << "um um\n";
+  const auto agora = std::filesystem::last_write_time(readme_path);
+  h.key_down(ImGuiKey_F5);
+  frame();
+  h.key_up(ImGuiKey_F5);
+  EXPECT_EQ(app->conteudo, "um um\n");
+  std::ofstream(readme_path, std::ios::binary | std::ios::in | std::ios::out) << "do do\n";
+  std::filesystem::last_write_time(readme_path, agora);
+  h.key_down(ImGuiKey_F5);
+  frame();
+  h.key_up(ImGuiKey_F5);
+  EXPECT_EQ(app->conteudo, "do do\n");
+}
+
 // Whatever the large README turned into, the reload ends with the error
 // document, its reason and its counts, as a reload in the frame would.
 TEST_F(LargeDocument, AReloadOfALargeReadmeThatCannotBeReadShowsTheErrorDocument) {

@@ -197,6 +197,24 @@ TEST_F(Imagem, ShowsASpinnerThenTheImageAtItsSizeThenGoesIdle) {
   EXPECT_GT(depois, 0);  // the spinner and the finished load asked for frames
 }
 
+// F5 on a README that did not change parses nothing, yet shows a picture
+// redrawn on disk since, at its new size.
+TEST_F(Imagem, F5OnAnUnchangedReadmeStillShowsAPictureChangedOnDisk) {
+  escrever_png(dir.path() / "a.png", 120, 40);
+  open("antes ![](a.png) depois\n");
+  esperar_imagens();
+  const auto geracao = app->vista_markdown.document_generation();
+  escrever_png(dir.path() / "a.png", 60, 90);
+  h.key_down(ImGuiKey_F5);
+  frame();
+  h.key_up(ImGuiKey_F5);
+  esperar_imagens();
+  EXPECT_EQ(app->vista_markdown.document_generation(), geracao) << "parsed again";
+  const ui::TracedItem& imagem = item("md_image", "a.png");
+  EXPECT_FLOAT_EQ(imagem.max.x - imagem.min.x, 60.0f);
+  EXPECT_FLOAT_EQ(imagem.max.y - imagem.min.y, 90.0f);
+}
+
 TEST_F(Imagem, WideImagesAreScaledDownToTheViewKeepingTheirAspect) {
   escrever_png(dir.path() / "largo.png", 3000, 300);
   open("![](largo.png)\n");

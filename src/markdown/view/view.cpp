@@ -19,6 +19,10 @@ std::string_view View::destination_of(Index link) const {
   return doc_.slice(doc_.links[link].destination);
 }
 
+void View::look_at_images_again() {
+  if (images_) images_->new_document();
+}
+
 const ImageEntry& View::image(Index link) { return images_->get(link, destination_of(link)); }
 
 std::optional<View::Box> View::drawn_box(Index b) {

@@ -136,6 +136,10 @@ class View {
   // area, from the block's top to where the next block below it starts;
   // nothing when none of it was in view or its unit is not laid out.
   std::optional<Box> drawn_box(Index b);
+  // Looks at the document's image files again, as a new document does: a
+  // file changed since is loaded anew. For a reload that found the text
+  // it shows.
+  void look_at_images_again();
   // The image of link `link` as it stands: loading, shown or failed.
   const ImageEntry& image(Index link);
 
