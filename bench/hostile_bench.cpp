@@ -97,6 +97,15 @@ std::vector<Case> cases() {
          }
          return head + "\n" + rule + "\n" + row + "\n" + row + "\n";
        }},
+      {"5000-column header over one-cell rows",
+       [](const TempDir&) {
+         std::string head = "|", rule = "|";
+         for (int c = 0; c < 5000; ++c) {
+           head += " c" + std::to_string(c) + " |";
+           rule += "---|";
+         }
+         return head + "\n" + rule + "\n" + repeat("| x |\n", 5000);
+       }},
       {"320 KB table cell", [](const TempDir&) { return "| a |\n|---|\n| " + repeat("palavra ", 40000) + "|\n"; }},
       {"1 MB table cell", [](const TempDir&) { return "| a |\n|---|\n| " + repeat("palavra ", 131072) + "|\n"; }},
       {"1 MB paragraph", [](const TempDir&) { return repeat("palavra ", 131072) + "\n"; }},
