@@ -1,5 +1,8 @@
 #include "app/acessibilidade.h"
 
+#include <optional>
+#include <string>
+#include <string_view>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -7,7 +10,9 @@
 #include "access/service.h"
 #include "app/barra_inferior.h"
 #include "app/md_app.h"
+#include "access/text.h"
 #include "markdown/access/block_nodes.h"
+#include "text/utf8.h"
 
 namespace {
 
@@ -61,6 +66,57 @@ class Botao : public NoDaBarra {
  private:
   std::function<void()> premir_;
   std::function<std::string()> estado_;
+};
+
+// The find field's text as typed: one look, one line; where each of its
+// characters is drawn is not known to it.
+class TextoDaProcura : public accessibility::Text {
+ public:
+  explicit TextoDaProcura(const std::string& texto) : texto_(texto) {}
+
+  std::string_view utf8() const override { return texto_; }
+  int characters() const override { return offset_of(texto_.size()); }
+  std::size_t byte_of(int offset) const override {
+    std::size_t em = 0;
+    for (int i = 0; i < offset && em < texto_.size(); ++i) text::utf8::decode(texto_, em);
+    return em;
+  }
+  int offset_of(std::size_t byte) const override {
+    int n = 0;
+    for (std::size_t em = 0; em < byte && em < texto_.size(); ++n) text::utf8::decode(texto_, em);
+    return n;
+  }
+  accessibility::Look look_at(int) const override { return {0, characters()}; }
+  std::optional<accessibility::Box> range_box(int, int) const override { return std::nullopt; }
+  int offset_at(float, float) const override { return -1; }
+  std::pair<int, int> line_at(int) const override { return {0, characters()}; }
+
+ private:
+  const std::string& texto_;
+};
+
+// The find field, where the bar drew it while open: its text is the query,
+// its description the count beside it ("3 de 17"), told as it changes.
+class CampoDeProcura : public accessibility::Node {
+ public:
+  explicit CampoDeProcura(const MdApp& app) : app_(app), texto_(app.procura.texto) {}
+
+  AtkRole role() const override { return ATK_ROLE_ENTRY; }
+  std::string name() const override { return "Procurar"; }
+  std::string description() const override { return app_.mostrado.procura.contagem; }
+  std::optional<accessibility::Box> box() const override {
+    const std::optional<ui::Area>& campo = app_.mostrado.procura.campo;
+    return campo ? std::optional(caixa_de(*campo)) : std::nullopt;
+  }
+  std::vector<AtkStateType> states() const override {
+    return {ATK_STATE_FOCUSABLE, ATK_STATE_EDITABLE, ATK_STATE_SINGLE_LINE};
+  }
+  bool live() const override { return true; }
+  const accessibility::Text* text() const override { return &texto_; }
+
+ private:
+  const MdApp& app_;
+  TextoDaProcura texto_;
 };
 
 class Barra : public accessibility::Node {
@@ -133,33 +189,39 @@ class Janela : public accessibility::Node {
   AtkRole role() const override { return ATK_ROLE_FRAME; }
   std::string name() const override { return titulo_da_janela; }
   std::optional<accessibility::Box> box() const override { return caixa_de(app_.mostrado.janela); }
-  int child_count() const override { return 2; }
-  // The bar's button, or the document's link or copy button, that Tab took
-  // the focus to, else the block the reader is at (the caret's, or the
-  // heading a key jumped to); worked out again only when one of them moves.
+  // The document, the bar, the find field.
+  int child_count() const override { return 3; }
+  // The find field while it has the keyboard; else the bar's button, or the
+  // document's link or copy button, that Tab took the focus to, else the
+  // block the reader is at (the caret's, or the heading a key jumped to);
+  // worked out again only when one of them moves.
   std::vector<int> focus_path() const override {
     markdown::View& vista = app_.vista_markdown;
     const markdown::Stop paragem = vista.key_focus().stop;
-    const auto agora = std::tuple(app_.foco_na_barra, paragem, vista.reading_block(), vista.document_generation());
+    const auto agora = std::tuple(app_.mostrado.procura.com_teclado, app_.foco_na_barra, paragem,
+                                  vista.reading_block(), vista.document_generation());
     if (agora == visto_) return caminho_;
     visto_ = agora;
-    if (app_.foco_na_barra == FocoNaBarra::recarregar) caminho_ = {1, 3};
+    if (app_.mostrado.procura.com_teclado) caminho_ = {2};
+    else if (app_.foco_na_barra == FocoNaBarra::recarregar) caminho_ = {1, 3};
     else if (app_.foco_na_barra == FocoNaBarra::tema) caminho_ = {1, 4};
     else if (paragem.kind != markdown::Stop::none) caminho_ = markdown::path_to(vista, paragem);
     else caminho_ = markdown::path_to(vista.document(), vista.reading_block());
-    if (app_.foco_na_barra == FocoNaBarra::nenhum && !caminho_.empty()) caminho_.insert(caminho_.begin(), 0);
+    if (!app_.mostrado.procura.com_teclado && app_.foco_na_barra == FocoNaBarra::nenhum && !caminho_.empty())
+      caminho_.insert(caminho_.begin(), 0);
     return caminho_;
   }
   std::unique_ptr<accessibility::Node> make_child(int indice) const override {
     if (indice == 0) return std::make_unique<Documento>(app_);
     if (indice == 1) return std::make_unique<Barra>(app_, contexto_);
+    if (indice == 2) return std::make_unique<CampoDeProcura>(app_);
     return nullptr;
   }
 
  private:
   MdApp& app_;
   ui::Context& contexto_;
-  mutable std::tuple<FocoNaBarra, markdown::Stop, markdown::Index, std::uint64_t> visto_{};
+  mutable std::tuple<bool, FocoNaBarra, markdown::Stop, markdown::Index, std::uint64_t> visto_{};
   mutable std::vector<int> caminho_;
 };
 

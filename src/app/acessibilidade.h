@@ -1,7 +1,7 @@
 // The viewer as a screen reader sees it: the window is a frame named by its
-// title, holding the document panel and the bar, whose texts are labels and
-// whose two buttons do what a click does. Each part is where the last frame
-// drew it.
+// title, holding the document panel, the bar, whose texts are labels and
+// whose two buttons do what a click does, and the find field. Each part is
+// where the last frame drew it.
 #pragma once
 
 #include <functional>
@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "app/barra_procura.h"
 #include "shell/app.h"
 #include "ui/area.h"
 #include "ui/context.h"
@@ -29,6 +30,7 @@ struct ParteDaBarra {
 struct MostradoNoFrame {
   ui::Area janela, documento, barra;
   ParteDaBarra nome, caminho, contagens, recarregar, tema;
+  ProcuraMostrada procura;
 };
 
 // The tree of the app's window. Its nodes read the app as it is when a

@@ -53,9 +53,10 @@ void teclas_de_procura(ui::Context& contexto, Procura& procura, markdown::View& 
   vista.find_step(contexto.times_went_down(ImGuiKey_F3) - contexto.times_went_down(ImGuiMod_Shift | ImGuiKey_F3));
 }
 
-void desenhar_barra_procura(ui::Context& contexto, const ui::Area& documento, Procura& procura,
-                            markdown::View& vista) {
-  if (!procura.aberta) return;
+ProcuraMostrada desenhar_barra_procura(ui::Context& contexto, const ui::Area& documento, Procura& procura,
+                                       markdown::View& vista) {
+  ProcuraMostrada mostrada;
+  if (!procura.aberta) return mostrada;
   const ui::Style& estilo = contexto.style();
   const ui::Visuals& visuais = estilo.visuals;
   const ui::FontFace familia{estilo.font_of(ui::text_style::body, ui::FontId{}).family};
@@ -77,6 +78,8 @@ void desenhar_barra_procura(ui::Context& contexto, const ui::Area& documento, Pr
         ui::text_field_at(contexto, "procura", no_campo, largura_campo_pt, campo, procura.texto, "Procurar",
                           procura.focar);
     procura.focar = false;
+    mostrada.campo = ui::Area{no_campo, ImVec2(no_campo.x + largura_campo_pt, no_campo.y + altura_campo)};
+    mostrada.com_teclado = resposta.has_keyboard;
     if (resposta.changed) vista.find(procura.texto, procura.exata);
     vista.find_step(resposta.entered - resposta.shift_entered);
     // The document was drawn before the bar: build the frame again so the
@@ -93,6 +96,7 @@ void desenhar_barra_procura(ui::Context& contexto, const ui::Area& documento, Pr
       contexto.note_layout_changed();
     }
     const std::string contagem = contagem_de_procura(procura.texto, vista.find_status());
+    mostrada.contagem = contagem;
     if (!contagem.empty()) {
       const ImVec2 tamanho_contagem = ui::text_extent(rotulo, contagem);
       const ImVec2 no_fim = linha.place_right(ImVec2(largura_contagem_pt, tamanho_contagem.y));
@@ -100,4 +104,5 @@ void desenhar_barra_procura(ui::Context& contexto, const ui::Area& documento, Pr
                    contagem);
     }
   });
+  return mostrada;
 }

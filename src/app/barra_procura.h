@@ -3,6 +3,7 @@
 // steps through them.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "markdown/view/view.h"
@@ -20,10 +21,19 @@ struct Procura {
 // query of this frame.
 void teclas_de_procura(ui::Context& contexto, Procura& procura, markdown::View& vista);
 
+// What the bar showed, for screen readers: where its field is (nothing
+// while closed), the count beside it, and whether the field has the
+// keyboard.
+struct ProcuraMostrada {
+  std::optional<ui::Area> campo;
+  std::string contagem;
+  bool com_teclado = false;
+};
+
 // The bar over the top right of `documento`, left of its scroll bar, when
 // open. Enter and Shift+Enter in the field step through the matches.
-void desenhar_barra_procura(ui::Context& contexto, const ui::Area& documento, Procura& procura,
-                            markdown::View& vista);
+ProcuraMostrada desenhar_barra_procura(ui::Context& contexto, const ui::Area& documento, Procura& procura,
+                                       markdown::View& vista);
 
 // What the bar's count says: "3 de 17", "Sem resultados", nothing for an
 // empty query.

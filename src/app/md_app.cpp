@@ -114,7 +114,7 @@ void MdApp::update(ui::Context& gui) {
           desenhar_documento(gui, documento, conteudo, revisao, vista_markdown);
       });
     });
-    desenhar_barra_procura(gui, painel, procura, vista_markdown);
+    mostrado.procura = desenhar_barra_procura(gui, painel, procura, vista_markdown);
   });
 }
 

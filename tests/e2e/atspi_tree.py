@@ -9,7 +9,8 @@ frame, the document, the bar's labels and buttons; then presses the
 reload button through its action after the README changed on disk and waits
 for the counts label to be renamed, and again with F5 from the keyboard,
 which passes the bridge's key listeners on its way to the window; an F5
-that a listening client takes must not reload.
+that a listening client takes must not reload; Ctrl+F gives the focus to
+the find field, which reads the query and its count.
 
 The README beside the binary is a symbolic link to a file in another
 folder: the viewer watches its own folder, so a change to the file behind
@@ -60,7 +61,10 @@ def check_tree(pyatspi, application, readme_link):
     expect(frame.getRole() == pyatspi.ROLE_FRAME, f"the window is a {frame.getRoleName()}")
     expect(frame.name == TITLE, f"the frame is named {frame.name!r}")
 
-    document, bar = children(frame)
+    document, bar, find = children(frame)
+    expect((find.getRole(), find.name) == (pyatspi.ROLE_ENTRY, "Procurar"),
+           f"the find field is a {find.getRoleName()} named {find.name!r}")
+    expect(not find.getState().contains(pyatspi.STATE_SHOWING), "the find field shows while the bar is closed")
     expect(document.getRole() == pyatspi.ROLE_DOCUMENT_FRAME, f"the document is a {document.getRoleName()}")
     states = document.getState()
     for state in (pyatspi.STATE_READ_ONLY, pyatspi.STATE_MANAGES_DESCENDANTS):
@@ -143,6 +147,34 @@ def check_reloads(pyatspi, parts, readme_target, viewer_pid):
     expect(counts.name == counts_line(THIRD_README), f"a key the listener took reloaded: {counts.name!r}")
 
 
+def check_find(pyatspi, frame, viewer_pid):
+    """Ctrl+F gives the find field the focus, and it reads what is typed
+    in it and the count beside it."""
+    find = frame.getChildAtIndex(2)
+    focused = []
+
+    def listener(event):
+        if event.detail1 == 1:
+            focused.append(event.source)
+
+    pyatspi.Registry.registerEventListener(listener, "object:state-changed:focused")
+    press_key(viewer_pid, "ctrl+f")
+
+    def heard():
+        serve_events()
+        return focused
+
+    wait_for("a focus event after Ctrl+F", heard, 10.0)
+    pyatspi.Registry.deregisterEventListener(listener, "object:state-changed:focused")
+    expect(focused[-1] == find, f"Ctrl+F focused {focused[-1].getRoleName()} {focused[-1].name!r}")
+    for letter in "mb":  # of "também", once in the README shown
+        press_key(viewer_pid, letter)
+    wait_for("the query in the find field", lambda: find.queryText().getText(0, -1) == "mb", 10.0)
+    wait_for("the count as the field's description", lambda: find.description == "1 de 1", 10.0)
+    press_key(viewer_pid, "Escape")
+    wait_for("the find field gone", lambda: not find.getState().contains(pyatspi.STATE_SHOWING), 10.0)
+
+
 def inside(folder):
     import pyatspi  # after the session exists: it connects when imported
 
@@ -168,6 +200,7 @@ def inside(folder):
         expect(activated == [TITLE], f"the windows said to be active are {activated}")
         parts = check_tree(pyatspi, application, root / "viewer" / "README.md")
         check_reloads(pyatspi, parts, root / "text" / "README.md", viewer.pid)
+        check_find(pyatspi, application.getChildAtIndex(0), viewer.pid)
         expect(viewer.poll() is None, f"the viewer ended with status {viewer.returncode}")
         print("atspi_tree: the tree, the reload action and the keys are as expected")
         return 0

@@ -57,7 +57,7 @@ TEST_F(Acessibilidade, TheRootIsTheApplicationWithTheWindowAsItsOneChild) {
   EXPECT_EQ(frame.papel(), ATK_ROLE_FRAME);
   EXPECT_EQ(frame.nome(), "Leitor de README - orvalen");
   EXPECT_EQ(atk_object_get_parent(frame.atk), raiz);
-  EXPECT_EQ(atk_object_get_n_accessible_children(frame.atk), 2);
+  EXPECT_EQ(atk_object_get_n_accessible_children(frame.atk), 3);  // the document, the bar, the find field
   // Made once, kept: a client asking twice gets the same object.
   const Objeto outra = Objeto(ATK_OBJECT(g_object_ref(raiz))).filho(0);
   EXPECT_EQ(outra.atk, frame.atk);
@@ -251,6 +251,40 @@ TEST_F(Acessibilidade, ThemeActionSwitchesThePaletteAsAClickDoesAndSaysWhichIsIn
   press(ImGuiKey_Space);
   EXPECT_TRUE(app->tema_escuro);
   EXPECT_EQ(descricoes, (std::vector<std::string>{"Tema claro", "Tema escuro"}));
+}
+
+bool focado(const Objeto& objeto) {
+  AtkStateSet* estados = atk_object_ref_state_set(objeto.atk);
+  const bool sim = atk_state_set_contains_state(estados, ATK_STATE_FOCUSED);
+  g_object_unref(estados);
+  return sim;
+}
+
+// Ctrl+F's field: an entry named for what it does, with the query as its
+// text and the count as its description, focused while it has the keyboard.
+TEST_F(Acessibilidade, TheFindFieldIsAnEntryFocusedWhileItHasTheKeyboard) {
+  open("um gato, dois gatos\n");
+  const Objeto campo = janela().filho(2);
+  EXPECT_EQ(campo.papel(), ATK_ROLE_ENTRY);
+  EXPECT_EQ(campo.nome(), "Procurar");
+  EXPECT_FALSE(mostrado(campo));
+  std::vector<std::string> descricoes;
+  g_signal_connect(campo.atk, "property-change", G_CALLBACK(ao_mudar_descricao), &descricoes);
+  press(ImGuiKey_F, ImGuiMod_Ctrl);
+  h.type("gato");
+  frame();
+  frame();
+  EXPECT_TRUE(mostrado(campo));
+  EXPECT_TRUE(focado(campo));
+  gchar* texto = atk_text_get_text(ATK_TEXT(campo.atk), 0, -1);
+  EXPECT_STREQ(texto, "gato");
+  g_free(texto);
+  EXPECT_EQ(atk_text_get_character_count(ATK_TEXT(campo.atk)), 4);
+  ASSERT_FALSE(descricoes.empty());
+  EXPECT_EQ(descricoes.back(), "1 de 2");
+  press(ImGuiKey_Escape);
+  EXPECT_FALSE(mostrado(campo));
+  EXPECT_FALSE(focado(campo));
 }
 
 TEST_F(Acessibilidade, OnlyAWindowGetsATree) {
