@@ -90,8 +90,6 @@ std::size_t table_cells(const Document& doc) {
                                                 [](const Block& b) { return b.kind == BlockKind::table_cell; }));
 }
 
-// Short rows cost a few bytes each but cmark fills them to the header's
-// width: this input is about forty kilobytes and asks for 301,000 cells.
 // Text so dense with markup that cmark's tree would take some 150 bytes per
 // byte is parsed in slices within the budget: all of its text is still
 // there, in order, and a README of ordinary density is parsed whole (its
@@ -115,14 +113,36 @@ TEST(Limits, MarkupDenseTextIsParsedInSlicesAndKeepsAllItsText) {
   EXPECT_EQ(whole.slice(whole.links[0].destination), "https://example.org/fim");
 }
 
+// A wide header over one-cell rows: each row keeps its one cell, so the
+// rows cost what they write, and none is left out. cmark-gfm still ends
+// the table where the cells it would have padded pass its limit, and the
+// rows after it read as a paragraph, as they do in its own HTML.
+TEST(Limits, ShortRowsUnderAWideHeaderKeepOnlyTheirOwnCells) {
+  constexpr std::size_t columns = 5000;
+  const std::string md = repeat("| c ", columns) + "|\n" + repeat("|---", columns) + "|\n" + repeat("| x |\n", 5000);
+  const Document doc = parse(md);
+  ASSERT_TRUE(testing::well_formed(doc));
+  const Index table = testing::find(doc, BlockKind::table);
+  ASSERT_NE(table, no_index);
+  EXPECT_EQ(doc.blocks[table].dropped_rows, 0u);
+  std::size_t rows = 0;
+  for (Index i = table + 1; i < doc.blocks[table].end; i = doc.blocks[i].end) ++rows;
+  EXPECT_GT(rows, 100u);
+  EXPECT_EQ(table_cells(doc), columns + rows - 1) << "a body row holds more than its one cell";
+  const Index after = testing::find(doc, BlockKind::paragraph, doc.blocks[table].end);
+  ASSERT_NE(after, no_index) << "the rows past cmark's limit are gone";
+  EXPECT_EQ(testing::plain_text(doc, after).rfind("| x |", 0), 0u);
+}
+
 TEST(Limits, TableCellsStopAtTheBudget) {
   constexpr std::size_t columns = 1000;
   constexpr std::size_t body_rows = 300;
   static_assert((body_rows + 1) * columns > max_table_cells);
-  std::string md = repeat("|h", columns) + "|\n" + repeat("|-", columns) + "|\n" + repeat("|x\n", body_rows);
+  std::string md = repeat("|h", columns) + "|\n" + repeat("|-", columns) + "|\n" +
+                   repeat(repeat("|x", columns) + "|\n", body_rows);
   md += "\nSmall table after it:\n\n| a | b |\n|---|---|\n| 1 | 2 |\n| 3 | 4 |\n";
-  // cmark's tree for 300,000 padded cells needs some 70 MB, more than any
-  // budget: the table is parsed a few rows at a time.
+  // cmark's tree for 300,000 cells needs some 70 MB, more than any budget:
+  // the table is parsed a few rows at a time.
 
   const Document doc = parse(md);
   ASSERT_TRUE(testing::well_formed(doc));

@@ -188,8 +188,8 @@ TEST(Parse, ReadsTableAlignmentsAndTheHeaderRow) {
     if (doc.blocks[i].kind == BlockKind::table_cell) cells.push_back(plain_text(doc, i));
   }
   EXPECT_EQ(headers, (std::vector<bool>{true, false}));
-  // A short row is filled up to the header's width.
-  EXPECT_EQ(cells, (std::vector<std::string>{"l", "c", "r", "n", "1", "2", "", ""}));
+  // A short row keeps the cells it writes: the rest read as empty.
+  EXPECT_EQ(cells, (std::vector<std::string>{"l", "c", "r", "n", "1", "2"}));
 }
 
 TEST(Parse, KeepsFootnoteLabelsAsTheDefinitionWritesThem) {

@@ -133,11 +133,14 @@ TEST_F(Tabela, ATableCutShortSaysHowManyRowsItLeftOut) {
   md += "|\n";
   for (int c = 0; c < colunas; ++c) md += "|-";
   md += "|\n";
-  for (int r = 0; r < linhas; ++r) md += "|x\n";
+  for (int r = 0; r < linhas; ++r) {
+    for (int c = 0; c < colunas; ++c) md += "|x";
+    md += "|\n";
+  }
   md += "\n| a | b |\n|---|---|\n| 1 | 2 |\n\ndepois\n";
-  // cmark's tree for these padded cells needs some 70 MB, more than any
-  // budget gives: the table is parsed a few rows at a time and its parts
-  // joined into one table.
+  // cmark's tree for these cells needs some 70 MB, more than any budget
+  // gives: the table is parsed a few rows at a time and its parts joined
+  // into one table.
   h.resize(ImVec2(1024.0f, 4000.0f));
   open(md);
   const ui::TracedItem& primeira = item("md_text", "\u2026 mais 21 linhas n\u00E3o mostradas");

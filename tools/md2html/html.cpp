@@ -199,7 +199,14 @@ class Printer {
         out_ += "</table>";
         cr();
         break;
-      case BlockKind::table_row:
+      case BlockKind::table_row: {
+        // A short row's missing cells are written empty, as cmark-gfm's
+        // own HTML has them.
+        const Block& table = doc_.blocks[b.parent];
+        for (; column_ < table.alignments.end - table.alignments.begin; ++column_) {
+          open_cell(b.header, table);
+          out_ += b.header ? "</th>" : "</td>";
+        }
         cr();
         out_ += "</tr>";
         if (b.header) {
@@ -207,6 +214,7 @@ class Printer {
           out_ += "</thead>";
         }
         break;
+      }
       case BlockKind::table_cell:
         out_ += header_cell(b) ? "</th>" : "</td>";
         ++column_;
@@ -239,9 +247,14 @@ class Printer {
   bool header_cell(const Block& cell) const { return doc_.blocks[cell.parent].header; }
 
   void table_cell(const Block& b) {
+    open_cell(header_cell(b), doc_.blocks[doc_.blocks[b.parent].parent]);
+    runs(b);
+  }
+
+  // A cell's opening tag, with its column's alignment.
+  void open_cell(bool header, const Block& table) {
     cr();
-    out_ += header_cell(b) ? "<th" : "<td";
-    const Block& table = doc_.blocks[doc_.blocks[b.parent].parent];
+    out_ += header ? "<th" : "<td";
     const Index a = table.alignments.begin + column_;
     if (a < table.alignments.end) {
       switch (doc_.alignments[a]) {
@@ -252,7 +265,6 @@ class Printer {
       }
     }
     out_ += '>';
-    runs(b);
   }
 
   // The way back from a note to each reference, written once per note: at

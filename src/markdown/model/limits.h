@@ -13,13 +13,14 @@ namespace markdown {
 
 // [SECTION] Parser
 
-// A document keeps at most this many table cells. cmark fills every short
-// row up to the header's width (at most 524,288 padded cells per table), so a
-// few lines of pipes can ask for millions of cells; in the model each one is
-// a block and a layout box. Two hundred thousand is far beyond any real
-// README's tables and keeps the model within a few tens of megabytes. Rows
-// that would exceed it are left out (counted in Document::dropped_table_rows),
-// and a table whose header row alone does not fit is left out whole.
+// A document keeps at most this many table cells. A short row keeps only
+// the cells it writes (our cmark-gfm is patched not to pad it to the
+// header's width), but a few kilobytes of pipes still write hundreds of
+// thousands of cells; in the model each one is a block and a layout box.
+// Two hundred thousand is far beyond any real README's tables and keeps the
+// model within a few tens of megabytes. Rows that would exceed it are left
+// out (counted in Document::dropped_table_rows), and a table whose header
+// row alone does not fit is left out whole.
 inline constexpr std::size_t max_table_cells = 200000;
 
 // Offsets into Document::text are 32 bits wide, and the text can grow past
