@@ -275,16 +275,19 @@ TEST(Soak, ASaveStormEvery5MsFor10Seconds) {
   lines.seekg(static_cast<std::streamoff>(log_before));
   std::string kind;
   long long wall = 0, cpu = 0, last_cpu = -1;
-  double longest_ms = 0.0;
-  int turns = 0;
+  std::vector<double> turns_ms;
   while (lines >> kind >> wall >> cpu) {
     if (kind != "w") continue;
-    if (last_cpu >= 0) longest_ms = std::max(longest_ms, static_cast<double>(cpu - last_cpu) / 1e6), ++turns;
+    if (last_cpu >= 0) turns_ms.push_back(static_cast<double>(cpu - last_cpu) / 1e6);
     last_cpu = cpu;
   }
-  std::printf("storm: %d writes in 10 s; the viewer read the file %.1f times; %d turns of its loop, the longest "
-              "%.1f ms of GUI-thread CPU; the last text settled %s after the last write\n",
-              writes, reads, turns, longest_ms, shown_ms ? (std::to_string(static_cast<int>(*shown_ms)) + " ms").c_str() : "not");
+  std::sort(turns_ms.begin(), turns_ms.end());
+  const double longest_ms = turns_ms.empty() ? 0.0 : turns_ms.back();
+  const auto over_budget = std::count_if(turns_ms.begin(), turns_ms.end(), [](double ms) { return ms > 1000.0 / 60; });
+  std::printf("storm: %d writes in 10 s; the viewer read the file %.1f times; %zu turns of its loop, the longest "
+              "%.1f ms of GUI-thread CPU, %td over 16.7 ms; the last text showed %s after the last write\n",
+              writes, reads, turns_ms.size(), longest_ms, over_budget,
+              shown_ms ? (std::to_string(static_cast<int>(*shown_ms)) + " ms").c_str() : "not");
   server.close(*window);
   ASSERT_TRUE(program.wait_exit());
 }
