@@ -152,10 +152,6 @@ class GatedReader {
     file.bytes = encode_png(2, 2, gradient_rgba(2, 2));
     return file;
   }
-  bool wait_for_reads(std::size_t count) {
-    std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, std::chrono::seconds(30), [&] { return order_.size() >= count; });
-  }
   void open(std::size_t together) {
     std::lock_guard lock(mutex_);
     open_ = true;
@@ -181,8 +177,9 @@ TEST_F(ImageBudgetTest, ImagesOnScreenAreLoadedBeforeThoseOffScreen) {
   // Every thread busy with an image off screen...
   std::vector<std::string> holds;
   for (int i = 0; i < markdown::image_worker_count; ++i) holds.push_back("hold" + std::to_string(i) + ".png");
-  frame(loader, {}, holds);
-  ASSERT_TRUE(reader->wait_for_reads(holds.size()));
+  // A frame looks for files for a few milliseconds only: on a loaded
+  // machine it may take more than one to find them all.
+  ASSERT_TRUE(frames_until(loader, {}, [&] { return reader->order().size() >= holds.size(); }, holds));
   // ...while more wait off screen, and one is drawn.
   std::vector<std::string> off_screen;
   for (int i = 0; i < 6; ++i) off_screen.push_back("off" + std::to_string(i) + ".png");
