@@ -134,6 +134,20 @@ TEST_F(Acessibilidade, BlocksInViewAreShowingWhereTheyAreDrawnAndFollowTheScroll
   for (int linha = 0; linha < 2; ++linha)
     for (int coluna = 0; coluna < 2; ++coluna)
       EXPECT_TRUE(mostrado(tabela.filho(linha).filho(coluna))) << "cell " << linha << ", " << coluna;
+  // Each cell across its column, holding its words: a magnifier follows it.
+  gint xa = 0, xb = 0, ya = 0, largura_a = 0, largura_b = 0, altura_a = 0;
+  atk_component_get_extents(ATK_COMPONENT(tabela.filho(1).filho(0).atk), &xa, &ya, &largura_a, &altura_a,
+                            ATK_XY_WINDOW);
+  atk_component_get_extents(ATK_COMPONENT(tabela.filho(1).filho(1).atk), &xb, &ya, &largura_b, &altura_a,
+                            ATK_XY_WINDOW);
+  const auto px = [](float pt) { return static_cast<gint>(std::lround(pt * lugar.px_per_pt)); };
+  const ui::TracedItem& a = item("md_text", "a");
+  const ui::TracedItem& b = item("md_text", "b");
+  EXPECT_LE(xa, px(a.min.x));
+  EXPECT_GE(xa + largura_a, px(a.max.x));
+  EXPECT_LE(xa + largura_a, xb + 1) << "the first cell reaches into the second";
+  EXPECT_LE(xb, px(b.min.x));
+  EXPECT_GE(xb + largura_b, px(b.max.x));
   gint x = 0, y = 0, largura = 0, altura = 0;
   atk_component_get_extents(ATK_COMPONENT(topo.atk), &x, &y, &largura, &altura, ATK_XY_WINDOW);
   const ui::TracedItem& titulo = item("md_text", "Topo");

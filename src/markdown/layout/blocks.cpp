@@ -24,6 +24,7 @@ LaidUnit BlockLayouter::run(const Unit& unit, const TableGrid* grid) {
   const Span blocks = blocks_of(doc_, unit);
   blocks_begin_ = blocks.begin;
   out_.tops.resize(blocks.end - blocks.begin);
+  out_.cell_spans.clear();
   // About an op for each inline run: growing a paragraph of 20,000 images
   // by doubling wrote twice its ops to fresh memory.
   std::size_t runs = 0;

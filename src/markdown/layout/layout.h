@@ -130,6 +130,11 @@ struct LaidUnit {
   // blocks_of): block first + k at [k]. A nested block's space above it is
   // counted in.
   std::vector<float> tops;
+  // Where each table cell the unit holds stands across, from the area's
+  // left: block first + k at [k], left in x and right in y; (0, 0) for a
+  // cell cut off at the area's right edge. Empty when the unit holds no
+  // cells: its blocks span the area.
+  std::vector<ImVec2> cell_spans;
 };
 
 // Strings made during layout (list numbers, alert titles) and shaped

@@ -103,7 +103,8 @@ void LazyLayout::invalidate(float width, const LayoutStyle& style, bool keep_hei
 namespace {
 
 std::size_t footprint(const LaidUnit& b) {
-  return b.ops.capacity() * sizeof(Op) + (b.reach.capacity() + b.tops.capacity()) * sizeof(float);
+  return b.ops.capacity() * sizeof(Op) + (b.reach.capacity() + b.tops.capacity()) * sizeof(float) +
+         b.cell_spans.capacity() * sizeof(ImVec2);
 }
 
 }  // namespace

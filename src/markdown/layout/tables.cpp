@@ -105,6 +105,9 @@ void BlockLayouter::lay_out_table(Index table, Span blocks, Index rows_before, b
     for (Index cell_block = i + 1; cell_block < row_end && c < grid.column_width.size();
          cell_block = doc_.blocks[cell_block].end, ++c) {
       if (cx + table_cell_padding_pt / 2 >= clip_right) break;
+      if (out_.cell_spans.empty()) out_.cell_spans.assign(out_.tops.size(), ImVec2(0.0f, 0.0f));
+      out_.cell_spans[cell_block - blocks_begin_] =
+          ImVec2(cx, std::min(cx + grid.column_width[c] + table_cell_padding_pt, clip_right));
       const Cell cell = lay_out_cell(cell_block);
       const Align align =
           t.alignments.begin + c < t.alignments.end ? doc_.alignments[t.alignments.begin + c] : Align::none;

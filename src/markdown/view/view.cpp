@@ -45,7 +45,14 @@ std::optional<View::Box> View::drawn_box(Index b) {
     }
   const float shown_top = std::max(top, band_top), shown_bottom = std::min(bottom, band_bottom);
   if (shown_top >= shown_bottom) return std::nullopt;
-  return Box{{drawn_.origin.x, drawn_.origin.y + shown_top}, {drawn_.origin.x + width_, drawn_.origin.y + shown_bottom}};
+  // A cell spans its column; one past the area's right edge shows nothing.
+  ImVec2 across(0.0f, width_);
+  if (!unit.cell_spans.empty() && doc_.blocks[b].kind == BlockKind::table_cell) {
+    across = unit.cell_spans[b - blocks.begin];
+    if (across.y <= across.x) return std::nullopt;
+  }
+  return Box{{drawn_.origin.x + across.x, drawn_.origin.y + shown_top},
+             {drawn_.origin.x + across.y, drawn_.origin.y + shown_bottom}};
 }
 
 void View::adopt(ui::Context& ctx, Parsed parsed, std::uint64_t revision) {

@@ -133,8 +133,9 @@ class View {
     ImVec2 min, max;
   };
   // Where the last frame drew block b, within the area's band: across the
-  // area, from the block's top to where the next block below it starts;
-  // nothing when none of it was in view or its unit is not laid out.
+  // area (a table cell: across its column), from the block's top to where
+  // the next block below it starts; nothing when none of it was in view or
+  // its unit is not laid out.
   std::optional<Box> drawn_box(Index b);
   // Looks at the document's image files again, as a new document does: a
   // file changed since is loaded anew. For a reload that found the text
