@@ -293,15 +293,19 @@ void tell_focus_again(TreeContext& tree, AtkObject* window) {
 }
 
 void announce_changes(TreeContext& tree) {
-  // Held while told of: a client's handler may drop an object or make one.
-  std::vector<AtkObject*> made(tree.made.begin(), tree.made.end());
-  for (AtkObject* object : made) g_object_ref(object);
-  for (AtkObject* object : made) {
+  // The ones that changed are found first and held while told of: a
+  // client's handler may drop an object or make one. Most frames change
+  // none, and then nothing is held.
+  std::vector<std::pair<AtkObject*, bool>> changed;
+  for (AtkObject* object : tree.made) {
     Peer& peer = peer_of(object);
     const bool showing = peer.node->box().has_value();
-    if (showing != std::exchange(peer.showing, showing)) atk_object_notify_state_change(object, ATK_STATE_SHOWING, showing);
+    if (showing != std::exchange(peer.showing, showing)) changed.emplace_back(ATK_OBJECT(g_object_ref(object)), showing);
   }
-  for (AtkObject* object : made) g_object_unref(object);
+  for (const auto& [object, showing] : changed) {
+    atk_object_notify_state_change(object, ATK_STATE_SHOWING, showing);
+    g_object_unref(object);
+  }
   // Notifying may run clients' handlers; a copy stays valid whatever they make.
   const std::vector<AtkObject*> live = tree.live;
   for (AtkObject* object : live) {

@@ -18,7 +18,7 @@ import sys
 import tempfile
 
 from atspi_session import (Failure, children, expect, find_application, press_key, run_in_session, script_main,
-                           serve_events, serve_events_for, wait_for)
+                           serve_events_for, wait_for, wait_to_hear)
 
 README = """# T\u00edtulo *um*
 
@@ -206,11 +206,7 @@ def check_focus(pyatspi, viewer_pid, opened):
     for key, count in (("Tab", 1), ("Tab", 2)):
         press_key(viewer_pid, key)
 
-        def heard():
-            serve_events()
-            return len(focused) >= count
-
-        wait_for(f"a focus event after Tab number {count}", heard, 10.0)
+        wait_to_hear(f"a focus event after Tab number {count}", lambda: len(focused) >= count)
         if count == 1:
             press_key(viewer_pid, "Return")
             wait_for("the link handed to the browser", lambda: opened.exists() and opened.read_text(), 10.0)
@@ -256,11 +252,7 @@ def check_caret(pyatspi, viewer_pid):
             start = len(heard)
             press_key(viewer_pid, key)
 
-            def told():
-                serve_events()
-                return len(heard) - start >= len(wanted)
-
-            wait_for(f"what {key} did", told, 10.0)
+            wait_to_hear(f"what {key} did", lambda: len(heard) - start >= len(wanted))
             serve_events_for(0.2)
             expect(heard[start:] == wanted, f"{key}: heard {heard[start:]}, wanted {wanted}")
     finally:
@@ -274,11 +266,8 @@ def check_reload(pyatspi, frame, document, readme):
     pyatspi.Registry.registerEventListener(loaded.append, "document:load-complete")
     readme.write_text(RELOADED, encoding="utf-8")  # the viewer watches its README
 
-    def reloaded():
-        serve_events()
-        return any(event.source.name == "README.md" for event in loaded)
-
-    wait_for("load-complete from the new document", reloaded, 10.0)
+    wait_to_hear("load-complete from the new document",
+                 lambda: any(event.source.name == "README.md" for event in loaded))
     pyatspi.Registry.deregisterEventListener(loaded.append, "document:load-complete")
     expect(document.getState().contains(pyatspi.STATE_DEFUNCT), "the old document is not defunct")
     new = children(frame)[0]

@@ -111,6 +111,15 @@ def serve_events():
         pass
 
 
+def wait_to_hear(what, heard, timeout_s=10.0):
+    """Serves this client's events until `heard()` holds, as wait_for."""
+    def served():
+        serve_events()
+        return heard()
+
+    return wait_for(what, served, timeout_s)
+
+
 def serve_events_for(seconds):
     end = time.monotonic() + seconds
     while time.monotonic() < end:

@@ -24,7 +24,7 @@ import tempfile
 import time
 
 from atspi_session import (TITLE, Failure, children, expect, find_application, press_key, run_in_session, script_main,
-                           serve_events, serve_events_for, wait_for)
+                           serve_events_for, wait_for, wait_to_hear)
 
 PATIENCE_S = 30.0
 FIRST_README = "# Teste\n\nUm README só destes testes.\n"
@@ -107,11 +107,7 @@ def expect_reload(pyatspi, counts, readme_target, before, after, reload):
     expect(counts.name == counts_line(before), f"the counts changed before the reload: {counts.name!r}")
     reload()
 
-    def renamed_to_new_counts():
-        serve_events()
-        return counts_line(after) in renamed
-
-    wait_for(f"name-changed event with the counts of {after!r}", renamed_to_new_counts, 10.0)
+    wait_to_hear(f"name-changed event with the counts of {after!r}", lambda: counts_line(after) in renamed)
     expect(counts.name == counts_line(after), f"the counts label reads {counts.name!r}")
     pyatspi.Registry.deregisterEventListener(listener, "object:property-change:accessible-name")
 
@@ -160,11 +156,7 @@ def check_find(pyatspi, frame, viewer_pid):
     pyatspi.Registry.registerEventListener(listener, "object:state-changed:focused")
     press_key(viewer_pid, "ctrl+f")
 
-    def heard():
-        serve_events()
-        return focused
-
-    wait_for("a focus event after Ctrl+F", heard, 10.0)
+    wait_to_hear("a focus event after Ctrl+F", lambda: focused)
     pyatspi.Registry.deregisterEventListener(listener, "object:state-changed:focused")
     expect(focused[-1] == find, f"Ctrl+F focused {focused[-1].getRoleName()} {focused[-1].name!r}")
     for letter in "mb":  # of "também", once in the README shown
@@ -191,11 +183,7 @@ def inside(folder):
         application = find_application(pyatspi, "orvalen", PATIENCE_S)
         expect(application, "no application named orvalen on the accessibility bus")
 
-        def heard_activation():
-            serve_events()
-            return activated
-
-        wait_for("window:activate from the viewer", heard_activation, 10.0)
+        wait_to_hear("window:activate from the viewer", lambda: activated)
         pyatspi.Registry.deregisterEventListener(listen, "window:activate")
         expect(activated == [TITLE], f"the windows said to be active are {activated}")
         parts = check_tree(pyatspi, application, root / "viewer" / "README.md")

@@ -111,12 +111,14 @@ void ao_mudar_estado(AtkObject*, gchar* estado, gboolean ligado, gpointer mudanc
   if (std::string(estado) == "showing") static_cast<std::vector<bool>*>(mudancas)->push_back(ligado);
 }
 
-bool mostrado(const Objeto& objeto) {
+bool tem_estado(const Objeto& objeto, AtkStateType estado) {
   AtkStateSet* estados = atk_object_ref_state_set(objeto.atk);
-  const bool sim = atk_state_set_contains_state(estados, ATK_STATE_SHOWING);
+  const bool sim = atk_state_set_contains_state(estados, estado);
   g_object_unref(estados);
   return sim;
 }
+bool mostrado(const Objeto& objeto) { return tem_estado(objeto, ATK_STATE_SHOWING); }
+bool focado(const Objeto& objeto) { return tem_estado(objeto, ATK_STATE_FOCUSED); }
 
 TEST_F(Acessibilidade, BlocksInViewAreShowingWhereTheyAreDrawnAndFollowTheScroll) {
   std::string readme = "# Topo\n\n| um | dois |\n|---|---|\n| a | b |\n\n";
@@ -265,13 +267,6 @@ TEST_F(Acessibilidade, ThemeActionSwitchesThePaletteAsAClickDoesAndSaysWhichIsIn
   press(ImGuiKey_Space);
   EXPECT_TRUE(app->tema_escuro);
   EXPECT_EQ(descricoes, (std::vector<std::string>{"Tema claro", "Tema escuro"}));
-}
-
-bool focado(const Objeto& objeto) {
-  AtkStateSet* estados = atk_object_ref_state_set(objeto.atk);
-  const bool sim = atk_state_set_contains_state(estados, ATK_STATE_FOCUSED);
-  g_object_unref(estados);
-  return sim;
 }
 
 // Ctrl+F's field: an entry named for what it does, with the query as its
