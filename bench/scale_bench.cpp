@@ -210,69 +210,147 @@ class Timed {
 
 double max_of(const std::vector<double>& v) { return v.empty() ? 0.0 : *std::max_element(v.begin(), v.end()); }
 
+// The 99th percentile: the turn that only one in a hundred passes.
+double p99_of(std::vector<double> v) {
+  if (v.empty()) return 0.0;
+  std::sort(v.begin(), v.end());
+  return v[std::min(v.size() - 1, v.size() * 99 / 100)];
+}
+
+// What 60 Hz allows one turn of the loop.
+constexpr double frame_budget_ms = 1000.0 / 60.0;
+
+// The GUI-thread CPU of each turn of the loop while a reader did one thing.
+struct Situation {
+  std::string name;
+  std::vector<double> turns_ms;
+};
+
 struct Figures {
   double shown_ms = 0.0;  // the document on screen, from exec
   double scroll_median_ms = 0.0;
-  double scroll_longest_ms = 0.0;
   double reload_ms = 0.0;
-  double reload_longest_ms = 0.0;
-  double resize_longest_ms = 0.0;
   double peak_rss_mb = 0.0;
+  std::vector<Situation> situations;
 };
 
-void scroll(e2e::XServer& server, Timed& run, Figures& f) {
-  const int x = 500, y = 300;
-  server.move_pointer(run.window(), x, y);
-  run.settled_at_ms();
+// Runs `act`, waits until the viewer is idle again and keeps every turn
+// of the loop meanwhile under `name`; returns the turns drawn.
+std::vector<double> situation(Timed& run, Figures& f, const std::string& name, const std::function<void()>& act) {
   const std::size_t from = run.frames().size();
+  act();
+  run.settled_at_ms();
+  const auto same = std::ranges::find(f.situations, name, &Situation::name);
+  std::vector<double>& turns = same != f.situations.end() ? same->turns_ms : f.situations.emplace_back(name).turns_ms;
+  const auto these = run.frame_cpu_since(from, false);
+  turns.insert(turns.end(), these.begin(), these.end());
+  return run.frame_cpu_since(from, true);
+}
+
+constexpr int pointer_x = 500, pointer_y = 300;
+
+void wheel(e2e::XServer& server, Timed& run) {
   for (int i = 0; i < wheel_clicks; ++i) {
-    server.mouse_button(run.window(), x, y, true, 5);
-    server.mouse_button(run.window(), x, y, false, 5);
+    server.mouse_button(run.window(), pointer_x, pointer_y, true, 5);
+    server.mouse_button(run.window(), pointer_x, pointer_y, false, 5);
     std::this_thread::sleep_for(30ms);
   }
-  run.settled_at_ms();
-  // Frames that moved nothing (the wheel past the end, the pause after it)
-  // are not drawn, and cost a fraction of one that scrolls.
-  const auto cpu = run.frame_cpu_since(from, true);
-  f.scroll_median_ms = median(cpu);
-  f.scroll_longest_ms = max_of(cpu);
 }
 
 // A changed first line, so the top of the document shows the change; the
 // median of a few reloads, each of a text changed again, as single ones
-// vary by a third on a busy machine.
+// vary by a third on a busy machine. Then the same changes seen by the
+// watcher alone.
 void reload(e2e::XServer& server, Timed& run, const std::string& text, Figures& f) {
   std::vector<double> ms;
-  for (int time = 1; time <= reload_runs; ++time) {
-    run.write_readme("# Revis\u00E3o " + std::to_string(time) + "\n\n" + text);
-    server.focus(run.window());
-    const std::size_t from = run.frames().size();
-    const double pressed = now_ms();
-    server.press_key(run.window(), "F5");
-    ms.push_back(run.settled_at_ms() - pressed);
-    f.reload_longest_ms = std::max(f.reload_longest_ms, max_of(run.frame_cpu_since(from, false)));
-  }
+  int time = 0;
+  for (int r = 0; r < reload_runs; ++r)
+    situation(run, f, "reload (F5)", [&] {
+      run.write_readme("# Revis\u00E3o " + std::to_string(++time) + "\n\n" + text);
+      server.focus(run.window());
+      const double pressed = now_ms();
+      server.press_key(run.window(), "F5");
+      ms.push_back(run.settled_at_ms() - pressed);
+    });
   f.reload_ms = median(ms);
+  for (int r = 0; r < 2; ++r)
+    situation(run, f, "reload (watched)",
+              [&] { run.write_readme("# Revis\u00E3o " + std::to_string(++time) + "\n\n" + text); });
 }
 
-void resize(e2e::XServer& server, Timed& run, Figures& f) {
-  const std::size_t from = run.frames().size();
-  server.resize(run.window(), {800, 560});
-  run.settled_at_ms();
-  server.resize(run.window(), {1024, 680});
-  run.settled_at_ms();
-  f.resize_longest_ms = max_of(run.frame_cpu_since(from, false));
+// A word found thousands of times in the generated READMEs, and a few in
+// the others.
+constexpr const char* query = "the";
+
+void type_text(e2e::XServer& server, Timed& run, const std::string& text) {
+  for (const char c : text) server.press_key(run.window(), std::string(1, c));
 }
 
-// The whole course on one document: start, reload, scroll, resize.
+// The whole course on one document, as a reader goes through it: start,
+// reloads, scrolling every way, resize, zoom, theme, find, select all and
+// copy, jumps.
 Figures measure(e2e::XServer& server, const std::string& text) {
   Figures f;
   Timed run(server, viewer_binary(), &text);
   if (!run.ok()) return f;
   f.shown_ms = run.settled_at_ms() - run.started_ms();
+  {
+    // The first turn is the program's start, timed as the first frame.
+    const auto start = run.frame_cpu_since(1, false);
+    f.situations.push_back({"start and arrival", start});
+  }
+  server.move_pointer(run.window(), pointer_x, pointer_y);
   reload(server, run, text, f);
-  scroll(server, run, f);
-  resize(server, run, f);
+  f.scroll_median_ms = median(situation(run, f, "wheel", [&] { wheel(server, run); }));
+  situation(run, f, "keys", [&] {
+    for (const char* key : {"Next", "Next", "Next", "Down", "Down", "Prior", "End", "Home", "ctrl+End", "ctrl+Home"})
+      server.press_key(run.window(), key);
+  });
+  situation(run, f, "scroll bar drag", [&] {
+    const int x = 1024 - 4;
+    server.mouse_button(run.window(), x, 4, true);
+    for (int y = 20; y <= 600; y += 20) {
+      server.move_pointer(run.window(), x, y);
+      std::this_thread::sleep_for(15ms);
+    }
+    server.mouse_button(run.window(), x, 600, false);
+    server.move_pointer(run.window(), pointer_x, pointer_y);
+  });
+  situation(run, f, "resize", [&] {
+    server.resize(run.window(), {800, 560});
+    run.settled_at_ms();
+    server.resize(run.window(), {1024, 680});
+  });
+  situation(run, f, "zoom", [&] {
+    for (const char* key : {"ctrl+equal", "ctrl+equal", "ctrl+minus", "ctrl+0"}) {
+      server.press_key(run.window(), key);
+      std::this_thread::sleep_for(100ms);
+    }
+  });
+  situation(run, f, "theme", [&] {
+    for (int i = 0; i < 2; ++i) {
+      server.click(run.window(), 1024 - 16, 680 - 21);
+      std::this_thread::sleep_for(200ms);
+    }
+    server.move_pointer(run.window(), pointer_x, pointer_y);
+  });
+  situation(run, f, "find: typing", [&] {
+    server.press_key(run.window(), "ctrl+f");
+    type_text(server, run, query);
+  });
+  situation(run, f, "find: stepping", [&] {
+    for (const char* key : {"Return", "Return", "Return", "shift+Return", "F3"}) server.press_key(run.window(), key);
+  });
+  situation(run, f, "find: closing", [&] { server.press_key(run.window(), "Escape"); });
+  situation(run, f, "select all, copy", [&] {
+    server.press_key(run.window(), "ctrl+a");
+    server.press_key(run.window(), "ctrl+c");
+    server.click(run.window(), pointer_x, pointer_y);
+  });
+  situation(run, f, "jumps", [&] {
+    for (const char* key : {"ctrl+Home", "h", "h", "h", "l", "t", "alt+Left", "alt+Left"})
+      server.press_key(run.window(), key);
+  });
   f.peak_rss_mb = static_cast<double>(run.program().peak_rss_bytes().value_or(0)) / (1 << 20);
   return f;
 }
@@ -354,25 +432,56 @@ double first_page_scroll_ms(e2e::XServer& server, const std::string& text) {
   Timed run(server, viewer_binary(), &page);
   if (!run.ok()) return 0.0;
   run.settled_at_ms();
-  scroll(server, run, f);
-  return f.scroll_median_ms;
+  server.move_pointer(run.window(), pointer_x, pointer_y);
+  return median(situation(run, f, "wheel", [&] { wheel(server, run); }));
+}
+
+// Each situation's turns of the loop: how many, the longest, the 99th
+// percentile; and which of them pass the 60 Hz budget.
+std::string print_situations(const Figures& f) {
+  std::printf("  loop turns (GUI-thread CPU)        turns  longest      p99\n");
+  std::string over;
+  for (const Situation& s : f.situations) {
+    const double longest = max_of(s.turns_ms);
+    std::printf("    %-30s %7zu %8.1f %8.1f ms%s\n", s.name.c_str(), s.turns_ms.size(), longest, p99_of(s.turns_ms),
+                longest > frame_budget_ms ? "  over budget" : "");
+    if (longest > frame_budget_ms) {
+      char figure[96];
+      std::snprintf(figure, sizeof figure, "%s%s %.1f ms", over.empty() ? "" : ", ", s.name.c_str(), longest);
+      over += figure;
+    }
+  }
+  return over;
 }
 
 TEST(Scale, Documents) {
   e2e::XServer server;
   ASSERT_TRUE(server.ok());
   std::printf("viewer: %s\n", viewer_binary().c_str());
-  const double bare_ms = median_first_frame(server, BARE_WINDOW, nullptr);
+  // BENCH_TURNS_ONLY=1 times the loop's turns alone, leaving out the
+  // medians of starts and the references they are set against.
+  const bool turns_only = std::getenv("BENCH_TURNS_ONLY") != nullptr;
+  const double bare_ms = turns_only ? 0.0 : median_first_frame(server, BARE_WINDOW, nullptr);
   std::printf("bare GLFW window: first frame %.1f ms (median of %d)\n\n", bare_ms, start_runs);
 
   const char* only = std::getenv("BENCH_ONLY");
   double base_rss_mb = 0.0;
+  std::vector<std::string> summary;
   for (const scale::Document& doc : scale::documents()) {
     const bool base = base_rss_mb == 0.0;  // the 3-line README comes first
     if (!base && only && doc.name.find(only) == std::string::npos) continue;
     const double input_mb = static_cast<double>(doc.text.size()) / (1 << 20);
     const Figures f = measure(server, doc.text);
     if (base) base_rss_mb = f.peak_rss_mb;
+    std::printf("%s (%.2f MB)\n", doc.name.c_str(), input_mb);
+    const std::string over = print_situations(f);
+    std::string verdict = doc.name + ": " + (over.empty() ? "every turn within 16.7 ms" : "over 16.7 ms: " + over);
+    if (turns_only) {
+      summary.push_back(verdict);
+      std::printf("\n");
+      std::fflush(stdout);
+      continue;
+    }
     // A first frame is short and noisy, large document or not: the median
     // of a few, against a bare window timed in the same turns.
     const char* before = std::getenv("BENCH_BEFORE");
@@ -383,35 +492,39 @@ TEST(Scale, Documents) {
     const double turn_bare_ms = firsts[1];
     const double page_ms = first_page_scroll_ms(server, doc.text);
     const double bound_mb = base_rss_mb + 32.0 + 20.0 * input_mb;
-    std::printf("%s (%.2f MB)\n", doc.name.c_str(), input_mb);
     std::printf("  first frame       %8.1f ms  %5.2f x bare window (%.1f ms in the same turns)\n", first_ms,
                 first_ms / turn_bare_ms, turn_bare_ms);
+    if (doc.text.size() <= big_document_bytes)
+      verdict += first_ms <= 1.1 * turn_bare_ms ? "; first frame within 1.1 x bare window" : "; first frame over 1.1 x";
     if (before)
       std::printf("  before: first     %8.1f ms  %5.2f x bare window  this build %5.2f x before (%.1f ms)\n",
                   firsts[2], firsts[2] / turn_bare_ms, firsts[0] / firsts[2], firsts[0]);
     if (doc.text.size() >= big_document_bytes) {
       const Shown shown = median_shown(server, doc.text);
+      const double ratio = shown.viewer_ms / shown.cmark_ms;
       std::printf("  document shown    %8.1f ms after exec  %5.2f x bare cmark-gfm's parse from exec (%.1f ms, "
                   "the same turns)\n",
-                  shown.viewer_ms, shown.viewer_ms / shown.cmark_ms, shown.cmark_ms);
+                  shown.viewer_ms, ratio, shown.cmark_ms);
+      verdict += ratio <= 1.2 ? "; arrival within 1.2 x bare cmark-gfm" : "; arrival over 1.2 x bare cmark-gfm";
     } else {
       std::printf("  document shown    %8.1f ms after exec\n", f.shown_ms);
     }
-    std::printf("  scroll frame CPU  %8.2f ms median (longest %.1f)  %5.2f x its first 6 KB (%.2f ms)\n",
-                f.scroll_median_ms, f.scroll_longest_ms, page_ms > 0 ? f.scroll_median_ms / page_ms : 0.0, page_ms);
+    std::printf("  scroll frame CPU  %8.2f ms median  %5.2f x its first 6 KB (%.2f ms)\n", f.scroll_median_ms,
+                page_ms > 0 ? f.scroll_median_ms / page_ms : 0.0, page_ms);
     const std::string changed = "# Revis\u00E3o 1\n\n" + doc.text;
     const double cmark_ms = bare_cmark_ms(changed);
     const double process_ms = median_bare_cmark_process_ms(server, changed);
-    std::printf("  reload (F5)       %8.1f ms to the new text on screen  %5.2f x bare cmark-gfm (%.1f ms)"
-                "  longest frame %.1f ms\n",
-                f.reload_ms, f.reload_ms / cmark_ms, cmark_ms, f.reload_longest_ms);
+    std::printf("  reload (F5)       %8.1f ms to the new text on screen  %5.2f x bare cmark-gfm (%.1f ms)\n",
+                f.reload_ms, f.reload_ms / cmark_ms, cmark_ms);
     std::printf("                    %5.2f x bare cmark-gfm reading, parsing and rendering it from exec (%.1f ms)\n",
                 f.reload_ms / process_ms, process_ms);
-    std::printf("  resize            %8.1f ms longest frame\n", f.resize_longest_ms);
     std::printf("  peak RSS          %8.1f MB  bound %.1f MB  %5.2f x bound\n\n", f.peak_rss_mb, bound_mb,
                 f.peak_rss_mb / bound_mb);
+    summary.push_back(verdict);
     std::fflush(stdout);
   }
+  std::printf("summary (60 Hz budget: 16.7 ms a turn)\n");
+  for (const std::string& line : summary) std::printf("  %s\n", line.c_str());
 }
 
 }  // namespace

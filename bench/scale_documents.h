@@ -95,6 +95,16 @@ inline std::string wide_table(int columns, int rows) {
   return text;
 }
 
+// One paragraph on one line, as text pasted from a word processor comes.
+inline std::string one_paragraph(std::size_t bytes) {
+  static constexpr std::string_view words[] = {"the", "paragraph", "goes", "on", "*and*", "on", "without",
+                                               "a", "break", "of", "**any**", "kind", "cora\u00E7\u00E3o"};
+  std::mt19937 random(11);
+  std::string text = "# Par\u00E1grafo\n\n";
+  while (text.size() < bytes) text += std::string(words[random() % std::size(words)]) + " ";
+  return text + "\n";
+}
+
 inline std::string comment_openers(std::size_t count) { return "a" + repeat("<!--", count); }
 
 struct Document {
@@ -110,6 +120,7 @@ inline std::vector<Document> documents() {
       {"8.6 MB in one code block", one_code_block(8'600'000)},
       {"160,000-item task list", task_list(160'000)},
       {"10,000-column table", wide_table(10'000, 10)},
+      {"4 MB in one paragraph", one_paragraph(4'000'000)},
       {"1.5 million <!-- after a letter", comment_openers(1'500'000)},
   };
 }
