@@ -152,6 +152,7 @@ void Context::frame(const std::function<void()>& build, const std::function<void
   // Two rebuilds settle everything the program lays out; a third guards
   // against a layout that would never settle.
   constexpr int max_passes = 3;
+  frame_began_ = std::chrono::steady_clock::now();
   for (int pass = 0; pass < max_passes; ++pass) {
     rebuilding_ = pass > 0;
     const std::uint64_t generation = style_generation();

@@ -6,6 +6,7 @@
 #include <imgui.h>
 
 #include <cfloat>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -139,6 +140,9 @@ class Context {
   // better taken in the first pass only, or each pass may have more to
   // lay out.
   bool rebuilding() const { return rebuilding_; }
+  // When the frame's first pass began: work spread over frames measures
+  // what is left of this one from here, whatever pass it runs in.
+  std::chrono::steady_clock::time_point frame_began() const { return frame_began_; }
   // A panel found its size differs from the one it was laid out with.
   void note_layout_changed() { layout_changed_ = true; }
 
@@ -181,6 +185,7 @@ class Context {
   std::uint64_t fonts_generation_ = 0;
   bool layout_changed_ = false;
   bool rebuilding_ = false;
+  std::chrono::steady_clock::time_point frame_began_;
   bool cjk_wanted_ = false;
   text::ScriptSamples scripts_wanted_;
   bool scripts_pending_ = false;

@@ -38,12 +38,12 @@ LazyLayout::~LazyLayout() {
   if (retiring_.joinable()) retiring_.join();
 }
 
-void LazyLayout::reset(const Document& doc, LayoutPlan plan, Document before) {
+void LazyLayout::reset(const Document& doc, PreparedLayout prepared, Document before) {
   doc_ = &doc;
   if (retiring_.joinable()) retiring_.join();
-  std::vector<UnitState> old_units = std::exchange(units_, std::vector<UnitState>(plan.units.size()));
-  LayoutPlan old_plan = std::exchange(plan_, std::move(plan));
-  offsets_.assign(units_.size(), 0.0f);
+  std::vector<UnitLayoutState> old_units = std::exchange(units_, std::move(prepared.units));
+  LayoutPlan old_plan = std::exchange(plan_, std::move(prepared.plan));
+  std::vector<float> old_offsets = std::exchange(offsets_, std::move(prepared.offsets));
   grids_.clear();
   grids_measuring_ = 0;
   height_ = 0.0f;
@@ -54,8 +54,10 @@ void LazyLayout::reset(const Document& doc, LayoutPlan plan, Document before) {
   // Started last: its frees contend with this thread's first touches of
   // new memory.
   retiring_ = std::thread(
-      [units = std::move(old_units), gone = std::move(old_plan), document = std::move(before)]() mutable {
-        std::vector<UnitState>().swap(units);
+      [units = std::move(old_units), gone = std::move(old_plan), offsets = std::move(old_offsets),
+       document = std::move(before)]() mutable {
+        std::vector<UnitLayoutState>().swap(units);
+        std::vector<float>().swap(offsets);
         {
           const LayoutPlan freed_plan = std::move(gone);
           const Document freed_document = std::move(document);
@@ -83,7 +85,7 @@ void LazyLayout::invalidate(float width, const LayoutStyle& style, bool keep_hei
   gap_ = block_gap(style);
   pending_ = 0;
   for (std::size_t k = 0; k < units_.size(); ++k) {
-    UnitState& u = units_[k];
+    UnitLayoutState& u = units_[k];
     // Only an image's size changed: a unit that shows none stays as it is.
     if (keep_heights && !plan_.sketches[k].images) {
       pending_ += u.laid ? 0 : 1;
@@ -102,7 +104,9 @@ void LazyLayout::invalidate(float width, const LayoutStyle& style, bool keep_hei
 
 namespace {
 
-std::size_t footprint(const LaidUnit& b) {
+std::size_t footprint(const std::unique_ptr<UnitLayoutState::Laid>& laid) {
+  if (!laid) return 0;
+  const LaidUnit& b = laid->unit;
   return b.ops.capacity() * sizeof(Op) + (b.reach.capacity() + b.tops.capacity()) * sizeof(float) +
          b.cell_spans.capacity() * sizeof(ImVec2);
 }
@@ -110,11 +114,13 @@ std::size_t footprint(const LaidUnit& b) {
 }  // namespace
 
 void LazyLayout::lay_out(std::size_t k, bool whole_grid) {
-  UnitState& u = units_[k];
+  UnitLayoutState& u = units_[k];
   if (u.current && !(whole_grid && u.rough)) return;
+  if (!u.ops) u.ops = std::make_unique<UnitLayoutState::Laid>();
   // Most blocks make no strings of their own: they lay out into the shared
   // scratch arena, and only a block that made some keeps one.
-  StringArena& arena = u.arena ? *u.arena : scratch_;
+  std::unique_ptr<StringArena>& own_arena = u.ops->arena;
+  StringArena& arena = own_arena ? *own_arena : scratch_;
   arena.clear();
   const TableGrid* grid = nullptr;
   const bool was_rough = std::exchange(u.rough, false);
@@ -136,10 +142,10 @@ void LazyLayout::lay_out(std::size_t k, bool whole_grid) {
     u.rough = !m.done;
   }
   laid_bytes_ -= footprint(u.ops);
-  u.ops = lay_out_unit(*doc_, plan_.units[k], width_, *style_, arena, grid);
+  u.ops->unit = lay_out_unit(*doc_, plan_.units[k], width_, *style_, arena, grid);
   laid_bytes_ += footprint(u.ops);
-  if (!u.arena && !(scratch_.strings.empty() && scratch_.shaped.empty()))
-    u.arena = std::make_unique<StringArena>(std::move(scratch_));
+  if (!own_arena && !(scratch_.strings.empty() && scratch_.shaped.empty()))
+    own_arena = std::make_unique<StringArena>(std::move(scratch_));
   u.current = true;
   ++laid_count_;
   // Laid out again after release(), its height is the same, unless its
@@ -147,8 +153,8 @@ void LazyLayout::lay_out(std::size_t k, bool whole_grid) {
   if (u.laid && !was_rough) return;
   if (!u.laid) --pending_;
   u.laid = true;
-  if (u.ops.height != u.height) {
-    u.height = u.ops.height;
+  if (u.ops->unit.height != u.height) {
+    u.height = u.ops->unit.height;
     changed_from_ = std::min(changed_from_, k + 1);
   }
 }
@@ -156,7 +162,7 @@ void LazyLayout::lay_out(std::size_t k, bool whole_grid) {
 void LazyLayout::finish_grid(Index table) {
   --grids_measuring_;
   for (std::size_t k = 0; k < units_.size(); ++k) {
-    UnitState& u = units_[k];
+    UnitLayoutState& u = units_[k];
     if (!u.rough || plan_.units[k].top != table) continue;
     u.rough = false;
     u.current = false;
@@ -179,10 +185,9 @@ void LazyLayout::measure_grids(std::chrono::steady_clock::time_point deadline) {
 }
 
 void LazyLayout::release(std::size_t k) {
-  UnitState& u = units_[k];
+  UnitLayoutState& u = units_[k];
   laid_bytes_ -= footprint(u.ops);
-  u.ops = LaidUnit{};
-  u.arena.reset();
+  u.ops.reset();
   u.current = false;
 }
 
@@ -221,7 +226,7 @@ const LaidUnit& LazyLayout::laid_unit(std::size_t k) {
     lay_out(k);
     update_offsets();
   }
-  return units_[k].ops;
+  return units_[k].ops->unit;
 }
 
 std::size_t LazyLayout::box_holder(std::size_t k) const {

@@ -34,6 +34,36 @@ struct Place {
   float fraction = 0.0f;
 };
 
+// What the layout keeps of one unit. Small: a 10 MB document has a hundred
+// thousand units, and only those near the view have ops.
+struct UnitLayoutState {
+  struct Laid {
+    // While not `current`, what the unit was laid out to last: never read,
+    // only replaced.
+    LaidUnit unit;
+    std::unique_ptr<StringArena> arena;
+  };
+  std::unique_ptr<Laid> ops;  // none until laid out, and after a trim
+  float height = 0.0f;
+  bool laid = false;
+  bool current = false;
+  // Laid out with a table's columns estimated: laid out again when they
+  // are measured.
+  bool rough = false;
+};
+
+// A document's plan with the room its layout keeps for each unit, made on
+// the thread that plans it: the pages for a hundred thousand units would
+// cost the frame that shows the document tens of ms.
+struct PreparedLayout {
+  PreparedLayout() = default;
+  PreparedLayout(LayoutPlan planned)  // NOLINT(google-explicit-constructor): a plan is all it needs
+      : plan(std::move(planned)), units(plan.units.size()), offsets(plan.units.size(), 0.0f) {}
+  LayoutPlan plan;
+  std::vector<UnitLayoutState> units;
+  std::vector<float> offsets;
+};
+
 class LazyLayout {
  public:
   LazyLayout();
@@ -43,7 +73,7 @@ class LazyLayout {
 
   // A new document, planned by plan_layout: none of its units laid out.
   // The document shown before, when given, is freed with its units.
-  void reset(const Document& doc, LayoutPlan plan, Document before = {});
+  void reset(const Document& doc, PreparedLayout prepared, Document before = {});
   // A new width or style: every unit goes back to its estimate, or keeps
   // the height it had when `keep_heights` (the same width and sizes, only
   // an image's size changed). `style` must outlive the layout's use of it.
@@ -104,18 +134,6 @@ class LazyLayout {
   std::size_t laid_count() const { return laid_count_; }
 
  private:
-  struct UnitState {
-    // While not `current`, what the unit was laid out to last (or
-    // nothing): never read, only replaced.
-    LaidUnit ops;
-    std::unique_ptr<StringArena> arena;
-    float height = 0.0f;
-    bool laid = false;
-    bool current = false;
-    // Laid out with a table's columns estimated: laid out again when they
-    // are measured.
-    bool rough = false;
-  };
   void lay_out(std::size_t k, bool whole_grid = false);
   // Measures more of table grids until `deadline`; the runs laid out with
   // a grid that is then whole go back to be laid out again.
@@ -146,7 +164,7 @@ class LazyLayout {
   float width_ = 0.0f;
   float gap_ = 0.0f;
   LayoutPlan plan_;
-  std::vector<UnitState> units_;
+  std::vector<UnitLayoutState> units_;
   // Frees the units of the document before, which a hundred thousand laid
   // out blocks make take tens of ms.
   std::thread retiring_;

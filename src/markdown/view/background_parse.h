@@ -9,7 +9,7 @@
 #include <string_view>
 #include <thread>
 
-#include "markdown/layout/plan.h"
+#include "markdown/layout/lazy_layout.h"
 #include "markdown/model/model.h"
 #include "text/scripts.h"
 
@@ -20,7 +20,7 @@ namespace markdown {
 // the text.
 struct Parsed {
   Document document;
-  LayoutPlan plan;
+  PreparedLayout plan;
   bool needs_cjk_fonts = false;
   text::ScriptSamples scripts;
   bool emoji_sequences = false;

@@ -206,10 +206,15 @@ void View::settle(ui::Context& ctx, const Placement& at) {
   // place must keep their heights until it lands.
   ImGuiWindow* window = ImGui::GetCurrentWindow();
   if (window->ScrollTarget.y < FLT_MAX) return ctx.request_frame();
+  const auto now = std::chrono::steady_clock::now();
+  const auto deadline = std::min(now + pacing_.slice_budget, ctx.frame_began() + pacing_.frame_share);
+  // The first pass lays out at least one unit, so the layout gets on
+  // however long frames take; a frame built again adds nothing past its
+  // share.
+  if (ctx.rebuilding() && now >= deadline) return ctx.request_frame();
   ViewAnchor anchor = anchor_of(at);
   const float view_bottom = ImGui::GetScrollY() - at.base + ImGui::GetCurrentWindow()->InnerRect.GetHeight();
-  const bool more =
-      layout.lay_out_more(layout.unit_at(view_bottom), std::chrono::steady_clock::now() + pacing_.slice_budget);
+  const bool more = layout.lay_out_more(layout.unit_at(view_bottom), deadline);
   // The frame is drawn: the next one opens with the text at the top where
   // this one had it, whatever scrolls it meanwhile.
   anchor.scroll = std::max(at.base + layout.offsets()[anchor.unit] + anchor.offset, 0.0f);

@@ -59,10 +59,14 @@ inline constexpr std::size_t find_bytes_per_frame = 1 << 20;
 // How the view spreads its layout over frames. A text this short is laid
 // out whole at once; a longer one, after a new width, style or zoom, lays
 // out what meets the view at once and the rest in later frames, at least
-// one top-level block and otherwise about `slice_budget` of work a frame.
+// one top-level block and otherwise about `slice_budget` of work a frame,
+// ending by `frame_share` after the frame began: a frame that did much
+// already (a new document came, the frame was built twice) leaves the rest
+// to the next ones.
 struct LayoutPacing {
   std::size_t whole_max_bytes = 64 * 1024;
   std::chrono::microseconds slice_budget{4000};
+  std::chrono::microseconds frame_share{8000};
   // Laid-out units past this many bytes let go of their ops outside the
   // few screens around the view (see LazyLayout::trim).
   std::size_t laid_budget_bytes = std::size_t{8} << 20;
@@ -352,7 +356,7 @@ class View {
   Document doc_;
   // The new document's plan, and the document before it, until its first
   // layout takes them.
-  LayoutPlan plan_;
+  PreparedLayout plan_;
   Document doc_before_;
   // A large text being parsed; its document replaces doc_ whole when done.
   std::unique_ptr<BackgroundParse> parsing_;
