@@ -5,6 +5,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "markdown/model/find.h"
@@ -91,15 +92,26 @@ TEST(Find, MatchesComeInDocumentOrderAsRangesOfTheModelsText) {
   }
 }
 
+// Slices stop inside a long block too: a match across a slice's end, or
+// a letter cut in two, would be lost.
 TEST(Find, SmallSlicesFindWhatOnePassFinds) {
-  std::string text;
-  for (int i = 0; i < 200; ++i) text += "Lorem **ipsum** dolor sit\namet, Ipsum `ipsum`.\n\n";
-  const Document doc = parse(text);
-  const std::vector<std::string> whole = found(doc, "ipsum");
-  ASSERT_EQ(whole.size(), 600u);
-  for (const std::size_t budget : {1u, 7u, 64u}) {
-    SCOPED_TRACE(budget);
-    EXPECT_EQ(found(doc, "ipsum", false, budget), whole);
+  std::string blocks, paragraph, code = "```\n";
+  for (int i = 0; i < 200; ++i) {
+    blocks += "Lorem **ipsum** dolor sit\namet, Ipsum `ipsum`.\n\n";
+    paragraph += "Lorem **ipsum** dolor s\u00EDt amet, IPS\u00DCM \u00E7a ipsum ";
+    code += "int ipsum = ma\u00DFe; // ipsUm\n";
+  }
+  code += "```\n";
+  for (const auto& [text, query, count] : {std::tuple{blocks, "ipsum", 600u}, std::tuple{paragraph, "ipsum", 400u},
+                                           std::tuple{paragraph, "s\u00CDt", 200u}, std::tuple{code, "ipsum", 400u},
+                                           std::tuple{code, "MA\u00DFE", 200u}}) {
+    const Document doc = parse(text);
+    const std::vector<std::string> whole = found(doc, query);
+    ASSERT_EQ(whole.size(), count) << query;
+    for (const std::size_t budget : {1u, 7u, 64u}) {
+      SCOPED_TRACE(testing::Message() << query << " in slices of " << budget);
+      EXPECT_EQ(found(doc, query, false, budget), whole);
+    }
   }
 }
 

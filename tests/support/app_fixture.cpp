@@ -65,3 +65,11 @@ void AppFixture::click(const ui::TracedItem& target) {
   h.mouse_button(ImGuiMouseButton_Left, false);
   frame();
 }
+
+void AppFixture::find_everywhere(const std::string& query) {
+  press(ImGuiKey_F, ImGuiMod_Ctrl);
+  h.type(query.c_str());
+  frame();  // the find bar hands the query over
+  for (int i = 0; i < 10'000 && app->vista_markdown.find_status().searching; ++i) frame();
+  for (int i = 0; i < 3; ++i) frame();
+}

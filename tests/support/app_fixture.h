@@ -32,6 +32,10 @@ class AppFixture : public testing::Test {
     frame();
   }
 
+  // Ctrl+F and `query` typed; frames run until every match is found and
+  // the view has gone to the first.
+  void find_everywhere(const std::string& query);
+
   // The traced item of that kind whose text is `text`; fails the test when
   // there is none.
   const ui::TracedItem& item(const std::string& kind, const std::string& text) const;

@@ -129,9 +129,7 @@ class LayoutRuns : public AppFixture {
   // Finds `text` with the find bar and returns the current match's fills
   // (one per op it meets), as one rectangle.
   ui::TracedItem find_text(const std::string& text) {
-    press(ImGuiKey_F, ImGuiMod_Ctrl);
-    h.type(text.c_str());
-    for (int i = 0; i < 3; ++i) frame();
+    find_everywhere(text);
     const std::vector<ui::TracedItem> current = items("md_find_current");
     EXPECT_FALSE(current.empty()) << text;
     if (current.empty()) return {};

@@ -154,9 +154,7 @@ TEST_F(WideTable, FindBringsTheRowOfACellBeyondTheEdgeToTheMiddle) {
     open_at(wide_table(c.columns, c.rows), false);
     const int row = c.rows / 2;
     const std::string hidden = " r" + std::to_string(row) + "c" + std::to_string(c.columns - 2) + " ";
-    press(ImGuiKey_F, ImGuiMod_Ctrl);
-    h.type(hidden.substr(1, hidden.size() - 2).c_str());
-    for (int i = 0; i < 3; ++i) frame();
+    find_everywhere(hidden.substr(1, hidden.size() - 2));
     settle();
     ImGuiWindow* window = scroll_window();
     ASSERT_NE(window, nullptr);

@@ -26,9 +26,11 @@ bool Finder::advance(const Document& doc, std::size_t budget_bytes) {
   // is searched in the same step.
   if (!text.whole()) text.extend(doc, budget_bytes);
   const std::string_view hay = text.bytes();
-  // Matches never span a block's end, and the text holds whole blocks: all
-  // of it can be searched.
-  const std::size_t limit = text.whole() ? std::min(hay.size(), searched_ + budget_bytes) : hay.size();
+  // Matches never span a block's end: all the text can be searched, but
+  // for the last bytes of a block cut short, where a match may go on.
+  const std::size_t cut_short = text.ends_inside_block() ? std::min(hay.size(), needle_.size() - 1) : 0;
+  const std::size_t limit =
+      text.whole() ? std::min(hay.size(), searched_ + budget_bytes) : hay.size() - cut_short;
   while (searched_ < limit) {
     const std::size_t window_end = std::min(hay.size(), limit + needle_.size() - 1);
     const std::size_t at = hay.substr(0, window_end).find(needle_, searched_);

@@ -3,6 +3,7 @@
 #include <unicode/uchar.h>
 
 #include <algorithm>
+#include <cstdint>
 
 #include "text/utf8.h"
 
@@ -90,20 +91,54 @@ void ShownText::add_text(std::string_view text, Index begin) {
   }
 }
 
-void ShownText::add_block(const Document& doc, Index b, std::vector<RunStart>* runs) {
+namespace {
+
+// Where to stop adding [from, end) after about `budget` bytes: never inside
+// a UTF-8 sequence, and past at least one character.
+Index cut(std::string_view text, Index from, Index end, std::size_t budget) {
+  if (end - from <= budget) return end;
+  Index to = from + index(budget);
+  while (to > from && (static_cast<unsigned char>(text[to]) & 0xC0) == 0x80) --to;
+  if (to == from) {
+    ++to;
+    while (to < end && (static_cast<unsigned char>(text[to]) & 0xC0) == 0x80) ++to;
+  }
+  return to;
+}
+
+}  // namespace
+
+bool ShownText::add_block(const Document& doc, Index b, std::size_t budget, std::vector<RunStart>* runs) {
   const Block& block = doc.blocks[b];
+  const std::size_t start = bytes_.size();
+  const auto left = [&] { return budget - std::min(budget, bytes_.size() - start); };
+  // Adds [from, end) of the text up to the budget; false when it stopped
+  // short, at the place to go on from.
+  const auto add_up_to = [&](Index run, Index from, Index end) {
+    const Index to = cut(doc.text, from, end, left());
+    add_text(doc.slice({from, to}), from);
+    if (to == end) return true;
+    resume_ = {run, to};
+    return false;
+  };
   if (block.kind == BlockKind::code_block) {
     const Span code = shown_code(doc, block);
-    add_text(doc.slice(code), code.begin);
+    if (!add_up_to(0, std::max(code.begin, resume_.at), code.end)) return false;
   } else if (text_block(block.kind)) {
     for (const Index r : ShownRuns(doc, b)) {
+      if (r < resume_.run) continue;
+      if (left() == 0) {
+        resume_ = {r, 0};
+        return false;
+      }
       const Run& run = doc.runs[r];
-      if (runs) runs->push_back({r, index(bytes_.size())});
+      const bool resumed = r == resume_.run && resume_.at > run.text.begin;
+      if (runs && !resumed) runs->push_back({r, index(bytes_.size())});
       switch (run.kind) {
         case RunKind::text:
         case RunKind::soft_break:  // its space
         case RunKind::footnote_ref:
-          add_text(doc.slice(run.text), run.text.begin);
+          if (!add_up_to(r, resumed ? resume_.at : run.text.begin, run.text.end)) return false;
           break;
         case RunKind::hard_break:
           add_unit("\n", run.text.begin, run.text.begin);
@@ -118,21 +153,29 @@ void ShownText::add_block(const Document& doc, Index b, std::vector<RunStart>* r
       }
     }
   } else {
-    return;
+    return true;
   }
-  if (one_block_) return;
+  resume_ = {};
+  if (one_block_) return true;
   const Index here = pieces_.empty() ? 0 : pieces_.back().end;
   add_unit(std::string_view(&block_end, 1), here, here);
+  return true;
 }
 
 bool ShownText::extend(const Document& doc, std::size_t budget_bytes) {
+  // Room for the whole text at once: growing by doubling would copy, and
+  // touch the pages of, megabytes in one step.
+  if (bytes_.empty()) {
+    bytes_.reserve(doc.text.size() + 1);
+    pieces_.reserve(doc.runs.size() + doc.blocks.size());
+  }
   const std::size_t start = bytes_.size();
   while (!whole_ && bytes_.size() - start < budget_bytes) {
     if (next_block_ >= doc.blocks.size()) {
       whole_ = true;
       break;
     }
-    add_block(doc, next_block_++);
+    if (add_block(doc, next_block_, budget_bytes - (bytes_.size() - start))) ++next_block_;
   }
   return whole_;
 }
@@ -153,7 +196,7 @@ Span ShownText::source(std::size_t begin, std::size_t end) const {
 ShownText ShownText::of_block(const Document& doc, Index b, std::vector<RunStart>* runs) {
   ShownText shown(false);
   shown.one_block_ = true;
-  shown.add_block(doc, b, runs);
+  shown.add_block(doc, b, SIZE_MAX, runs);
   shown.whole_ = true;
   return shown;
 }

@@ -64,10 +64,12 @@ class ShownText {
  public:
   explicit ShownText(bool folded) : folded_(folded) {}
 
-  // Adds whole blocks until at least `budget_bytes` were added or the
-  // document is done; true once it is whole.
+  // Adds about `budget_bytes` more, stopping inside a block when it is
+  // long, or until the document is done; true once it is whole.
   bool extend(const Document& doc, std::size_t budget_bytes);
   bool whole() const { return whole_; }
+  // The text ends inside a block: a match may go on past its end.
+  bool ends_inside_block() const { return resume_.run != 0 || resume_.at != 0; }
   std::string_view bytes() const { return bytes_; }
   // The Document::text range a range of shown bytes comes from.
   Span source(std::size_t begin, std::size_t end) const;
@@ -99,7 +101,9 @@ class ShownText {
     Index end = 0;
   };
 
-  void add_block(const Document& doc, Index b, std::vector<RunStart>* runs = nullptr);
+  // Adds block b's text from where the last call stopped, until about
+  // `budget` bytes were added; true once the block is whole.
+  bool add_block(const Document& doc, Index b, std::size_t budget, std::vector<RunStart>* runs = nullptr);
   void add_text(std::string_view text, Index begin);
   void add_unit(std::string_view shown, Index begin, Index end);
   bool byte_for_byte(std::size_t piece) const;
@@ -108,6 +112,12 @@ class ShownText {
   bool one_block_ = false;
   bool whole_ = false;
   Index next_block_ = 1;
+  // Where the block being added goes on: its run (none for code) and the
+  // position in Document::text.
+  struct Resume {
+    Index run = 0;
+    Index at = 0;
+  } resume_;
   std::string bytes_;
   std::vector<Piece> pieces_;
 };

@@ -5,6 +5,7 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 
 #include "markdown/view/text_hit.h"
@@ -39,7 +40,15 @@ void View::advance_find(ui::Context& ctx, const Placement& at) {
     finder.new_document();
     current_match_ = View::no_match;
   }
-  if (!finder.done() && !finder.advance(doc_, find_bytes_per_frame)) ctx.request_frame();
+  if (!finder.done()) {
+    const auto deadline = slice_deadline(ctx);
+    const auto time_left = [&] { return std::chrono::steady_clock::now() < deadline; };
+    // The first pass always takes a step, so find gets on however long
+    // frames take.
+    bool step = !ctx.rebuilding() || time_left();
+    while (step && !finder.advance(doc_, find_step_bytes)) step = time_left();
+    if (!finder.done()) ctx.request_frame();
+  }
   const std::vector<Span>& matches = finder.matches();
   if (matches.empty()) return;
   const LaidDocument laid = laid_document();

@@ -206,12 +206,10 @@ void View::settle(ui::Context& ctx, const Placement& at) {
   // place must keep their heights until it lands.
   ImGuiWindow* window = ImGui::GetCurrentWindow();
   if (window->ScrollTarget.y < FLT_MAX) return ctx.request_frame();
-  const auto now = std::chrono::steady_clock::now();
-  const auto deadline = std::min(now + pacing_.slice_budget, ctx.frame_began() + pacing_.frame_share);
+  const auto deadline = slice_deadline(ctx);
   // The first pass lays out at least one unit, so the layout gets on
-  // however long frames take; a frame built again adds nothing past its
-  // share.
-  if (ctx.rebuilding() && now >= deadline) return ctx.request_frame();
+  // however long frames take.
+  if (ctx.rebuilding() && std::chrono::steady_clock::now() >= deadline) return ctx.request_frame();
   ViewAnchor anchor = anchor_of(at);
   const float view_bottom = ImGui::GetScrollY() - at.base + ImGui::GetCurrentWindow()->InnerRect.GetHeight();
   const bool more = layout.lay_out_more(layout.unit_at(view_bottom), deadline);
@@ -222,6 +220,10 @@ void View::settle(ui::Context& ctx, const Placement& at) {
   held_ = anchor;
   if (std::abs(moved) > 0.5f) window->Scroll.y = anchor.scroll;
   if (more) ctx.request_frame();
+}
+
+std::chrono::steady_clock::time_point View::slice_deadline(const ui::Context& ctx) const {
+  return std::min(std::chrono::steady_clock::now() + pacing_.slice_budget, ctx.frame_began() + pacing_.frame_share);
 }
 
 View::View() = default;

@@ -52,21 +52,22 @@ struct KeyFocus {
   ImVec2 min{}, max{};
 };
 
-// Finding a text in a large document takes at most this many bytes of its
-// shown text per frame (building and searching), so no frame waits long.
-inline constexpr std::size_t find_bytes_per_frame = 1 << 20;
+// Finding a text in a large document goes in steps of this many bytes of
+// its shown text (building and searching), as many as the frame's time for
+// it holds, so no frame waits long.
+inline constexpr std::size_t find_step_bytes = 64 * 1024;
 
-// How the view spreads its layout over frames. A text this short is laid
-// out whole at once; a longer one, after a new width, style or zoom, lays
-// out what meets the view at once and the rest in later frames, at least
-// one top-level block and otherwise about `slice_budget` of work a frame,
-// ending by `frame_share` after the frame began: a frame that did much
-// already (a new document came, the frame was built twice) leaves the rest
-// to the next ones.
+// How the view spreads its layout and find over frames. A text this short
+// is laid out whole at once; a longer one, after a new width, style or zoom,
+// lays out what meets the view at once and the rest in later frames. Each
+// does about `slice_budget` of work a frame, ending by `frame_share` after
+// the frame began: a frame that did much already (a new document came, the
+// frame was built twice) leaves the rest to the next ones. The first pass
+// of a frame always gets on by one block or step.
 struct LayoutPacing {
   std::size_t whole_max_bytes = 64 * 1024;
   std::chrono::microseconds slice_budget{4000};
-  std::chrono::microseconds frame_share{8000};
+  std::chrono::microseconds frame_share{6000};
   // Laid-out units past this many bytes let go of their ops outside the
   // few screens around the view (see LazyLayout::trim).
   std::size_t laid_budget_bytes = std::size_t{8} << 20;
@@ -256,6 +257,8 @@ class View {
   void lay_out_view(ui::Context& ctx, const Placement& at);
   // After drawing: a slice more of the blocks still estimated.
   void settle(ui::Context& ctx, const Placement& at);
+  // Until when this pass may do work spread over frames.
+  std::chrono::steady_clock::time_point slice_deadline(const ui::Context& ctx) const;
   ViewAnchor anchor_of(const Placement& at);
   // Scrolls so the anchor's text is at the top, and holds it there.
   void hold(ui::Context& ctx, const Placement& at, ViewAnchor anchor);
