@@ -73,3 +73,11 @@ void AppFixture::find_everywhere(const std::string& query) {
   for (int i = 0; i < 10'000 && app->vista_markdown.find_status().searching; ++i) frame();
   for (int i = 0; i < 3; ++i) frame();
 }
+
+std::string AppFixture::clipboard_after(const std::string& before) {
+  for (int i = 0; i < 5'000 && ImGui::GetClipboardText() == before; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    frame();
+  }
+  return ImGui::GetClipboardText();
+}

@@ -36,6 +36,10 @@ class AppFixture : public testing::Test {
   // the view has gone to the first.
   void find_everywhere(const std::string& query);
 
+  // What the clipboard holds once it no longer holds `before`: a large
+  // copy comes from a thread, a few frames after Ctrl+C.
+  std::string clipboard_after(const std::string& before);
+
   // The traced item of that kind whose text is `text`; fails the test when
   // there is none.
   const ui::TracedItem& item(const std::string& kind, const std::string& text) const;

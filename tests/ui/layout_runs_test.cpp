@@ -328,8 +328,8 @@ TEST_F(LayoutRuns, SelectAllAndCopyTakeEveryLineOfRunsNeverLaidOut) {
   ImGui::SetClipboardText("");
   press(ImGuiKey_A, ImGuiMod_Ctrl);
   press(ImGuiKey_C, ImGuiMod_Ctrl);
+  std::string copied = clipboard_after("");
   ASSERT_FALSE(app->vista_markdown.layout_settled());
-  std::string copied = ImGui::GetClipboardText();
   if (!copied.empty() && copied.back() == '\n') copied.pop_back();
   EXPECT_EQ(copied + "\n", code);
 }

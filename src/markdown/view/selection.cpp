@@ -32,9 +32,35 @@ void View::select_all() {
   focus_ = static_cast<Index>(doc_.text.size());
 }
 
-void View::copy_selection() const {
+void View::copy_selection(ui::Context& ctx) {
   const Span selected = selection();
-  if (!empty(selected)) ImGui::SetClipboardText(copy_text(doc_, selected).c_str());
+  if (!empty(selected)) copy(ctx, selected, CopyTarget::clipboard);
+}
+
+namespace {
+
+void give(ui::Context& ctx, CopyTarget target, const std::string& text) {
+  if (target == CopyTarget::clipboard)
+    ImGui::SetClipboardText(text.c_str());
+  else
+    ctx.set_primary_selection(text);
+}
+
+}  // namespace
+
+void View::copy(ui::Context& ctx, Span range, CopyTarget target) {
+  // Copies go out in the order they were asked for.
+  deliver_copy(ctx, true);
+  if (range.end - range.begin < background_copy_min_bytes) return give(ctx, target, copy_text(doc_, range));
+  copying_ = std::make_unique<BackgroundCopy>(doc_, range, target, [&ctx] { ctx.request_frame(); });
+}
+
+void View::deliver_copy(ui::Context& ctx, bool wait) {
+  if (!copying_ || !(wait || copying_->done())) return;
+  const CopyTarget target = copying_->target();
+  const std::string text = copying_->take();
+  copying_.reset();
+  give(ctx, target, text);
 }
 
 void View::keep_selection(std::string_view selected) {
@@ -64,6 +90,7 @@ void View::select_at(const Hit& hit, ImVec2 point) {
 }
 
 void View::select(ui::Context& ctx, ImVec2 origin) {
+  deliver_copy(ctx, false);
   const ImGuiIO& io = ImGui::GetIO();
   ImGuiWindow* window = ImGui::GetCurrentWindow();
   const ImGuiID id = ImGui::GetID("##md_selection");
@@ -101,12 +128,12 @@ void View::select(ui::Context& ctx, ImVec2 origin) {
       selecting_ = false;
       if (ImGui::GetActiveID() == id) ImGui::ClearActiveID();
       const Span selected = selection();
-      if (!empty(selected)) ctx.set_primary_selection(copy_text(doc_, selected));
+      if (!empty(selected)) copy(ctx, selected, CopyTarget::primary);
     }
   }
 
   if (keys_free() && ctx.chord_went_down(ImGuiMod_Ctrl | ImGuiKey_A)) select_all();
-  if (keys_free() && ctx.chord_went_down(ImGuiMod_Ctrl | ImGuiKey_C)) copy_selection();
+  if (keys_free() && ctx.chord_went_down(ImGuiMod_Ctrl | ImGuiKey_C)) copy_selection(ctx);
   if (ImGui::IsMouseClicked(ImGuiMouseButton_Right) && hovered) ImGui::OpenPopup(menu_id);
   selection_menu(ctx);
 }
@@ -134,7 +161,7 @@ void View::selection_menu(ui::Context& ctx) {
                     ImGui::GetItemRectMax());
     return chosen;
   };
-  if (item("Copiar", !empty(selection()))) copy_selection();
+  if (item("Copiar", !empty(selection()))) copy_selection(ctx);
   if (item("Selecionar tudo", true)) select_all();
   ImGui::EndPopup();
 }

@@ -56,6 +56,8 @@ std::optional<View::Box> View::drawn_box(Index b) {
 }
 
 void View::adopt(ui::Context& ctx, Parsed parsed, std::uint64_t revision) {
+  // A copy being made reads the document about to go.
+  deliver_copy(ctx, true);
   const std::string selected(doc_.slice(selection()));
   const std::optional<StopName> focused =
       key_focus_.stop.kind != Stop::none ? std::optional(name_of(doc_, key_focus_.stop)) : std::nullopt;

@@ -18,6 +18,7 @@
 #include "markdown/model/find.h"
 #include "markdown/model/model.h"
 #include "markdown/model/stops.h"
+#include "markdown/view/background_copy.h"
 #include "markdown/view/background_parse.h"
 #include "markdown/view/text_hit.h"
 #include "ui/context.h"
@@ -307,7 +308,12 @@ class View {
   void autoscroll(ui::Context& ctx);
   void selection_menu(ui::Context& ctx);
   void select_all();
-  void copy_selection() const;
+  void copy_selection(ui::Context& ctx);
+  // The text of `range` to the clipboard or PRIMARY: at once, or for a
+  // large range once a thread has made it.
+  void copy(ui::Context& ctx, Span range, CopyTarget target);
+  // The copy made meanwhile, to where it goes: once done, or waiting for it.
+  void deliver_copy(ui::Context& ctx, bool wait);
   // A new document keeps the selection where it still holds the same text.
   void keep_selection(std::string_view selected);
   // The selection behind a text op drawn at min..max.
@@ -363,6 +369,8 @@ class View {
   Document doc_before_;
   // A large text being parsed; its document replaces doc_ whole when done.
   std::unique_ptr<BackgroundParse> parsing_;
+  // A large selection's copy being made from doc_; before doc_.
+  std::unique_ptr<BackgroundCopy> copying_;
   struct HandedOver {
     std::uint64_t revision;
     Parsed parsed;
