@@ -209,9 +209,14 @@ void View::settle(ui::Context& ctx, const Placement& at) {
   ImGuiWindow* window = ImGui::GetCurrentWindow();
   if (window->ScrollTarget.y < FLT_MAX) return ctx.request_frame();
   const auto deadline = slice_deadline(ctx);
-  // The first pass lays out at least one unit, so the layout gets on
-  // however long frames take.
-  if (ctx.rebuilding() && std::chrono::steady_clock::now() >= deadline) return ctx.request_frame();
+  // A frame past its share lays out nothing more, but the next frame lays
+  // out at least one unit, so the layout gets on however long frames take.
+  if (std::chrono::steady_clock::now() >= deadline &&
+      (!settle_waited_in_ || *settle_waited_in_ == ctx.frame_began())) {
+    settle_waited_in_ = ctx.frame_began();
+    return ctx.request_frame();
+  }
+  settle_waited_in_.reset();
   ViewAnchor anchor = anchor_of(at);
   const float view_bottom = ImGui::GetScrollY() - at.base + ImGui::GetCurrentWindow()->InnerRect.GetHeight();
   const bool more = layout.lay_out_more(layout.unit_at(view_bottom), deadline);

@@ -63,8 +63,8 @@ inline constexpr std::size_t find_step_bytes = 64 * 1024;
 // lays out what meets the view at once and the rest in later frames. Each
 // does about `slice_budget` of work a frame, ending by `frame_share` after
 // the frame began: a frame that did much already (a new document came, the
-// frame was built twice) leaves the rest to the next ones. The first pass
-// of a frame always gets on by one block or step.
+// frame was built twice) leaves the rest to the next ones. Each still gets
+// on by at least one block or step every frame or two.
 struct LayoutPacing {
   std::size_t whole_max_bytes = 64 * 1024;
   std::chrono::microseconds slice_budget{4000};
@@ -386,6 +386,8 @@ class View {
   LayoutStyle laid_style_;  // what layout_ lays out with
   LazyLayout layout_;
   LayoutPacing pacing_;
+  // The frame whose settle found its share spent and laid out nothing.
+  std::optional<std::chrono::steady_clock::time_point> settle_waited_in_;
   // The text the view keeps at the top of the area while heights settle,
   // with the scroll offset that put it there: the scroll area rounds the
   // offset to whole pixels, and the anchor keeps what it rounded away, so
