@@ -278,6 +278,23 @@ void reload(e2e::XServer& server, Timed& run, const std::string& text, Figures& 
               [&] { run.write_readme("# Revis\u00E3o " + std::to_string(++time) + "\n\n" + text); });
 }
 
+void resize_and_back(e2e::XServer& server, Timed& run) {
+  server.resize(run.window(), {800, 560});
+  run.settled_at_ms();
+  server.resize(run.window(), {1024, 680});
+}
+
+// The longest turn of a bare GLFW window drawing itself again at each new
+// size: what a resize costs the GUI thread in GL and X alone.
+double bare_resize_longest_ms(e2e::XServer& server) {
+  Timed run(server, BARE_WINDOW, nullptr);
+  if (!run.ok()) return 0.0;
+  run.settled_at_ms();
+  Figures f;
+  situation(run, f, "resize", [&] { resize_and_back(server, run); });
+  return max_of(f.situations.front().turns_ms);
+}
+
 // A word found thousands of times in the generated READMEs, and a few in
 // the others.
 constexpr const char* query = "the";
@@ -307,8 +324,9 @@ Figures measure(e2e::XServer& server, const std::string& text) {
       server.press_key(run.window(), key);
   });
   situation(run, f, "scroll bar drag", [&] {
-    const int x = 1024 - 4;
-    server.mouse_button(run.window(), x, 4, true);
+    // The thumb, at the top: the bar is 10 pt wide, 8 pt from the edge.
+    const int x = 1024 - 13;
+    server.mouse_button(run.window(), x, 16, true);
     for (int y = 20; y <= 600; y += 20) {
       server.move_pointer(run.window(), x, y);
       std::this_thread::sleep_for(15ms);
@@ -316,11 +334,7 @@ Figures measure(e2e::XServer& server, const std::string& text) {
     server.mouse_button(run.window(), x, 600, false);
     server.move_pointer(run.window(), pointer_x, pointer_y);
   });
-  situation(run, f, "resize", [&] {
-    server.resize(run.window(), {800, 560});
-    run.settled_at_ms();
-    server.resize(run.window(), {1024, 680});
-  });
+  situation(run, f, "resize", [&] { resize_and_back(server, run); });
   situation(run, f, "zoom", [&] {
     for (const char* key : {"ctrl+equal", "ctrl+equal", "ctrl+minus", "ctrl+0"}) {
       server.press_key(run.window(), key);
@@ -462,7 +476,10 @@ TEST(Scale, Documents) {
   // medians of starts and the references they are set against.
   const bool turns_only = std::getenv("BENCH_TURNS_ONLY") != nullptr;
   const double bare_ms = turns_only ? 0.0 : median_first_frame(server, BARE_WINDOW, nullptr);
-  std::printf("bare GLFW window: first frame %.1f ms (median of %d)\n\n", bare_ms, start_runs);
+  std::printf("bare GLFW window: first frame %.1f ms (median of %d)\n", bare_ms, start_runs);
+  const double bare_resize_ms = bare_resize_longest_ms(server);
+  std::printf("bare GLFW window: resize, longest turn %.1f ms (the same sizes, cleared and presented)\n\n",
+              bare_resize_ms);
 
   const char* only = std::getenv("BENCH_ONLY");
   double base_rss_mb = 0.0;
@@ -523,7 +540,7 @@ TEST(Scale, Documents) {
     summary.push_back(verdict);
     std::fflush(stdout);
   }
-  std::printf("summary (60 Hz budget: 16.7 ms a turn)\n");
+  std::printf("summary (60 Hz budget: 16.7 ms a turn; a bare window's resize turn: %.1f ms)\n", bare_resize_ms);
   for (const std::string& line : summary) std::printf("  %s\n", line.c_str());
 }
 
