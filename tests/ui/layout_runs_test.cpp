@@ -48,6 +48,18 @@ std::string task_list(int items) {
   return text + "\nDepois.\n";
 }
 
+// Terms with one or two definitions each, loose now and then: a run may
+// start between a term and its definitions.
+std::string definition_list(int terms) {
+  std::string text = "# Termos\n\n";
+  for (int i = 0; i < terms; ++i) {
+    text += "termo " + std::to_string(i) + "\n: defini\u00E7\u00E3o " + std::to_string(i) + "\n";
+    if (i % 3 == 0) text += ": outra, *mais longa*, " + std::to_string(i) + "\n";
+    if (i % 50 == 0) text += "\n";
+  }
+  return text + "\nDepois.\n";
+}
+
 // Numbered, with a nested list now and then: the numbers go on across runs
 // and take the width of the widest.
 std::string numbered_list(int items) {
@@ -159,6 +171,7 @@ TEST_F(LayoutRuns, RunsDrawWhatTheWholeBlockDraws) {
       {"code with comments across the seams", code_readme(3000)},
       {"task list", task_list(2500)},
       {"numbered list with nested lists", numbered_list(2500)},
+      {"definition list", definition_list(2500)},
       {"table with aligned columns", table_readme(3000)},
       {"table cut short", table_cut_short()},
   };

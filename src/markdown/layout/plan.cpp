@@ -83,6 +83,7 @@ void split(const Document& doc, Index top, std::vector<Unit>& units) {
     case BlockKind::code_block:
       return split_code(doc, top, units);
     case BlockKind::list:
+    case BlockKind::definition_list:
       return split_children(doc, top, Unit::list_items, list_run_items, units);
     case BlockKind::table:
       return split_children(doc, top, Unit::table_rows, table_rows_per_run(doc, top), units);

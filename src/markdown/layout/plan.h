@@ -13,8 +13,9 @@
 namespace markdown {
 
 // A unit of layout: a whole top-level block, or a run of the lines of a
-// huge code block, of the items of a huge list or of the rows of
-// a huge table, laid out on its own. A run's layout is the stretch of the
+// huge code block, of the items of a huge list (or the terms and
+// definitions of a huge definition list) or of the rows of a huge table,
+// laid out on its own. A run's layout is the stretch of the
 // whole block's that it shows, moved up to its own top: a list's run starts
 // with the gap above its first item, and a code block's or a table's first
 // run carries the box or frame of the whole block.
