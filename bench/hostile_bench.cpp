@@ -106,6 +106,20 @@ std::vector<Case> cases() {
          }
          return head + "\n" + rule + "\n" + repeat("| x |\n", 5000);
        }},
+      // Shapes that cost a marker or a cell each, with little or no text.
+      {"100000 empty list items", [](const TempDir&) { return repeat("-\n", 100000); }},
+      {"100000 empty headings", [](const TempDir&) { return repeat("#\n", 100000); }},
+      {"100000 thematic breaks", [](const TempDir&) { return repeat("***\n", 100000); }},
+      {"50000 footnotes", [](const TempDir&) {
+         std::string s;
+         for (int i = 0; i < 50000; ++i) s += "x[^" + std::to_string(i) + "]\n\n[^" + std::to_string(i) + "]: y\n\n";
+         return s;
+       }},
+      {"50000 definition list terms", [](const TempDir&) { return repeat("a\n: b\n\n", 50000); }},
+      {"2000 columns of empty cells over 200 rows",
+       [](const TempDir&) {
+         return "|" + repeat(" h |", 2000) + "\n|" + repeat("---|", 2000) + "\n" + repeat("|" + repeat("|", 2000) + "\n", 200);
+       }},
       {"320 KB table cell", [](const TempDir&) { return "| a |\n|---|\n| " + repeat("palavra ", 40000) + "|\n"; }},
       {"1 MB table cell", [](const TempDir&) { return "| a |\n|---|\n| " + repeat("palavra ", 131072) + "|\n"; }},
       {"1 MB paragraph", [](const TempDir&) { return repeat("palavra ", 131072) + "\n"; }},
