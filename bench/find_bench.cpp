@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/md_app.h"
@@ -43,7 +44,12 @@ class Viewer {
     headless_.gui().trace().enable(true);
     app_ = novo(headless_.creation(), dir_.write("README.md", readme));
     headless_.mouse_move(ImVec2(500.0f, 300.0f));  // the wheel turns what is under the pointer
-    while (frame() >= 0 && app_->vista_markdown.parsing()) {
+    // The first frame starts the reading of a large README; its document
+    // comes some frames later.
+    frame();
+    while (app_->a_ler() || app_->vista_markdown.parsing()) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      frame();
     }
     frame();
   }

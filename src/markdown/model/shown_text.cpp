@@ -164,9 +164,10 @@ bool ShownText::add_block(const Document& doc, Index b, std::size_t budget, std:
 
 bool ShownText::extend(const Document& doc, std::size_t budget_bytes) {
   // Room for the whole text at once: growing by doubling would copy, and
-  // touch the pages of, megabytes in one step.
+  // touch the pages of, megabytes in one step. Past the document's text,
+  // a byte for each block's end and each picture's stand-in.
   if (bytes_.empty()) {
-    bytes_.reserve(doc.text.size() + 1);
+    bytes_.reserve(doc.text.size() + doc.blocks.size() + doc.runs.size());
     pieces_.reserve(doc.runs.size() + doc.blocks.size());
   }
   const std::size_t start = bytes_.size();
