@@ -184,20 +184,25 @@ void LazyLayout::measure_grids(std::chrono::steady_clock::time_point deadline) {
   }
 }
 
-void LazyLayout::release(std::size_t k) {
+std::unique_ptr<UnitLayoutState::Laid> LazyLayout::release(std::size_t k) {
   UnitLayoutState& u = units_[k];
   laid_bytes_ -= footprint(u.ops);
-  u.ops.reset();
   u.current = false;
+  return std::move(u.ops);
 }
 
 void LazyLayout::trim(float top, float bottom, std::size_t budget) {
   if (laid_bytes_ <= std::max(budget, trimmed_to_bytes_) || units_.empty()) return;
   const std::size_t first = box_holder(unit_at(top));
   const std::size_t last = unit_at(bottom);
+  std::vector<std::unique_ptr<UnitLayoutState::Laid>> gone;
   for (std::size_t k = 0; k < units_.size(); ++k)
-    if ((k < first || k > last) && footprint(units_[k].ops) > 0) release(k);
+    if ((k < first || k > last) && footprint(units_[k].ops) > 0) gone.push_back(release(k));
   trimmed_to_bytes_ = laid_bytes_;
+  // Freed off this thread: the ops of a whole 8 MB code block take tens of
+  // ms to free.
+  if (retiring_.joinable()) retiring_.join();
+  retiring_ = std::thread([gone = std::move(gone)]() mutable { gone.clear(); });
 }
 
 void LazyLayout::next_offset(std::size_t k) {

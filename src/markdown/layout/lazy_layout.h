@@ -139,7 +139,8 @@ class LazyLayout {
   // a grid that is then whole go back to be laid out again.
   void measure_grids(std::chrono::steady_clock::time_point deadline);
   void finish_grid(Index table);
-  void release(std::size_t k);
+  // Lets go of unit k's ops, handing them over.
+  std::unique_ptr<UnitLayoutState::Laid> release(std::size_t k);
   // The gap between unit k and the one before: none inside a block.
   float gap_before(std::size_t k) const { return plan_.units[k].first ? gap_ : 0.0f; }
   float span_of(std::size_t k) const;
@@ -166,7 +167,7 @@ class LazyLayout {
   LayoutPlan plan_;
   std::vector<UnitLayoutState> units_;
   // Frees the units of the document before, which a hundred thousand laid
-  // out blocks make take tens of ms.
+  // out blocks make take tens of ms, and the ops a trim lets go of.
   std::thread retiring_;
   StringArena scratch_;
   // The columns of each huge table laid out so far, by its top block, and
