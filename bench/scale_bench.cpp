@@ -495,7 +495,7 @@ TEST(Scale, Documents) {
     std::string verdict = doc.name + ": " + (over.empty() ? "every turn within 16.7 ms" : "over 16.7 ms: " + over);
     if (turns_only) {
       summary.push_back(verdict);
-      std::printf("\n");
+      std::printf("  peak RSS          %8.1f MB\n\n", f.peak_rss_mb);
       std::fflush(stdout);
       continue;
     }

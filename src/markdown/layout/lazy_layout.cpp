@@ -53,8 +53,9 @@ void LazyLayout::reset(const Document& doc, PreparedLayout prepared, Document be
   if (old_units.empty()) return;
   // Started last: its frees contend with this thread's first touches of
   // new memory.
+  retiring_busy_.store(true, std::memory_order_relaxed);
   retiring_ = std::thread(
-      [units = std::move(old_units), gone = std::move(old_plan), offsets = std::move(old_offsets),
+      [this, units = std::move(old_units), gone = std::move(old_plan), offsets = std::move(old_offsets),
        document = std::move(before)]() mutable {
         std::vector<UnitLayoutState>().swap(units);
         std::vector<float>().swap(offsets);
@@ -66,6 +67,7 @@ void LazyLayout::reset(const Document& doc, PreparedLayout prepared, Document be
         // scattered among the new document's, and a reload after this one
         // would parse beside them.
         ::malloc_trim(0);
+        retiring_busy_.store(false, std::memory_order_release);
       });
 }
 
@@ -193,6 +195,9 @@ std::unique_ptr<UnitLayoutState::Laid> LazyLayout::release(std::size_t k) {
 
 void LazyLayout::trim(float top, float bottom, std::size_t budget) {
   if (laid_bytes_ <= std::max(budget, trimmed_to_bytes_) || units_.empty()) return;
+  // Ops still being freed: this trim waits for a frame after, rather than
+  // for the thread.
+  if (retiring_busy_.load(std::memory_order_acquire)) return;
   const std::size_t first = box_holder(unit_at(top));
   const std::size_t last = unit_at(bottom);
   std::vector<std::unique_ptr<UnitLayoutState::Laid>> gone;
@@ -202,7 +207,11 @@ void LazyLayout::trim(float top, float bottom, std::size_t budget) {
   // Freed off this thread: the ops of a whole 8 MB code block take tens of
   // ms to free.
   if (retiring_.joinable()) retiring_.join();
-  retiring_ = std::thread([gone = std::move(gone)]() mutable { gone.clear(); });
+  retiring_busy_.store(true, std::memory_order_relaxed);
+  retiring_ = std::thread([this, gone = std::move(gone)]() mutable {
+    gone.clear();
+    retiring_busy_.store(false, std::memory_order_release);
+  });
 }
 
 void LazyLayout::next_offset(std::size_t k) {

@@ -8,6 +8,7 @@
 // so laying one out again leaves the others' ops valid.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstddef>
@@ -169,6 +170,8 @@ class LazyLayout {
   // Frees the units of the document before, which a hundred thousand laid
   // out blocks make take tens of ms, and the ops a trim lets go of.
   std::thread retiring_;
+  // The retiring thread is still freeing.
+  std::atomic<bool> retiring_busy_{false};
   StringArena scratch_;
   // The columns of each huge table laid out so far, by its top block, and
   // the style they were measured with.
