@@ -181,6 +181,16 @@ TEST_F(Selection, ATripleClickSelectsATableCell) {
   EXPECT_EQ(copied(), "c\u00E9lula inteira");
 }
 
+// The copy holds what is highlighted: the word alone, not the item's marker.
+TEST_F(Selection, ADoubleClickOnAnItemsFirstWordCopiesTheWordAlone) {
+  show("- Portable and fast\n- Small\n");
+  clicks(at(span_of("Portable").begin + 2), 2);
+  EXPECT_EQ(selected(), "Portable");
+  EXPECT_EQ(copied(), "Portable");
+  ASSERT_FALSE(primary.empty());
+  EXPECT_EQ(primary.back(), "Portable");
+}
+
 TEST_F(Selection, CtrlAThenCtrlCCopiesTheWholeDocumentButIsNoPrimarySelection) {
   show("# T\u00EDtulo\n\nTexto *aqui*\ne ali.\n\n1. um\n2. dois\n\n| x | y |\n|---|---|\n| 1 | 2 |\n\n```\ncode\n```\n");
   keys(ImGuiKey_A, ImGuiMod_Ctrl);

@@ -184,7 +184,9 @@ class Copier {
   // A list item's marker (indented by its depth) or a footnote's label,
   // for the first text block inside it.
   std::string prefix(Index i) const {
-    if (open_.empty() || open_.back().block + 1 != i) return {};
+    // A copy holds what was highlighted: a word or line of one item is
+    // copied without the item's marker.
+    if (within_one_block_ || open_.empty() || open_.back().block + 1 != i) return {};
     const Open& parent = open_.back();
     const Block& p = doc_.blocks[parent.block];
     if (p.kind == BlockKind::footnote_definition) return std::string(doc_.slice(p.footnote_label)) + ". ";
