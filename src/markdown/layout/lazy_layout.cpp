@@ -38,6 +38,16 @@ LazyLayout::~LazyLayout() {
   if (retiring_.joinable()) retiring_.join();
 }
 
+template <typename Free>
+void LazyLayout::retire(Free free) {
+  if (retiring_.joinable()) retiring_.join();
+  retiring_busy_.store(true, std::memory_order_relaxed);
+  retiring_ = std::thread([this, free = std::move(free)]() mutable {
+    free();
+    retiring_busy_.store(false, std::memory_order_release);
+  });
+}
+
 void LazyLayout::reset(const Document& doc, PreparedLayout prepared, Document before) {
   doc_ = &doc;
   if (retiring_.joinable()) retiring_.join();
@@ -53,22 +63,19 @@ void LazyLayout::reset(const Document& doc, PreparedLayout prepared, Document be
   if (old_units.empty()) return;
   // Started last: its frees contend with this thread's first touches of
   // new memory.
-  retiring_busy_.store(true, std::memory_order_relaxed);
-  retiring_ = std::thread(
-      [this, units = std::move(old_units), gone = std::move(old_plan), offsets = std::move(old_offsets),
-       document = std::move(before)]() mutable {
-        std::vector<UnitLayoutState>().swap(units);
-        std::vector<float>().swap(offsets);
-        {
-          const LayoutPlan freed_plan = std::move(gone);
-          const Document freed_document = std::move(document);
-        }
-        // Their pages go back to the system: kept in the heap, they would be
-        // scattered among the new document's, and a reload after this one
-        // would parse beside them.
-        ::malloc_trim(0);
-        retiring_busy_.store(false, std::memory_order_release);
-      });
+  retire([units = std::move(old_units), gone = std::move(old_plan), offsets = std::move(old_offsets),
+          document = std::move(before)]() mutable {
+    std::vector<UnitLayoutState>().swap(units);
+    std::vector<float>().swap(offsets);
+    {
+      const LayoutPlan freed_plan = std::move(gone);
+      const Document freed_document = std::move(document);
+    }
+    // Their pages go back to the system: kept in the heap, they would be
+    // scattered among the new document's, and a reload after this one
+    // would parse beside them.
+    ::malloc_trim(0);
+  });
 }
 
 void LazyLayout::invalidate(float width, const LayoutStyle& style, bool keep_heights) {
@@ -206,12 +213,7 @@ void LazyLayout::trim(float top, float bottom, std::size_t budget) {
   trimmed_to_bytes_ = laid_bytes_;
   // Freed off this thread: the ops of a whole 8 MB code block take tens of
   // ms to free.
-  if (retiring_.joinable()) retiring_.join();
-  retiring_busy_.store(true, std::memory_order_relaxed);
-  retiring_ = std::thread([this, gone = std::move(gone)]() mutable {
-    gone.clear();
-    retiring_busy_.store(false, std::memory_order_release);
-  });
+  retire([gone = std::move(gone)]() mutable { gone.clear(); });
 }
 
 void LazyLayout::next_offset(std::size_t k) {

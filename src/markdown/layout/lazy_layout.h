@@ -140,6 +140,9 @@ class LazyLayout {
   // a grid that is then whole go back to be laid out again.
   void measure_grids(std::chrono::steady_clock::time_point deadline);
   void finish_grid(Index table);
+  // Runs `free` on the retiring thread, once the one before has ended.
+  template <typename Free>
+  void retire(Free free);
   // Lets go of unit k's ops, handing them over.
   std::unique_ptr<UnitLayoutState::Laid> release(std::size_t k);
   // The gap between unit k and the one before: none inside a block.
